@@ -1,0 +1,205 @@
+#pragma once
+// The user-interface layer: panels loaded from the resource file at run time,
+// controls found by object name, callbacks bound by name through one registry,
+// graphs, the server-address history list and the popup seam.
+//
+// Nothing outside app/ui_platform/ knows Qt widgets by class; callbacks use
+// only what is declared here.
+
+#include <QColor>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <vector>
+
+class QWidget;
+
+namespace ui {
+
+// Events a callback can receive; all others are never dispatched.
+enum class Event { Commit, LeftClick, RightClick, RightDoubleClick, Close };
+
+class Panel;
+class Graph;
+
+struct EventInfo {
+    Panel* panel = nullptr;  // panel or tab page that holds the control
+    QString control;         // object name of the control; empty for a panel callback
+    Event event = Event::Commit;
+};
+
+using Callback = int (*)(const EventInfo&);
+
+// Maps every CBF_ name to its function. The resource file names callbacks in a
+// dynamic property "callback"; loading a panel resolves each through here.
+class CallbackRegistry {
+public:
+    static CallbackRegistry& instance();
+    void add(const QString& name, Callback cb);
+    Callback find(const QString& name) const;
+    QStringList names() const;
+
+private:
+    std::vector<std::pair<QString, Callback>> entries_;
+};
+
+// Registers a callback at static-initialisation time:
+//   KORVALIX_CALLBACK(CBF_ButtonCalcCurves)
+// declares `int CBF_ButtonCalcCurves(const ui::EventInfo&)` and registers it.
+// The registration object lives in the same file as the definition, so the
+// linker keeps it whenever the file is linked (the GUI library is an OBJECT library).
+#define KORVALIX_CALLBACK(fn)                                                   \
+    int fn(const ::ui::EventInfo&);                                             \
+    static const bool fn##_registered_ = (::ui::CallbackRegistry::instance().add( \
+                                              QStringLiteral(#fn), &fn),        \
+                                          true);                                \
+    int fn
+
+// 24-bit colour 0xRRGGBB.
+using Rgb = std::uint32_t;
+
+enum class PlotStyle { Trace, Overlay };
+
+struct AxisScaling {
+    bool autoscale = false;
+    double min = 0.0;  // manual limits (meaningless while autoscale)
+    double max = 0.0;
+};
+
+struct PlotInfo {
+    PlotStyle style;
+    Rgb colour;
+    std::vector<QPointF> points;  // every point handed to the graph
+};
+
+// A page graph (Qt Charts underneath). Plots only accumulate until deleteAllPlots.
+class Graph {
+public:
+    virtual ~Graph() = default;
+    virtual void plotXY(std::span<const std::int32_t> x, std::span<const std::int32_t> y, PlotStyle, Rgb) = 0;
+    virtual void plotXY(std::span<const std::uint16_t> x, std::span<const double> y, PlotStyle, Rgb) = 0;
+    virtual void plotXY(std::span<const std::uint16_t> x, std::span<const std::uint16_t> y, PlotStyle, Rgb) = 0;
+    virtual void deleteAllPlots() = 0;
+    // Autoscaling is requested with autoscale = true (limits ignored).
+    virtual void setXScaling(bool autoscale, double min, double max) = 0;
+    virtual void setYScaling(bool autoscale, double min, double max) = 0;
+
+    // Inspection, for tests and accessibility.
+    virtual int plotCount() const = 0;
+    virtual PlotInfo plot(int index) const = 0;
+    virtual AxisScaling xScaling() const = 0;
+    virtual AxisScaling yScaling() const = 0;
+};
+
+class Panel {
+public:
+    virtual ~Panel() = default;
+
+    virtual QWidget* widget() const = 0;
+
+    // Tab pages are panels of their own (index from 0).
+    virtual Panel* tabPage(const QString& tabControl, int index) = 0;
+    virtual void setActiveTabPage(const QString& tabControl, int index) = 0;
+    virtual int activeTabPage(const QString& tabControl) const = 0;
+
+    virtual void display() = 0;
+    virtual void hide() = 0;
+    virtual bool isDisplayed() const = 0;
+    virtual void setTitle(const QString&) = 0;
+    virtual QString title() const = 0;
+
+    // Geometry in pixels. Zoom state: 0 normal, 1 minimised, 2 maximised.
+    virtual int zoomState() const = 0;
+    virtual void setZoomState(int) = 0;
+    virtual int left() const = 0;
+    virtual int top() const = 0;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual void setPos(int top, int left) = 0;
+    virtual void setSize(int height, int width) = 0;
+    virtual void centre() = 0;
+
+    // Controls by object name. A name that does not exist is a programming
+    // error: required names are checked when the panel is loaded.
+    virtual bool has(const QString& ctrl) const = 0;
+    virtual QString text(const QString& ctrl) const = 0;
+    virtual void setText(const QString& ctrl, const QString&) = 0;
+    virtual int intValue(const QString& ctrl) const = 0;  // numerics, rings (item value)
+    virtual void setInt(const QString& ctrl, int) = 0;
+    virtual double doubleValue(const QString& ctrl) const = 0;
+    virtual void setDouble(const QString& ctrl, double) = 0;
+    virtual void setDimmed(const QString& ctrl, bool) = 0;
+    virtual bool isDimmed(const QString& ctrl) const = 0;
+    virtual void setCtrlVisible(const QString& ctrl, bool) = 0;
+    virtual bool isCtrlVisible(const QString& ctrl) const = 0;  // as set, whether or not the panel is shown
+    virtual void setColour(const QString& ctrl, Rgb) = 0;
+    virtual Rgb colour(const QString& ctrl) const = 0;
+    virtual Graph* graph(const QString& ctrl) = 0;
+
+    // Ring controls: the (label, value) items offered.
+    virtual void setRingItems(const QString& ctrl, const std::vector<std::pair<QString, int>>& items) = 0;
+
+    // Drop-down list with history (the server address field).
+    virtual int comboItemCount(const QString& ctrl) const = 0;
+    virtual QString comboItem(const QString& ctrl, int index) const = 0;
+    virtual int comboIndexOf(const QString& ctrl, const QString& text) const = 0;  // exact; -1 if absent
+    virtual void insertComboItem(const QString& ctrl, int index, const QString& text) = 0;
+    virtual void deleteComboItems(const QString& ctrl, int index, int count) = 0;  // count -1: to the end
+
+    // Delivers an event to a control's (or, with an empty name, the panel's)
+    // bound callback exactly as a user action would. Returns the callback's result.
+    virtual int fire(const QString& ctrl, Event ev) = 0;
+};
+
+struct LoadResult {
+    std::unique_ptr<Panel> panel;
+    QString error;  // why loading failed (empty on success)
+};
+
+// Loads the top-level widget named `panelName` from the resource file and binds
+// its callbacks. Fails when the file is missing or unreadable, the panel is not
+// in it, a control of `requiredControls` is missing, or a callback name does
+// not resolve. Names in `requiredControls` may use "PAGE/CTRL" with PAGE a
+// "TABCONTROL#index" path, e.g. "TAB_DATA#3/POTENCY".
+LoadResult loadPanel(const QString& file, const QString& panelName, const QStringList& requiredControls);
+
+// ---- Popups: one seam, so tests can answer every popup headless. ----
+
+struct FileRequest {
+    QString startDir;
+    QString defaultName;  // default file spec or name, e.g. "*.dat" or "equation.equ"
+    QString filter;       // e.g. "*.dat"
+    QString title;
+    bool save = false;    // true: a new name may be given
+};
+
+struct FileAnswer {
+    int result = 0;  // 0 nothing chosen, 1 existing file, 2 new name
+    QString path;
+};
+
+class PopupHandler {
+public:
+    virtual ~PopupHandler() = default;
+    virtual void message(const QString& title, const QString& text) = 0;
+    virtual bool confirm(const QString& title, const QString& text) = 0;
+    virtual FileAnswer selectFile(const FileRequest&) = 0;
+};
+
+// Installs a handler (tests); nullptr restores the real dialogs.
+void setPopupHandler(PopupHandler*);
+void messagePopup(const QString& title, const QString& text);
+bool confirmPopup(const QString& title, const QString& text);
+FileAnswer fileSelectPopup(const FileRequest&);
+
+void setWaitCursor(bool on);
+void processSystemEvents();
+void quitUserInterface(int code);
+int runUserInterface();
+
+}  // namespace ui

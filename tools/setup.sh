@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs everything the tool needs on Debian 12, then configures and builds it.
+# Idempotent and non-interactive: safe to run again at any time.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
+  libqt6serialport6-dev libqt6charts6-dev libqt6opengl6-dev libgl-dev libvulkan-dev
+  libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
+  clang libclang-rt-14-dev
+  xvfb xauth dbus fonts-dejavu-core
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+if [ "${SETUP_SKIP_BUILD:-0}" != "1" ]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${KORVALIX_CMAKE_ARGS:-}
+  cmake --build build
+fi
