@@ -1,0 +1,25 @@
+#pragma once
+// The 21 page graphs: what each page shows and how every plot looks.
+
+#include "app/ui_platform/ui.h"
+
+#include <array>
+
+namespace korvalix {
+
+inline constexpr std::array<ui::Rgb, 6> ChannelColours{0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0x606060, 0x909090};
+inline constexpr ui::Rgb OverlayColour = 0xFF6600;
+
+// Plots the loaded measurement data and proposes the set-point temperature.
+void PlotDataFile();
+// Clear one group each: all plots deleted, x axes back to 0..100.
+void DeletePlotDataGraph();
+void DeletePlotTLGraph();
+void DeletePlotCFGraph();
+
+// Drawing of computed results, by the plot scheme.
+void PlotTlCurves();       // TL pages: all six channel pages, the layout's channels on page 6
+void PlotCfTables();       // CF pages: likewise
+void PlotFitOverlay();     // fitted curves over the measured data
+
+}  // namespace korvalix

@@ -1,0 +1,33 @@
+// The main panel's own callback and the callbacks that exist only so that
+// every name in the resource file resolves.
+
+#include "app/controls.h"
+#include "app/state.h"
+#include "app/ui_platform/ui.h"
+#include "link/sensor_link.h"
+#include "storage/settings_panel.h"
+
+namespace korvalix {
+
+KORVALIX_CALLBACK(CBF_MAINP)(const ui::EventInfo& e)
+{
+    auto& s = app();
+    if (e.event == ui::Event::Close) {
+        StorePanelSettings();
+        s.quitRequested = true;
+        // A wait for the sensor may be running underneath: end it, so that the
+        // program closes at once instead of finishing an upload or a connect.
+        s.link->shutdown();
+        ui::quitUserInterface(0);
+    } else if (e.event == ui::Event::RightDoubleClick) {
+        s.mainPanel->setSize(548, 790);
+        s.mainPanel->centre();
+    }
+    return 0;
+}
+
+KORVALIX_CALLBACK(CBF_DispStatus)(const ui::EventInfo&) { return 0; }
+KORVALIX_CALLBACK(CBF_TabData)(const ui::EventInfo&) { return 0; }
+KORVALIX_CALLBACK(CBF_TabCalCurve)(const ui::EventInfo&) { return 0; }
+
+}  // namespace korvalix

@@ -1,0 +1,169 @@
+#include "app/measurement.h"
+
+#include "analysis/curves.h"
+#include "analysis/data_reader.h"
+#include "analysis/fit.h"
+#include "app/controls.h"
+#include "app/graph_pages.h"
+#include "app/sensor_selector.h"
+#include "app/state.h"
+#include "app/ui_platform/ui.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace korvalix {
+
+namespace {
+
+void ReadCoefficientFields(FitCoefficients& out)
+{
+    for (int k = 0; k < kMaxChannels; ++k)
+        for (int j = 0; j < 5; ++j)
+            out[k][j] = app().mainPanel->doubleValue(ctl::coeff(j, k));
+}
+
+void WriteCoefficientFields(const FitCoefficients& in)
+{
+    for (int k = 0; k < kMaxChannels; ++k)
+        for (int j = 0; j < 5; ++j)
+            app().mainPanel->setDouble(ctl::coeff(j, k), in[k][j]);
+}
+
+struct WaitCursor {
+    WaitCursor() { ui::setWaitCursor(true); }
+    ~WaitCursor() { ui::setWaitCursor(false); }
+};
+
+}  // namespace
+
+std::string DialogFolderOf(const std::string& rememberedPath)
+{
+    return QFileInfo(QString::fromStdString(rememberedPath)).absolutePath().toStdString();
+}
+
+void ReadDataFromFile()
+{
+    auto& s = app();
+    s.table->RowCount = 0;
+    InitSettingsFromSelSensor();
+    const DataFileResult result = ReadDataFile(s.dataFilePath, s.modelCode, s.layout, *s.table);
+    switch (result.status) {
+    case DataFileResult::Status::OpenFailed:
+        return;
+    case DataFileResult::Status::NoDateLine:
+    case DataFileResult::Status::BadToken:
+        ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(result.message));
+        return;
+    case DataFileResult::Status::Loaded:
+        break;
+    }
+    PlotDataFile();
+    GetTLFromDataFile();
+}
+
+void GetTLFromDataFile()
+{
+    auto& s = app();
+    std::array<int, 6> degrees{};
+    for (int k = 0; k < std::min<int>(s.layout.ChannelCount, kMaxChannels); ++k)
+        degrees[k] = std::clamp(s.dataPages[k]->intValue(ctl::POTENCY), 0, 4);
+    FitChannels(*s.table, s.layout, degrees, s.fit);
+    WriteCoefficientFields(s.fit);
+    CalcCurves();
+    PlotFitOverlay();
+}
+
+void CalcCurves()
+{
+    auto& s = app();
+    ReadCoefficientFields(s.fit);
+    CalcTlCurves(s.fit, s.tl);
+    DeletePlotTLGraph();
+    PlotTlCurves();
+}
+
+void CalcSetPoint()
+{
+    auto& s = app();
+    const auto field = static_cast<std::uint16_t>(s.mainPanel->intValue(ctl::SETPOINT_TEMP));
+    const std::uint16_t temperature = ClampSetPointTemperature(field);
+    if (temperature != field)
+        s.mainPanel->setInt(ctl::SETPOINT_TEMP, temperature);
+    SetPointValues values{};
+    CalcSetPointValues(s.tl, temperature, values);
+    for (int k = 0; k < kMaxChannels; ++k)
+        s.mainPanel->setInt(ctl::setPointValue(k), values[k]);
+}
+
+void CalcCfCurves()
+{
+    auto& s = app();
+    CalcSetPoint();
+    SetPointValues values{};
+    for (int k = 0; k < kMaxChannels; ++k)
+        values[k] = static_cast<std::uint16_t>(s.mainPanel->intValue(ctl::setPointValue(k)));
+    CalcCfTables(s.tl, values, s.layout.ChannelCount, s.cf);
+    DeletePlotCFGraph();
+    PlotCfTables();
+}
+
+KORVALIX_CALLBACK(CBF_LoadDataFile)(const ui::EventInfo& e)
+{
+    if (e.event != ui::Event::Commit)
+        return 0;
+    auto& s = app();
+    ui::FileRequest request;
+    request.startDir = QString::fromStdString(DialogFolderOf(s.dataFilePath));
+    request.defaultName = QStringLiteral("*.dat");
+    request.filter = QStringLiteral("*.dat");
+    request.title = QStringLiteral("Data File");
+    const ui::FileAnswer answer = ui::fileSelectPopup(request);
+    // A cancelled dialog keeps the remembered path, the table and the graphs.
+    if (answer.result != 1)
+        return 0;
+    s.dataFilePath = answer.path.toStdString();
+    DeletePlotDataGraph();
+    DeletePlotTLGraph();
+    DeletePlotCFGraph();
+    s.mainPanel->setActiveTabPage(ctl::TAB_DATA, 6);
+    WaitCursor busy;
+    ReadDataFromFile();
+    return 0;
+}
+
+KORVALIX_CALLBACK(CBF_EditPotence)(const ui::EventInfo& e)
+{
+    if (e.event != ui::Event::Commit)
+        return 0;
+    DeletePlotDataGraph();
+    DeletePlotTLGraph();
+    DeletePlotCFGraph();
+    PlotDataFile();
+    GetTLFromDataFile();
+    return 0;
+}
+
+KORVALIX_CALLBACK(CBF_ButtonCalcCurves)(const ui::EventInfo& e)
+{
+    if (e.event == ui::Event::Commit)
+        CalcCurves();
+    return 0;
+}
+
+KORVALIX_CALLBACK(CBF_ButtonCalcCalib)(const ui::EventInfo& e)
+{
+    if (e.event == ui::Event::Commit)
+        CalcCfCurves();
+    return 0;
+}
+
+KORVALIX_CALLBACK(CBF_EditTemp)(const ui::EventInfo& e)
+{
+    if (e.event == ui::Event::Commit)
+        CalcSetPoint();
+    return 0;
+}
+
+}  // namespace korvalix

@@ -1,0 +1,13 @@
+#pragma once
+// The sensor model selector on the main panel and the layout it applies.
+
+namespace korvalix {
+
+// Reads the selector and rebuilds the channel layout for a sensor's own data file.
+void InitSettingsFromSelSensor();
+// Reads the selector again and applies the monitoring-program variant of the layout.
+void InitSettingsFromSelSensorMonScope();
+// Selects the model named by the link's firmware string and applies its layout.
+void CheckFWStrForSensor();
+
+}  // namespace korvalix

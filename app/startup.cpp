@@ -1,0 +1,103 @@
+#include "app/startup.h"
+
+#include "app/controls.h"
+#include "app/state.h"
+#include "app/ui_platform/ui.h"
+#include "link/connection.h"
+#include "link/interface_panel.h"
+#include "link/sensor_link.h"
+#include "storage/settings_panel.h"
+
+#include <cstdio>
+
+namespace korvalix {
+
+QStringList RequiredMainControls()
+{
+    QStringList names{ctl::SENSOR_SELECT,   ctl::SETPOINT_TEMP,   ctl::BTN_CALC_CURVES, ctl::BTN_CALC_CF,
+                      ctl::BTN_LOAD_DATA,   ctl::BTN_SAVE_EQU,    ctl::BTN_LOAD_EQU,    ctl::BTN_RESET_COEFF,
+                      ctl::BTN_UPLOAD,      ctl::UPLOAD_LED,      ctl::UPLOAD_RESULT,   ctl::UPLOAD_PROGRESS,
+                      ctl::UPLOAD_PROGRESS_BAR, ctl::BTN_INTERFACE, ctl::STATUS_TEXT,   ctl::COMPORT_DISPLAY,
+                      ctl::SERVER_DISPLAY,  ctl::TAB_DATA,        ctl::TAB_CF};
+    for (int k = 0; k < kMaxChannels; ++k) {
+        for (int j = 0; j < 5; ++j)
+            names << ctl::coeff(j, k);
+        names << ctl::setPointValue(k);
+    }
+    for (int page = 0; page < 14; ++page) {
+        names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_DATA).arg(page).arg(ctl::GRAPH);
+        if (page < kMaxChannels)
+            names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_DATA).arg(page).arg(ctl::POTENCY);
+    }
+    for (int page = 0; page < 7; ++page)
+        names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_CF).arg(page).arg(ctl::GRAPH);
+    return names;
+}
+
+QStringList RequiredInterfaceControls()
+{
+    return {ctl::PROTOCOL,  ctl::COMPORT,     ctl::BAUDRATE, ctl::SERVER_ADDRESS, ctl::PORT_NUMBER,
+            ctl::BTN_TEST, ctl::STATUS_TEXT, ctl::BTN_ACCEPT, ctl::ERROR_TEXT};
+}
+
+int InitApplication(const std::string& programDir)
+{
+    auto& s = app();
+    const QString file = QString::fromStdString(programDir) + QLatin1Char('/') + QLatin1String(kResourceFile);
+
+    ui::LoadResult main = ui::loadPanel(file, ctl::MAINPANEL, RequiredMainControls());
+    if (!main.panel) {
+        std::fprintf(stderr, "korvalix: cannot load the main panel: %s\n", qPrintable(main.error));
+        return -1;
+    }
+    ui::LoadResult iface = ui::loadPanel(file, ctl::INTERFACEPANEL, RequiredInterfaceControls());
+    if (!iface.panel) {
+        std::fprintf(stderr, "korvalix: cannot load the interface panel: %s\n", qPrintable(iface.error));
+        return -1;
+    }
+    s.mainPanelOwner = std::move(main.panel);
+    s.interfacePanelOwner = std::move(iface.panel);
+    s.mainPanel = s.mainPanelOwner.get();
+    s.interfacePanel = s.interfacePanelOwner.get();
+    s.mainPanel->setTitle(QString::fromLatin1(kMainTitle));
+
+    s.link->conn.TcpConnected = 0;
+    for (int i = 0; i < 7; ++i) {
+        s.dataPages[i] = s.mainPanel->tabPage(ctl::TAB_DATA, i);
+        s.tlPages[i] = s.mainPanel->tabPage(ctl::TAB_DATA, i + 7);
+        s.cfPages[i] = s.mainPanel->tabPage(ctl::TAB_CF, i);
+    }
+    s.mainPanel->setActiveTabPage(ctl::TAB_DATA, 13);
+    s.mainPanel->setActiveTabPage(ctl::TAB_CF, 6);
+
+    s.projectDir = programDir;
+    while (s.projectDir.size() > 1 && s.projectDir.back() == '/')
+        s.projectDir.pop_back();
+    s.settingsPath = s.projectDir + "/" + kSettingsFile;
+
+    InstallLinkDisplays();
+    FillComPortSelector();
+    LoadPanelSettings();
+    s.mainPanel->display();
+    GetConnectionSettingsFromFile();
+    InitConnectPanel();
+    TryToConnect();
+    return 0;
+}
+
+void ShutdownApplication()
+{
+    auto& s = app();
+    if (s.link->conn.TcpConnected != 0)
+        s.link->DisconnectTcp();
+    s.link->CloseCom();
+    s.interfacePanel = nullptr;
+    s.mainPanel = nullptr;
+    s.dataPages = {};
+    s.tlPages = {};
+    s.cfPages = {};
+    s.interfacePanelOwner.reset();
+    s.mainPanelOwner.reset();
+}
+
+}  // namespace korvalix

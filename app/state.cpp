@@ -1,0 +1,39 @@
+#include "app/state.h"
+
+#include "app/ui_platform/ui.h"
+#include "link/sensor_link.h"
+
+namespace korvalix {
+
+AppState::AppState()
+    : table(std::make_unique<MeasurementTable>()), link(std::make_unique<SensorLink>())
+{
+    for (std::uint16_t i = 0; i < TemperatureAxis.size(); ++i)
+        TemperatureAxis[i] = i;
+}
+
+AppState::~AppState() = default;
+
+namespace {
+std::unique_ptr<AppState>& holder()
+{
+    static std::unique_ptr<AppState> state;
+    return state;
+}
+}  // namespace
+
+AppState& app()
+{
+    auto& state = holder();
+    if (!state)
+        state = std::make_unique<AppState>();
+    return *state;
+}
+
+void ResetAppState()
+{
+    holder().reset();
+    holder() = std::make_unique<AppState>();
+}
+
+}  // namespace korvalix

@@ -1,0 +1,62 @@
+#pragma once
+// The process-wide working state. One object owns all of it for the whole
+// run; every callback reaches it through app(). Arrays are allocated once.
+
+#include "analysis/curves.h"
+#include "analysis/fit.h"
+#include "analysis/measurement_table.h"
+#include "app/core/sensor_models.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ui {
+class Panel;
+}
+
+namespace korvalix {
+
+class SensorLink;
+
+struct AppState {
+    AppState();
+    ~AppState();
+
+    // Panels and the 21 tab pages (index 6 of each group is its all-channels page).
+    std::unique_ptr<ui::Panel> mainPanelOwner, interfacePanelOwner;
+    ui::Panel* mainPanel = nullptr;
+    ui::Panel* interfacePanel = nullptr;
+    std::array<ui::Panel*, 7> dataPages{};
+    std::array<ui::Panel*, 7> tlPages{};
+    std::array<ui::Panel*, 7> cfPages{};
+
+    std::array<std::uint16_t, 100> TemperatureAxis{};
+
+    std::string projectDir;        // the program's own directory, no trailing separator
+    std::string settingsPath;      // projectDir + "/PanelSettings.cfg"
+    std::string dataFilePath;      // remembered data-file path (at most 259 bytes)
+    std::string equationFilePath;  // remembered equation-file path (at most 259 bytes)
+
+    SensorModelCode modelCode = 0;
+    ChannelLayout layout;
+
+    std::unique_ptr<MeasurementTable> table;  // 32 x 32767 in both forms, allocated once
+    FitCoefficients fit{};
+    TlCurves tl{};
+    CfTables cf{};
+
+    std::unique_ptr<SensorLink> link;
+
+    // Set when the main panel was closed, possibly while a callback still waits;
+    // the event loop is then not (re)entered.
+    bool quitRequested = false;
+};
+
+AppState& app();
+
+// Replaces the state with a fresh one (tests start each case from here).
+void ResetAppState();
+
+}  // namespace korvalix

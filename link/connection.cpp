@@ -1,0 +1,122 @@
+#include "link/connection.h"
+
+#include "app/controls.h"
+#include "app/sensor_selector.h"
+#include "app/state.h"
+#include "app/ui_platform/ui.h"
+#include "link/com_ports.h"
+#include "link/sensor_link.h"
+
+namespace korvalix {
+
+namespace {
+
+void SetStatusTexts(const QString& text)
+{
+    app().mainPanel->setText(ctl::STATUS_TEXT, text);
+    app().interfacePanel->setText(ctl::STATUS_TEXT, text);
+}
+
+// Why the last open or connect failed, and what usually fixes it.
+void ShowLinkError()
+{
+    const SensorLink& link = *app().link;
+    QString text;
+    if (!link.conn.LastErrorText.empty()) {
+        text = QString::fromStdString(link.conn.LastErrorText);
+        const std::string hint = link.LinkErrorHint();
+        if (!hint.empty())
+            text += QLatin1Char('\n') + QString::fromStdString(hint);
+    }
+    app().interfacePanel->setText(ctl::ERROR_TEXT, text);
+}
+
+std::string Cut(const QString& text, std::size_t maxBytes)
+{
+    std::string bytes = text.toStdString();
+    if (bytes.size() > maxBytes)
+        bytes.resize(maxBytes);
+    return bytes;
+}
+
+}  // namespace
+
+void SetTimeout()
+{
+    SetStatusTexts(QStringLiteral("TIMEOUT"));
+    ShowLinkError();
+    app().interfacePanel->display();
+}
+
+void InstallLinkDisplays()
+{
+    SensorLink& link = *app().link;
+    link.timeoutDisplay = [] { SetTimeout(); };
+    link.waitCursor = [](bool on) { ui::setWaitCursor(on); };
+}
+
+void FillComPortSelector()
+{
+    std::vector<std::pair<QString, int>> items;
+    for (const auto& [number, device] : AvailableComPorts())
+        items.emplace_back(QStringLiteral("COM%1  %2").arg(number).arg(device), number);
+    // COM1 is the default port: offer it even on a machine without serial ports,
+    // so the stored setting always has an item.
+    bool hasDefault = false;
+    for (const auto& item : items)
+        hasDefault = hasDefault || item.second == 1;
+    if (!hasDefault)
+        items.insert(items.begin(), {QStringLiteral("COM1  %1").arg(ComPortDevice(1)), 1});
+    app().interfacePanel->setRingItems(ctl::COMPORT, items);
+}
+
+void TryToConnect()
+{
+    auto& s = app();
+    SensorLink& link = *s.link;
+    // The link's buffers belong to the exchange that is waiting.
+    if (link.busy())
+        return;
+    link.CloseCom();
+    SetStatusTexts(QStringLiteral("TRY"));
+
+    ui::Panel& iface = *s.interfacePanel;
+    link.settings.ComProtocol = static_cast<std::uint16_t>(iface.intValue(ctl::PROTOCOL));
+    link.settings.ComPort = static_cast<std::uint16_t>(iface.intValue(ctl::COMPORT));
+    link.settings.BaudrateIndex = static_cast<std::uint16_t>(iface.intValue(ctl::BAUDRATE));
+    link.settings.ServerAddress = Cut(iface.text(ctl::SERVER_ADDRESS), 255);
+    link.settings.PortNumberText = Cut(iface.text(ctl::PORT_NUMBER), 31);
+
+    ui::processSystemEvents();
+    s.mainPanel->setInt(ctl::COMPORT_DISPLAY, link.settings.ComPort);
+    s.mainPanel->setText(ctl::SERVER_DISPLAY, QString::fromStdString(link.settings.ServerAddress));
+    link.conn.TcpPort = SensorLink::PortFromText(link.settings.PortNumberText);
+    link.conn.LastErrorText.clear();
+    ShowLinkError();
+
+    if (link.settings.ComProtocol == 0) {
+        s.mainPanel->setCtrlVisible(ctl::COMPORT_DISPLAY, true);
+        s.mainPanel->setCtrlVisible(ctl::SERVER_DISPLAY, false);
+        link.InitRS232();
+    }
+    if (link.settings.ComProtocol == 1) {
+        s.mainPanel->setCtrlVisible(ctl::COMPORT_DISPLAY, false);
+        s.mainPanel->setCtrlVisible(ctl::SERVER_DISPLAY, true);
+        link.InitTCP_IP();
+    }
+    if (link.conn.OpenResult >= 0)
+        CheckComLine();
+}
+
+int CheckComLine()
+{
+    auto& s = app();
+    if (s.link->RequestFirmwareString() != 1)
+        return -1;
+    SetStatusTexts(QString::fromStdString(s.link->conn.FirmwareString));
+    s.interfacePanel->setDimmed(ctl::BTN_ACCEPT, false);
+    CheckFWStrForSensor();
+    return 1;
+}
+
+}  // namespace korvalix

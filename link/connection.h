@@ -1,0 +1,18 @@
+#pragma once
+// Main-panel and interface-panel side of the connection: reads the settings
+// from the interface panel, opens the link and identifies the sensor.
+
+namespace korvalix {
+
+// Connects the link's failure display and wait cursor to the panels.
+void InstallLinkDisplays();
+// The COM port selector offers the serial ports that exist, by number and device.
+void FillComPortSelector();
+// One connection attempt with the settings on the interface panel.
+void TryToConnect();
+// The firmware-string request and the identification of the sensor; 1 or -1.
+int CheckComLine();
+// The failure display: "TIMEOUT" in both status texts, interface panel shown.
+void SetTimeout();
+
+}  // namespace korvalix

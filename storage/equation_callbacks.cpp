@@ -1,0 +1,82 @@
+// Save, load and reset of the thirty coefficient fields.
+
+#include "app/controls.h"
+#include "app/graph_pages.h"
+#include "app/measurement.h"
+#include "app/state.h"
+#include "app/ui_platform/ui.h"
+#include "storage/equation_file.h"
+
+namespace korvalix {
+
+namespace {
+
+// The dialog result goes into the remembered path only when a file was chosen.
+bool ChooseEquationFile(bool save)
+{
+    auto& s = app();
+    ui::FileRequest request;
+    request.startDir = QString::fromStdString(DialogFolderOf(s.equationFilePath));
+    request.defaultName = QStringLiteral("equation.equ");
+    request.filter = QStringLiteral("*.equ");
+    request.title = QStringLiteral("equation");
+    request.save = save;
+    const ui::FileAnswer answer = ui::fileSelectPopup(request);
+    if (answer.result < 1)
+        return false;
+    s.equationFilePath = answer.path.toStdString();
+    return true;
+}
+
+}  // namespace
+
+KORVALIX_CALLBACK(CBF_ButtonSaveEquation)(const ui::EventInfo& e)
+{
+    if (e.event != ui::Event::Commit || !ChooseEquationFile(true))
+        return 0;
+    EquationCoefficients coefficients{};
+    for (int k = 0; k < kMaxChannels; ++k)
+        for (int j = 0; j < 5; ++j)
+            coefficients[k][j] = app().mainPanel->doubleValue(ctl::coeff(j, k));
+    WriteEquationFile(app().equationFilePath, coefficients);
+    return 0;
+}
+
+KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
+{
+    if (e.event != ui::Event::Commit)
+        return 0;
+    if (!ChooseEquationFile(false)) {
+        ui::messagePopup(QStringLiteral("ATTENTION!"), QStringLiteral("No file was selected!"));
+        return 0;
+    }
+    const EquationLoad loaded = ReadEquationFile(app().equationFilePath);
+    if (!loaded.fileTypeMatches &&
+        !ui::confirmPopup(QStringLiteral("ATTENTION!"),
+                          QStringLiteral("Selected file is not a equation file! \nDo you want to proceed anyway?")))
+        return 0;
+    DeletePlotDataGraph();
+    DeletePlotTLGraph();
+    DeletePlotCFGraph();
+    app().mainPanel->setActiveTabPage(ctl::TAB_DATA, 13);
+    for (int k = 0; k < kMaxChannels; ++k)
+        for (int j = 0; j < 5; ++j)
+            app().mainPanel->setDouble(ctl::coeff(j, k), loaded.coefficients[k][j]);
+    CalcCurves();
+    return 0;
+}
+
+// Every channel becomes the constant 1000; nothing is recomputed until asked.
+KORVALIX_CALLBACK(CBF_ButtonResetCoeff)(const ui::EventInfo& e)
+{
+    if (e.event != ui::Event::Commit)
+        return 0;
+    for (int k = 0; k < kMaxChannels; ++k) {
+        app().mainPanel->setDouble(ctl::coeff(0, k), 1000.0);
+        for (int j = 1; j < 5; ++j)
+            app().mainPanel->setDouble(ctl::coeff(j, k), 0.0);
+    }
+    return 0;
+}
+
+}  // namespace korvalix
