@@ -1,0 +1,185 @@
+#pragma once
+// A real start of the program in a temporary program folder: the resource
+// file is copied there, a settings file may be put beside it, popups are
+// answered by a script, and the sensor simulator can be started as a peer.
+
+#include "app/controls.h"
+#include "app/startup.h"
+#include "app/state.h"
+#include "app/ui_platform/ui.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace korvalix::test {
+
+struct PopupRecord {
+    QString kind;  // "message", "confirm", "file"
+    QString title;
+    QString text;
+};
+
+// Answers every popup from queues; records what was asked.
+class ScriptedPopups : public ui::PopupHandler {
+public:
+    std::vector<PopupRecord> shown;
+    std::deque<bool> confirmAnswers;
+    std::deque<ui::FileAnswer> fileAnswers;
+    std::vector<ui::FileRequest> fileRequests;
+
+    void message(const QString& title, const QString& text) override { shown.push_back({"message", title, text}); }
+    bool confirm(const QString& title, const QString& text) override
+    {
+        shown.push_back({"confirm", title, text});
+        if (confirmAnswers.empty())
+            return false;
+        const bool answer = confirmAnswers.front();
+        confirmAnswers.pop_front();
+        return answer;
+    }
+    ui::FileAnswer selectFile(const ui::FileRequest& request) override
+    {
+        fileRequests.push_back(request);
+        shown.push_back({"file", request.title, request.startDir});
+        if (fileAnswers.empty())
+            return {};
+        const ui::FileAnswer answer = fileAnswers.front();
+        fileAnswers.pop_front();
+        return answer;
+    }
+    std::vector<PopupRecord> messages() const
+    {
+        std::vector<PopupRecord> out;
+        for (const auto& r : shown)
+            if (r.kind == "message")
+                out.push_back(r);
+        return out;
+    }
+};
+
+// The bundled sensor simulator as a child process.
+class Simulator {
+public:
+    ~Simulator() { stop(); }
+    // Starts it with the given arguments; returns false when it did not come up.
+    bool start(const QStringList& args)
+    {
+        process.setProgram(QCoreApplication::applicationDirPath() + "/sensor_sim");
+        process.setArguments(args);
+        process.start();
+        if (!process.waitForStarted(5000))
+            return false;
+        while (tcpPort == 0 || (args.contains("--pty") && ptyComPort == 0)) {
+            if (!process.canReadLine() && !process.waitForReadyRead(5000))
+                return false;
+            while (process.canReadLine()) {
+                const QString line = QString::fromUtf8(process.readLine()).trimmed();
+                const QStringList parts = line.split(' ', Qt::SkipEmptyParts);
+                if (parts.size() >= 3 && parts[0] == "TCP")
+                    tcpPort = parts[2].toInt();
+                if (parts.size() >= 4 && parts[0] == "PTY") {
+                    ptyDevice = parts[1];
+                    ptyComPort = parts[3].toInt();
+                }
+            }
+            if (!args.contains("--tcp"))
+                tcpPort = -1;
+        }
+        return true;
+    }
+    // Frames the simulator received so far, as hex text lines ("55 07 00 ...").
+    QStringList received()
+    {
+        QCoreApplication::processEvents();
+        while (process.waitForReadyRead(50)) {
+        }
+        const QString out = QString::fromUtf8(process.readAllStandardOutput());
+        for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
+            if (line.startsWith("RX "))
+                frames << line.mid(3).trimmed();
+        return frames;
+    }
+    void stop()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(3000);
+        }
+    }
+    QProcess process;
+    int tcpPort = 0;
+    int ptyComPort = 0;
+    QString ptyDevice;
+    QStringList frames;
+};
+
+// Text of a settings file that points the link at a TCP server.
+inline std::string TcpSettings(const std::string& address, int port)
+{
+    return "[GENERAL INFO]\r\nFILE TYPE = \"Panel Settings\"\r\n\r\n"
+           "[COMMUNICATION SETTINGS]\r\nCOMPROTOCOL = 1\r\nCOMPORT = 1\r\nBAUDRATE = 4\r\n"
+           "IP ADRESS = \"" + address + "\"\r\nPORT NUMBER = \"" + std::to_string(port) + "\"\r\n\r\n";
+}
+
+// A loopback port on which nothing listens: a connect there fails at once.
+int ClosedLoopbackPort();
+
+class AppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/" + kResourceFile,
+                                dir.filePath(kResourceFile)));
+        ResetAppState();
+        ui::setPopupHandler(&popups);
+    }
+    void TearDown() override
+    {
+        if (started)
+            ShutdownApplication();
+        ui::setPopupHandler(nullptr);
+        ResetAppState();
+    }
+    void writeSettings(const std::string& text)
+    {
+        QFile f(dir.filePath(kSettingsFile));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.data(), static_cast<qint64>(text.size()));
+    }
+    // Starts the program; without a settings file given, the link points at a
+    // closed loopback port so the first connection attempt fails at once.
+    void start()
+    {
+        if (!QFile::exists(dir.filePath(kSettingsFile)))
+            writeSettings(TcpSettings("127.0.0.1", ClosedLoopbackPort()));
+        ASSERT_EQ(InitApplication(dir.path().toStdString()), 0);
+        started = true;
+    }
+    ui::Panel& main() { return *app().mainPanel; }
+    ui::Panel& iface() { return *app().interfacePanel; }
+    ui::Graph& dataGraph(int page) { return *app().dataPages[page]->graph(ctl::GRAPH); }
+    ui::Graph& tlGraph(int page) { return *app().tlPages[page]->graph(ctl::GRAPH); }
+    ui::Graph& cfGraph(int page) { return *app().cfPages[page]->graph(ctl::GRAPH); }
+    void selectModel(int code)
+    {
+        main().setInt(ctl::SENSOR_SELECT, code);
+        main().fire(ctl::SENSOR_SELECT, ui::Event::Commit);
+    }
+    std::string programDir() const { return dir.path().toStdString(); }
+
+    QTemporaryDir dir;
+    ScriptedPopups popups;
+    bool started = false;
+};
+
+}  // namespace korvalix::test

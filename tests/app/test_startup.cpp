@@ -1,0 +1,201 @@
+// Start-up, the main panel's own behaviour, help popups and the sensor selector.
+
+#include "app_fixture.h"
+
+#include "app/help_texts.h"
+#include "link/sensor_link.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcessEnvironment>
+#include <QScreen>
+
+using namespace korvalix;
+using namespace korvalix::test;
+
+namespace {
+
+// Runs a copy of the tool from `folder` and returns its exit code (-2: did not finish).
+int RunToolIn(const QString& folder, QString* stderrText, const QProcessEnvironment& env)
+{
+    const QString exe = folder + "/korvalix";
+    QFile::remove(exe);
+    if (!QFile::copy(QCoreApplication::applicationDirPath() + "/korvalix", exe))
+        return -3;
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(exe, {});
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        return -2;
+    }
+    *stderrText = QString::fromUtf8(p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -4;
+}
+
+QProcessEnvironment Headless()
+{
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+}  // namespace
+
+TEST(StartupProcess, BrokenResourceFileEndsWithMinusOneAndShowsNothing)
+{
+    QTemporaryDir dir;
+    QString err;
+    // No resource file at all.
+    EXPECT_EQ(RunToolIn(dir.path(), &err, Headless()), 255);
+    EXPECT_TRUE(err.contains("cannot load the main panel")) << err.toStdString();
+
+    // A resource file that lacks one control the program needs.
+    QFile in(QCoreApplication::applicationDirPath() + "/" + kResourceFile);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray xml = in.readAll();
+    ASSERT_TRUE(xml.contains("name=\"BTN_UPLOAD\""));
+    xml.replace("name=\"BTN_UPLOAD\"", "name=\"BTN_UPLOAD_RENAMED\"");
+    QFile out(dir.filePath(kResourceFile));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(xml);
+    out.close();
+    EXPECT_EQ(RunToolIn(dir.path(), &err, Headless()), 255);
+    EXPECT_TRUE(err.contains("BTN_UPLOAD")) << err.toStdString();
+
+    // Not a resource file at all.
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write("this is not a panel file");
+    out.close();
+    EXPECT_EQ(RunToolIn(dir.path(), &err, Headless()), 255);
+    // Nothing was stored: the program never got as far as a settings file.
+    EXPECT_FALSE(QFile::exists(dir.filePath(kSettingsFile)));
+}
+
+TEST(StartupProcess, WithoutDisplayPrintsAClearMessage)
+{
+    QTemporaryDir dir;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    QString err;
+    EXPECT_EQ(RunToolIn(dir.path(), &err, env), 1);
+    EXPECT_TRUE(err.contains("no display")) << err.toStdString();
+}
+
+class Startup : public AppTest {};
+
+TEST_F(Startup, PanelsTitlePagesAndPaths)
+{
+    // A tab page other than 13 / 6 shown last time must not matter.
+    start();
+    EXPECT_EQ(main().title(), "KORVALIX V5.9.0");
+    EXPECT_TRUE(main().isDisplayed());
+    EXPECT_EQ(main().activeTabPage(ctl::TAB_DATA), 13);
+    EXPECT_EQ(main().activeTabPage(ctl::TAB_CF), 6);
+    EXPECT_EQ(app().TemperatureAxis[0], 0);
+    EXPECT_EQ(app().TemperatureAxis[99], 99);
+    EXPECT_EQ(app().settingsPath, programDir() + "/PanelSettings.cfg");
+    EXPECT_EQ(app().projectDir, programDir());
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_NE(app().dataPages[i], nullptr);
+        EXPECT_NE(app().tlPages[i], nullptr);
+        EXPECT_NE(app().cfPages[i], nullptr);
+    }
+    // The first attempt went to a closed port: TIMEOUT and the interface panel.
+    EXPECT_EQ(main().text(ctl::STATUS_TEXT), "TIMEOUT");
+    EXPECT_EQ(iface().text(ctl::STATUS_TEXT), "TIMEOUT");
+    EXPECT_TRUE(iface().isDisplayed());
+    EXPECT_EQ(app().link->conn.TcpConnected, 0);
+}
+
+TEST_F(Startup, RightClickHelpShowsTheTextAndChangesNothing)
+{
+    start();
+    selectModel(540);
+    const ChannelLayout before = app().layout;
+    struct Case {
+        ui::Panel* panel;
+        QString control;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {&main(), ctl::SENSOR_SELECT, "Select the sensor for temperature compensation."},
+        {&main(), ctl::BTN_INTERFACE, " Open a panel to select an interface protocol."},
+        {&iface(), ctl::PROTOCOL, " Select RS232 or TCP/IP Interface. "},
+        {&iface(), ctl::COMPORT, " Select a serial COM-PORT."},
+        {&iface(), ctl::BAUDRATE,
+         "Select the Baudrate for data transfer. \n\nAttention! Sensor and user surface \nmust work with the same Baudrate. "},
+        {&iface(), ctl::SERVER_ADDRESS, " Select a Server by name or IP address."},
+        {&iface(), ctl::PORT_NUMBER, " Select a port number."},
+        {&iface(), ctl::BTN_TEST, " Try to connect sensor."},
+        {&iface(), ctl::BTN_ACCEPT, " Accept settings and return to main panel."},
+    };
+    iface().hide();
+    const bool acceptDimmed = iface().isDimmed(ctl::BTN_ACCEPT);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control.toStdString());
+        popups.shown.clear();
+        EXPECT_EQ(c.panel->fire(c.control, ui::Event::RightClick), 0);
+        ASSERT_EQ(popups.shown.size(), 1u);
+        EXPECT_EQ(popups.shown[0].title, "INFO!");
+        EXPECT_EQ(popups.shown[0].text, c.text);
+    }
+    EXPECT_EQ(main().intValue(ctl::SENSOR_SELECT), 540);
+    EXPECT_EQ(app().layout, before);
+    EXPECT_FALSE(iface().isDisplayed());
+    EXPECT_EQ(iface().isDimmed(ctl::BTN_ACCEPT), acceptDimmed);
+
+    // Buttons without a help text ignore the right click.
+    popups.shown.clear();
+    main().fire(ctl::BTN_UPLOAD, ui::Event::RightClick);
+    main().fire(ctl::BTN_CALC_CURVES, ui::Event::RightClick);
+    EXPECT_TRUE(popups.shown.empty());
+    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "");
+}
+
+TEST_F(Startup, RightDoubleClickRestoresDefaultSizeCentred)
+{
+    start();
+    main().setSize(700, 1100);
+    main().setPos(5, 5);
+    main().fire(QString(), ui::Event::RightDoubleClick);
+    EXPECT_EQ(main().width(), 790);
+    EXPECT_EQ(main().height(), 548);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_NEAR(main().left() + 790 / 2, screen.center().x(), 30);
+    EXPECT_NEAR(main().top() + 548 / 2, screen.center().y(), 60);
+}
+
+TEST_F(Startup, CoefficientFieldsHoldFullDoubles)
+{
+    start();
+    for (double v : {1.2345678901234567e-9, -3.0e-12, 1000.0, 0.1, 12345.678901234567}) {
+        main().setDouble(ctl::coeff(4, 5), v);
+        EXPECT_EQ(main().doubleValue(ctl::coeff(4, 5)), v);
+    }
+    main().setDouble(ctl::coeff(4, 5), 1.2345678901234567e-9);
+    EXPECT_TRUE(main().text(ctl::coeff(4, 5)).contains("1.2345678901234567e-09")) << main().text(ctl::coeff(4, 5)).toStdString();
+}
+
+TEST_F(Startup, SelectorCommitAppliesTheModel)
+{
+    start();
+    selectModel(540);
+    EXPECT_EQ(app().layout.ChannelCount, 3);
+    EXPECT_EQ(app().layout.ColumnsPerRow, 8);
+    EXPECT_EQ(app().layout.TempColumn, 7);
+    selectModel(0);
+    EXPECT_EQ(app().layout.ChannelCount, 0);
+    EXPECT_EQ(main().intValue(ctl::SENSOR_SELECT), 0);
+}
+
+TEST_F(Startup, CloseStoresSettingsAndEndsTheLoop)
+{
+    start();
+    ASSERT_TRUE(QFile::remove(dir.filePath(kSettingsFile)));
+    main().fire(QString(), ui::Event::Close);
+    EXPECT_TRUE(app().quitRequested);
+    EXPECT_TRUE(QFile::exists(dir.filePath(kSettingsFile)));
+}
