@@ -1,0 +1,213 @@
+// Equation files, coefficient reset and the settings file through the real panels.
+
+#include "app_fixture.h"
+
+#include "link/sensor_link.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace korvalix;
+using namespace korvalix::test;
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+}  // namespace
+
+class Persistence : public AppTest {
+protected:
+    void startQuiet()
+    {
+        start();
+        iface().hide();
+    }
+    void fillCoefficients()
+    {
+        for (int k = 0; k < 6; ++k)
+            for (int j = 0; j < 5; ++j)
+                main().setDouble(ctl::coeff(j, k), (k + 1) * 1000.0 / (j + 3) * (j % 2 ? -1 : 1) * std::pow(1e-3, j));
+    }
+};
+
+TEST_F(Persistence, EquationSaveAndLoadRoundTrip)
+{
+    startQuiet();
+    selectModel(600);
+    fillCoefficients();
+    main().setDouble(ctl::coeff(4, 0), 1.2345678901234567e-9);  // needs 17 digits
+    double before[6][5];
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 5; ++j)
+            before[k][j] = main().doubleValue(ctl::coeff(j, k));
+
+    const QString path = dir.filePath("bench.equ");
+    popups.fileAnswers.push_back({2, path});
+    main().fire(ctl::BTN_SAVE_EQU, ui::Event::Commit);
+    ASSERT_TRUE(QFile::exists(path));
+    EXPECT_EQ(popups.fileRequests.back().defaultName, "equation.equ");
+    EXPECT_EQ(popups.fileRequests.back().filter, "*.equ");
+    EXPECT_EQ(popups.fileRequests.back().title, "equation");
+    EXPECT_TRUE(popups.messages().empty());
+
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
+    main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
+    main().setActiveTabPage(ctl::TAB_DATA, 0);
+    popups.fileAnswers.push_back({1, path});
+    main().fire(ctl::BTN_LOAD_EQU, ui::Event::Commit);
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 5; ++j) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.16g", before[k][j]);
+            EXPECT_EQ(main().doubleValue(ctl::coeff(j, k)), std::strtod(text, nullptr)) << k << j;
+        }
+    EXPECT_EQ(main().activeTabPage(ctl::TAB_DATA), 13);
+    for (int p = 0; p < 7; ++p) {
+        EXPECT_EQ(dataGraph(p).plotCount(), 0);
+        EXPECT_EQ(cfGraph(p).plotCount(), 0);
+    }
+    EXPECT_EQ(tlGraph(0).plotCount(), 1);
+    EXPECT_EQ(tlGraph(6).plotCount(), 2);  // model 600: two channels on the all-channels page
+    EXPECT_EQ(app().equationFilePath, path.toStdString());
+}
+
+TEST_F(Persistence, LoadDialogCancelledAndForeignFiles)
+{
+    startQuiet();
+    fillCoefficients();
+    const double a0 = main().doubleValue(ctl::coeff(0, 2));
+    const std::string remembered = app().equationFilePath;
+
+    popups.fileAnswers.push_back({0, QString()});
+    main().fire(ctl::BTN_LOAD_EQU, ui::Event::Commit);
+    ASSERT_EQ(popups.messages().size(), 1u);
+    EXPECT_EQ(popups.messages()[0].title, "ATTENTION!");
+    EXPECT_EQ(popups.messages()[0].text, "No file was selected!");
+    EXPECT_EQ(app().equationFilePath, remembered);
+
+    // Cancelling the save dialog says nothing.
+    popups.shown.clear();
+    popups.fileAnswers.push_back({0, QString()});
+    main().fire(ctl::BTN_SAVE_EQU, ui::Event::Commit);
+    EXPECT_TRUE(popups.messages().empty());
+
+    QFile foreign(dir.filePath("foreign.equ"));
+    foreign.open(QIODevice::WriteOnly);
+    foreign.write("[GENERAL INFO]\r\nFILE TYPE = \"equation file\"\r\n\r\n[EQUATION CH0]\r\nX^0 = 42\r\nX^1 = oops\r\n");
+    foreign.close();
+    main().fire(ctl::BTN_CALC_CURVES, ui::Event::Commit);
+    const int tlPlots = tlGraph(2).plotCount();
+
+    popups.shown.clear();
+    popups.confirmAnswers.push_back(false);
+    popups.fileAnswers.push_back({1, foreign.fileName()});
+    main().fire(ctl::BTN_LOAD_EQU, ui::Event::Commit);
+    ASSERT_EQ(popups.shown.size(), 2u);  // the dialog, then the question
+    EXPECT_EQ(popups.shown[1].kind, "confirm");
+    EXPECT_EQ(popups.shown[1].title, "ATTENTION!");
+    EXPECT_EQ(popups.shown[1].text, "Selected file is not a equation file! \nDo you want to proceed anyway?");
+    EXPECT_EQ(main().doubleValue(ctl::coeff(0, 2)), a0);
+    EXPECT_EQ(tlGraph(2).plotCount(), tlPlots);
+
+    popups.confirmAnswers.push_back(true);
+    popups.fileAnswers.push_back({1, foreign.fileName()});
+    main().fire(ctl::BTN_LOAD_EQU, ui::Event::Commit);
+    EXPECT_EQ(main().doubleValue(ctl::coeff(0, 0)), 42.0);
+    EXPECT_EQ(main().doubleValue(ctl::coeff(1, 0)), 0.0);  // malformed: 0
+    EXPECT_EQ(main().doubleValue(ctl::coeff(0, 2)), 0.0);  // absent channel: 0
+}
+
+TEST_F(Persistence, ResetChangesOnlyTheFieldsUntilCurvesAreCalculated)
+{
+    startQuiet();
+    selectModel(200);
+    fillCoefficients();
+    main().fire(ctl::BTN_CALC_CURVES, ui::Event::Commit);
+    const double tlBefore = app().tl[1][50];
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(main().doubleValue(ctl::coeff(0, k)), 1000.0);
+        for (int j = 1; j < 5; ++j)
+            EXPECT_EQ(main().doubleValue(ctl::coeff(j, k)), 0.0);
+    }
+    EXPECT_EQ(app().tl[1][50], tlBefore);
+    main().fire(ctl::BTN_CALC_CURVES, ui::Event::Commit);
+    for (const QPointF& p : tlGraph(1).plot(0).points)
+        EXPECT_EQ(p.y(), 1000.0);
+    main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(app().cf[k][i], 1024);
+}
+
+TEST_F(Persistence, SettingsAreRestoredAndStoredByteForByte)
+{
+    const QByteArray stored =
+        "[GENERAL INFO]\r\nFILE TYPE = \"Panel Settings\"\r\n\r\n"
+        "[PANEL POSITION]\r\nMAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = 10\r\nMAINPANEL TOP = 40\r\n"
+        "MAINPANEL WIDTH = 790\r\nMAINPANEL HEIGHT = 548\r\n\r\n"
+        "[DIRECTORIES]\r\nDATA FILE = \"D:\\\\Bench\\\\run1.dat\"\r\nEQUATION FILE = \"D:\\\\Bench\\\\equation.equ\"\r\n\r\n"
+        "[IP ADDRESSES]\r\nLIST ITEMS = 1\r\nIP ADDR 1 = \"192.0.2.10\"\r\n\r\n"
+        "[COMMUNICATION SETTINGS]\r\nCOMPROTOCOL = 1\r\nCOMPORT = 1\r\nBAUDRATE = 4\r\n"
+        "IP ADRESS = \"192.0.2.10\"\r\nPORT NUMBER = \"PORTTEXT\"\r\n\r\n"
+        "[POTENCY]\r\nCH0 = 4\r\nCH1 = 4\r\nCH2 = 4\r\nCH3 = 2\r\nCH4 = 4\r\nCH5 = 4\r\n\r\n";
+    // The stored port is closed, so the first attempt fails at once.
+    QByteArray file = stored;
+    file.replace("PORTTEXT", QByteArray::number(ClosedLoopbackPort()));
+    file.replace("192.0.2.10", "127.0.0.1");
+    writeSettings(file.toStdString());
+    start();
+    EXPECT_EQ(app().dataFilePath, "D:\\Bench\\run1.dat");
+    EXPECT_EQ(app().equationFilePath, "D:\\Bench\\equation.equ");
+    EXPECT_EQ(iface().intValue(ctl::PROTOCOL), 1);
+    EXPECT_EQ(iface().comboItemCount(ctl::SERVER_ADDRESS), 1);
+    EXPECT_EQ(iface().comboItem(ctl::SERVER_ADDRESS, 0), "127.0.0.1");
+    EXPECT_EQ(app().dataPages[3]->intValue(ctl::POTENCY), 2);
+    EXPECT_EQ(main().width(), 790);
+    EXPECT_EQ(main().height(), 548);
+    EXPECT_TRUE(iface().isCtrlVisible(ctl::SERVER_ADDRESS));
+    EXPECT_FALSE(iface().isCtrlVisible(ctl::COMPORT));
+
+    // Accept stores what the panels show at that moment.
+    iface().setText(ctl::PORT_NUMBER, "10001");
+    iface().setText(ctl::SERVER_ADDRESS, "192.0.2.10");
+    iface().deleteComboItems(ctl::SERVER_ADDRESS, 0, -1);
+    iface().insertComboItem(ctl::SERVER_ADDRESS, 0, "192.0.2.10");
+    iface().setText(ctl::SERVER_ADDRESS, "192.0.2.10");
+    main().setPos(40, 10);
+    main().setSize(548, 790);
+    iface().fire(ctl::BTN_ACCEPT, ui::Event::Commit);
+    EXPECT_FALSE(iface().isDisplayed());
+    QByteArray expected = stored;
+    expected.replace("PORTTEXT", "10001");
+    EXPECT_EQ(ReadAll(dir.filePath(kSettingsFile)).toStdString(), expected.toStdString());
+    EXPECT_EQ(app().link->settings.ServerAddress, "192.0.2.10");
+}
+
+TEST_F(Persistence, InterfacePanelCloseStoresNothingAndUnwritableFileIsHarmless)
+{
+    start();
+    const QByteArray before = ReadAll(dir.filePath(kSettingsFile));
+    iface().setText(ctl::PORT_NUMBER, "4711");
+    iface().fire(QString(), ui::Event::Close);
+    EXPECT_FALSE(iface().isDisplayed());
+    EXPECT_EQ(ReadAll(dir.filePath(kSettingsFile)), before);
+    EXPECT_EQ(iface().text(ctl::PORT_NUMBER), "4711");
+
+    // A settings path that cannot be replaced (a folder stands there) fails silently.
+    ASSERT_TRUE(QFile::remove(dir.filePath(kSettingsFile)));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(kSettingsFile));
+    main().fire(QString(), ui::Event::Close);
+    EXPECT_TRUE(QFileInfo(dir.filePath(kSettingsFile)).isDir());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // the tool's files only
+}
