@@ -1,0 +1,24 @@
+#pragma once
+// COM port numbers as the technician knows them, mapped onto Linux devices:
+//   COM 1..99    -> /dev/ttyS0..98      (COMn = ttySn-1)
+//   COM 100..199 -> /dev/ttyUSB0..99
+//   COM 200..299 -> /dev/ttyACM0..99
+//   COM 300..399 -> /dev/pts/0..99      (pseudo-terminals, e.g. the sensor simulator)
+
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+namespace korvalix {
+
+// Device path of a COM port number; empty for a number outside the map.
+QString ComPortDevice(int comPort);
+
+// COM port number of a device path (or bare name such as "ttyUSB0"); -1 if none.
+int ComPortNumber(const QString& device);
+
+// The serial ports that exist now, with their numbers and device paths, by number.
+std::vector<std::pair<int, QString>> AvailableComPorts();
+
+}  // namespace korvalix

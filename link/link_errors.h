@@ -1,0 +1,55 @@
+#pragma once
+// Failure texts of the link, keyed by the result codes of the serial-port open
+// and of the server connect, and the hint for the usual fix.
+
+#include <string>
+
+namespace korvalix {
+
+// Serial-port open results.
+enum SerialOpenCode : int {
+    kSerialUnknownSystemError = -1,
+    kSerialInvalidPortNumber = -2,
+    kSerialPortNotOpen = -3,
+    kSerialUnknownIoError = -4,
+    kSerialNoPortFound = -6,
+    kSerialCannotOpenPort = -7,
+    kSerialInvalidBaudrate = -14,
+    kSerialTimeout = -99,
+};
+
+// Server connect results.
+enum TcpConnectCode : int {
+    kTcpUnableToEstablishConnection = -2,
+    kTcpFailedToConnect = -4,
+    kTcpInvalidParameter = -9,
+    kTcpOutOfMemory = -10,
+    kTcpTimeOutError = -11,
+    kTcpGeneralIoErr = -13,
+    kTcpConnectionClosed = -14,
+    kTcpNetworkSubsystemNotReady = -17,
+};
+
+std::string SerialOpenErrorText(int code);
+std::string TcpConnectErrorText(int code);
+
+inline constexpr const char* kServerClosedText = "SERVER HAS CLOSED CONNECTION!";
+
+// What the technician can do about a failure.
+enum class LinkFault {
+    None,
+    SerialPermission,   // the device exists but may not be opened by this user, or is in use
+    SerialMissing,      // no such device
+    SerialInvalidPort,  // COM number outside the map
+    SerialOther,
+    TcpBadPort,
+    TcpHostNotFound,
+    TcpRefused,
+    TcpTimeout,
+    TcpOther,
+    ServerClosed,
+};
+
+std::string LinkFaultHint(LinkFault fault);
+
+}  // namespace korvalix

@@ -1,0 +1,486 @@
+#include "link/sensor_link.h"
+
+#include "link/com_ports.h"
+
+#include <QEventLoop>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace korvalix {
+
+namespace {
+
+double monotonicSeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Sets a flag for the lifetime of a scope and restores what it was.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : flag_(flag), old_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = old_; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+    bool old_;
+};
+
+std::string cut(std::string text)
+{
+    if (text.size() > kMaxLinkText)
+        text.resize(kMaxLinkText);
+    return text;
+}
+
+}  // namespace
+
+SensorLink::SensorLink(QObject* parent) : QObject(parent)
+{
+    deadline_.setSingleShot(true);
+    deadline_.setTimerType(Qt::PreciseTimer);
+    connect(&deadline_, &QTimer::timeout, this, &SensorLink::endWait);
+
+    connect(&tcp_, &QTcpSocket::readyRead, this, &SensorLink::onTcpReadyRead);
+    connect(&tcp_, &QTcpSocket::disconnected, this, &SensorLink::onTcpDisconnected);
+    connect(&tcp_, &QTcpSocket::errorOccurred, this, &SensorLink::onTcpError);
+    connect(&tcp_, &QTcpSocket::connected, this, [this] {
+        if (connecting_)
+            endWait();
+    });
+    connect(&serial_, &QSerialPort::readyRead, this, &SensorLink::onSerialReadyRead);
+    connect(&serial_, &QSerialPort::errorOccurred, this, &SensorLink::onSerialError);
+}
+
+SensorLink::~SensorLink()
+{
+    // The members close themselves after this body; their last signals must
+    // not reach a half-destroyed link.
+    tcp_.disconnect(this);
+    serial_.disconnect(this);
+    tcp_.abort();
+    serial_.close();
+}
+
+// ---------------------------------------------------------------- connection
+
+int SensorLink::PortFromText(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min<long long>(value * 10 + (text[i] - '0'), 1LL << 31);  // saturate
+    if (negative)
+        value = -value;
+    return int(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
+}
+
+qint32 SensorLink::BaudRate(std::uint16_t index)
+{
+    static constexpr qint32 kRates[] = {9600, 19200, 38400, 57600, 115200};
+    return index < std::size(kRates) ? kRates[index] : 19200;
+}
+
+void SensorLink::CloseCom()
+{
+    if (busy_)
+        return;  // the exchange in progress owns the port
+    if (serial_.isOpen())
+        serial_.close();
+}
+
+void SensorLink::failSerialOpen(int code, LinkFault fault)
+{
+    conn.OpenResult = code;
+    conn.LastErrorText = cut(SerialOpenErrorText(code));
+    fault_ = fault;
+    SetTimeout();
+}
+
+void SensorLink::InitRS232()
+{
+    if (busy_ || shutDown_)
+        return;
+    CloseCom();
+    const QString device = ComPortDevice(settings.ComPort);
+    if (device.isEmpty()) {
+        failSerialOpen(kSerialInvalidPortNumber, LinkFault::SerialInvalidPort);
+        return;
+    }
+    serial_.setPortName(device);
+    // Line settings go in before open() so they are applied with it. No
+    // DTR/RTS calls: a pseudo-terminal refuses them.
+    serial_.setBaudRate(BaudRate(settings.BaudrateIndex));
+    serial_.setDataBits(QSerialPort::Data8);
+    serial_.setParity(QSerialPort::NoParity);
+    serial_.setStopBits(QSerialPort::OneStop);
+    serial_.setFlowControl(QSerialPort::NoFlowControl);
+    serial_.clearError();
+    if (!serial_.open(QIODevice::ReadWrite)) {
+        switch (serial_.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            failSerialOpen(kSerialNoPortFound, LinkFault::SerialMissing);
+            break;
+        case QSerialPort::PermissionError:
+        case QSerialPort::OpenError:
+            failSerialOpen(kSerialCannotOpenPort, LinkFault::SerialPermission);
+            break;
+        case QSerialPort::UnsupportedOperationError:
+            failSerialOpen(kSerialInvalidBaudrate, LinkFault::SerialOther);
+            break;
+        default:
+            failSerialOpen(kSerialUnknownSystemError, LinkFault::SerialOther);
+            break;
+        }
+        return;
+    }
+    conn.OpenResult = 0;
+    fault_ = LinkFault::None;
+    serial_.clear();
+}
+
+void SensorLink::DisconnectTCP()
+{
+    {
+        FlagScope own(ownDisconnect_);
+        tcp_.abort();
+    }
+    conn.TcpConnected = 0;
+    conn.TcpHandle = 0;
+}
+
+void SensorLink::InitTCP_IP()
+{
+    if (busy_ || shutDown_)
+        return;
+    conn.TcpPort = PortFromText(settings.PortNumberText);
+    if (conn.TcpConnected != 0 || tcp_.state() != QAbstractSocket::UnconnectedState)
+        DisconnectTCP();
+    if (waitCursor)
+        waitCursor(true);
+    const int result = connectToServer();
+    if (waitCursor)
+        waitCursor(false);
+
+    conn.OpenResult = result;
+    if (result >= 0) {
+        conn.TcpConnected = 1;
+        if (++lastHandle_ == 0)
+            ++lastHandle_;  // 0 means no conversation
+        conn.TcpHandle = lastHandle_;
+        fault_ = LinkFault::None;
+        return;
+    }
+    conn.TcpConnected = 0;
+    if (shutDown_)
+        return;  // the panel is closing: nobody to tell
+    conn.LastErrorText = cut(TcpConnectErrorText(result));
+    SetTimeout();
+}
+
+int SensorLink::connectToServer()
+{
+    if (conn.TcpPort <= 0 || conn.TcpPort > 65535) {
+        fault_ = LinkFault::TcpBadPort;
+        return kTcpInvalidParameter;
+    }
+    if (settings.ServerAddress.empty()) {
+        fault_ = LinkFault::TcpHostNotFound;
+        return kTcpUnableToEstablishConnection;
+    }
+
+    FlagScope busy(busy_);
+    FlagScope connecting(connecting_);
+    connectFailed_ = false;
+    const auto start = monotonicSeconds();
+    tcp_.connectToHost(QString::fromStdString(settings.ServerAddress), quint16(conn.TcpPort));
+    while (tcp_.state() != QAbstractSocket::ConnectedState && !connectFailed_ && !shutDown_) {
+        const double left = kConnectTimeLimitMs / 1000.0 - (monotonicSeconds() - start);
+        if (left <= 0)
+            break;
+        runWait(int(std::ceil(left * 1000.0)));
+    }
+    if (tcp_.state() == QAbstractSocket::ConnectedState)
+        return 0;
+
+    const bool timedOut = !connectFailed_ && !shutDown_;
+    const auto error = connectError_;
+    {
+        FlagScope own(ownDisconnect_);
+        tcp_.abort();
+    }
+    if (shutDown_)
+        return kTcpConnectionClosed;
+    if (timedOut) {
+        fault_ = LinkFault::TcpTimeout;
+        return kTcpTimeOutError;
+    }
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        fault_ = LinkFault::TcpRefused;
+        return kTcpFailedToConnect;
+    case QAbstractSocket::HostNotFoundError:
+        fault_ = LinkFault::TcpHostNotFound;
+        return kTcpUnableToEstablishConnection;
+    case QAbstractSocket::SocketTimeoutError:
+        fault_ = LinkFault::TcpTimeout;
+        return kTcpTimeOutError;
+    case QAbstractSocket::RemoteHostClosedError:
+        fault_ = LinkFault::TcpOther;
+        return kTcpConnectionClosed;
+    case QAbstractSocket::NetworkError:
+        fault_ = LinkFault::TcpOther;
+        return kTcpNetworkSubsystemNotReady;
+    case QAbstractSocket::SocketResourceError:
+        fault_ = LinkFault::TcpOther;
+        return kTcpOutOfMemory;
+    default:
+        fault_ = LinkFault::TcpOther;
+        return kTcpGeneralIoErr;
+    }
+}
+
+void SensorLink::onTcpError(QAbstractSocket::SocketError error)
+{
+    if (!connecting_)
+        return;  // during a conversation the disconnect is what counts
+    connectError_ = error;
+    connectFailed_ = true;
+    endWait();
+}
+
+void SensorLink::onTcpDisconnected()
+{
+    if (ownDisconnect_ || connecting_)
+        return;
+    conn.TcpHandle = 0;
+    conn.TcpConnected = 0;
+    conn.LastErrorText = kServerClosedText;
+    fault_ = LinkFault::ServerClosed;
+    if (loop_ && tcpMode()) {
+        // The reply can no longer come: end the exchange now rather than at its
+        // deadline, and let it fail without a second TIMEOUT display.
+        linkLost_ = true;
+        endWait();
+    }
+    SetTimeout();
+}
+
+// ------------------------------------------------------------------ exchange
+
+void SensorLink::SetTimeout()
+{
+    if (shutDown_)
+        return;
+    if (timeoutDisplay)
+        timeoutDisplay();
+}
+
+void SensorLink::shutdown()
+{
+    shutDown_ = true;
+    endWait();
+}
+
+void SensorLink::endWait()
+{
+    if (loop_)
+        loop_->quit();
+}
+
+void SensorLink::runWait(int timeoutMs)
+{
+    QEventLoop loop;
+    loop_ = &loop;
+    deadline_.start(std::max(timeoutMs, 0));
+    loop.exec();
+    deadline_.stop();
+    loop_ = nullptr;
+}
+
+bool SensorLink::replyBytesIn()
+{
+    if (!tcpMode())
+        ex.RxCount = std::int32_t(std::min<qint64>(serial_.bytesAvailable(), INT32_MAX));
+    return std::size_t(ex.RxCount) >= need_;
+}
+
+SensorLink::WaitEnd SensorLink::waitForReply(std::size_t needed)
+{
+    FlagScope busy(busy_);
+    need_ = needed;
+    ex.ExchangeStart = monotonicSeconds();
+    for (;;) {
+        // Bytes that are in count even when the deadline or a disconnect came
+        // in the same pass of the event loop.
+        if (replyBytesIn())
+            return WaitEnd::Ready;
+        if (shutDown_)
+            return WaitEnd::Aborted;
+        if (linkLost_)
+            return WaitEnd::LinkLost;
+        const double elapsed = monotonicSeconds() - ex.ExchangeStart;
+        if (elapsed > kReplyTimeLimit)
+            return WaitEnd::TimeOver;
+        // One millisecond past the limit, since the time is over only when the
+        // elapsed time is strictly greater.
+        runWait(int(std::ceil((kReplyTimeLimit - elapsed) * 1000.0)) + 1);
+    }
+}
+
+void SensorLink::onTcpReadyRead()
+{
+    if (!tcpMode())
+        return;  // a conversation left open under RS-232 must not write into the reply buffer
+    const qint64 room = qint64(kFrameBufferSize) - ex.RxCount;
+    if (room > 0) {
+        const qint64 n = tcp_.read(reinterpret_cast<char*>(ex.RxBuffer.data()) + ex.RxCount, room);
+        if (n > 0)
+            ex.RxCount += std::int32_t(n);
+    }
+    if (loop_ && !connecting_ && replyBytesIn())
+        endWait();
+}
+
+void SensorLink::onSerialReadyRead()
+{
+    if (loop_ && !connecting_ && !tcpMode() && replyBytesIn())
+        endWait();
+}
+
+void SensorLink::onSerialError(QSerialPort::SerialPortError error)
+{
+    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError)
+        return;
+    serialFault_ = std::int32_t(error);
+}
+
+void SensorLink::readSerial(std::size_t offset, std::size_t count)
+{
+    // Never more than was asked for, never past the buffer; after a time-out
+    // only what is there.
+    count = std::min({count, kFrameBufferSize - offset, std::size_t(serial_.bytesAvailable())});
+    if (count > 0)
+        serial_.read(reinterpret_cast<char*>(ex.RxBuffer.data()) + offset, qint64(count));
+}
+
+int SensorLink::DataExchange(int frameLength)
+{
+    if (busy_ || shutDown_)
+        return -1;
+    FlagScope busy(busy_);
+    linkLost_ = false;
+    ex.RxBuffer.fill(0);
+    ex.ComStatus = 0;
+    serialFault_ = 0;
+    const auto length = qint64(std::clamp<int>(frameLength, 0, int(kFrameBufferSize)));
+    const char* frame = reinterpret_cast<const char*>(ex.TxBuffer.data());
+
+    // Write results are not evaluated: a lost request shows as a missing reply.
+    if (tcpMode()) {
+        ex.RxCount = 0;
+        if (tcp_.state() == QAbstractSocket::ConnectedState) {
+            tcp_.skip(tcp_.bytesAvailable());  // stale bytes of an earlier reply
+            tcp_.write(frame, length);
+            tcp_.flush();
+        }
+    } else if (serial_.isOpen()) {
+        serial_.clear();  // stale input and unsent output
+        serial_.clearError();
+        serial_.write(frame, length);
+    }
+
+    const int header = GetHeaderFrame();
+    if (header != 1)
+        return header;
+    if (ex.RxDataLength == 0)
+        return 1;
+    return GetDataFrame();
+}
+
+int SensorLink::GetHeaderFrame()
+{
+    const WaitEnd end = waitForReply(kHeaderSize);
+    if (end == WaitEnd::Aborted || end == WaitEnd::LinkLost)
+        return -1;  // shutting down, or the server's closing has been shown already
+    if (!tcpMode()) {
+        ex.ComStatus = serialFault_;
+        readSerial(0, kHeaderSize);
+    }
+    if (end == WaitEnd::TimeOver || ex.ComStatus > 0) {
+        SetTimeout();
+        return -1;
+    }
+    if (CheckHeaderCRC() != 1)
+        return -1;
+    if (ex.RxCommand == 0) {
+        SetTimeout();
+        return -1;
+    }
+    return 1;
+}
+
+int SensorLink::GetDataFrame()
+{
+    // Data that cannot fit behind the header can never be verified: fail now
+    // instead of reading past RxBuffer or waiting for the deadline.
+    if (ex.RxDataLength > kMaxDataLength) {
+        SetTimeout();
+        return -1;
+    }
+    const std::size_t length = ex.RxDataLength;
+    const WaitEnd end = waitForReply(tcpMode() ? kHeaderSize + length : length);
+    if (end == WaitEnd::Aborted || end == WaitEnd::LinkLost)
+        return -1;
+    if (!tcpMode()) {
+        ex.ComStatus = serialFault_;
+        readSerial(kHeaderSize, length);
+    }
+    if (end == WaitEnd::TimeOver || ex.ComStatus > 0
+        || crc8Update(ex.RxBuffer.data(), kHeaderSize, length, kCrc8Table) != ex.RxDataCrc) {
+        SetTimeout();
+        return -1;
+    }
+    return 1;
+}
+
+int SensorLink::CheckHeaderCRC()
+{
+    const std::uint8_t* h = ex.RxBuffer.data();
+    if (!CheckHeaderBytes(h)) {
+        SetTimeout();
+        return -1;
+    }
+    ex.RxCommand = h[1];
+    ex.RxDataLength = HeaderDataLength(h);
+    ex.RxDataCrc = h[6];
+    return 1;
+}
+
+int SensorLink::RequestFirmwareString()
+{
+    if (busy_ || shutDown_)
+        return -1;
+    FillTxBuf(ex, kCmdFirmwareString, 0, 0);
+    const int result = DataExchange(int(kHeaderSize));
+    if (result != 1)
+        return result;
+    // RxBuffer was cleared before the exchange, so the text ends at the first
+    // zero at the latest at the end of the data area.
+    const std::uint8_t* text = ex.RxBuffer.data() + kHeaderSize;
+    const std::size_t length = std::find(text, text + kMaxDataLength, 0) - text;
+    conn.FirmwareString.assign(reinterpret_cast<const char*>(text), std::min(length, kMaxLinkText));
+    return 1;
+}
+
+}  // namespace korvalix

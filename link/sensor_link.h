@@ -1,0 +1,119 @@
+#pragma once
+// The sensor link: connection set-up over RS-232 or TCP/IP and the framed
+// request/reply exchange with its waits. Qt Core/Network/SerialPort only.
+//
+// Every wait (server connect, reply header, reply data) runs a nested event
+// loop that ends when the bytes are in, at a precise deadline, or on
+// shutdown(), so the panels stay live without spinning. While a wait runs,
+// busy() is true and a second exchange is refused.
+//
+// The object must outlive any wait it runs: call shutdown() and let the
+// waiting call return before destroying it.
+
+#include "link/frames/frames.h"
+#include "link/link_errors.h"
+#include "link/link_state.h"
+
+#include <QObject>
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+class QEventLoop;
+
+namespace korvalix {
+
+inline constexpr double kReplyTimeLimit = 3.0;      // seconds, header and data each
+inline constexpr int kConnectTimeLimitMs = 5000;
+inline constexpr int kTcpWriteTimeLimitMs = 2000;
+
+class SensorLink : public QObject {
+    Q_OBJECT
+
+public:
+    explicit SensorLink(QObject* parent = nullptr);
+    ~SensorLink() override;
+
+    ConnectionSettings settings;
+    LinkConnection conn;
+    ExchangeFields ex;
+
+    // The TIMEOUT display: the GUI writes "TIMEOUT" to both status texts and
+    // shows the interface panel.
+    std::function<void()> timeoutDisplay;
+    // Wait cursor on (true) / off (false) around the server connect.
+    std::function<void(bool)> waitCursor;
+
+    // Connection set-up.
+    void CloseCom();
+    void InitRS232();
+    void InitTCP_IP();       // takes TcpPort from PortNumberText first
+    void DisconnectTCP();    // our own close of the conversation (shutdown, new attempt)
+
+    // atoi of the port text: leading blanks, optional sign, leading digits; 0 when none.
+    static int PortFromText(std::string_view text);
+    // Baud-rate table: 9600, 19200, 38400, 57600, 115200; any other index 19200.
+    static qint32 BaudRate(std::uint16_t index);
+
+    // One exchange of the first frameLength bytes of TxBuffer; 1 or -1.
+    int DataExchange(int frameLength);
+    int GetHeaderFrame();
+    int GetDataFrame();
+    int CheckHeaderCRC();
+    void SetTimeout();
+
+    // Firmware-string request (command 7); on 1 FirmwareString holds the reply text.
+    int RequestFirmwareString();
+
+    bool busy() const { return busy_; }
+    // Ends any wait at once (it returns -1 without the TIMEOUT display) and makes
+    // later exchanges and connects fail silently. For closing the main panel.
+    void shutdown();
+    bool isShutDown() const { return shutDown_; }
+
+    // What the technician can do about the last failure.
+    std::string LinkErrorHint() const { return LinkFaultHint(fault_); }
+    LinkFault lastFault() const { return fault_; }
+
+    bool serialOpen() const { return serial_.isOpen(); }
+
+private:
+    enum class WaitEnd { Ready, TimeOver, Aborted, LinkLost };
+
+    bool tcpMode() const { return settings.ComProtocol == kProtocolTcp; }
+    WaitEnd waitForReply(std::size_t needed);
+    bool replyBytesIn();
+    void runWait(int timeoutMs);
+    void endWait();
+    int connectToServer();
+    void failSerialOpen(int code, LinkFault fault);
+    void readSerial(std::size_t offset, std::size_t count);
+
+    void onTcpReadyRead();
+    void onTcpDisconnected();
+    void onTcpError(QAbstractSocket::SocketError error);
+    void onSerialReadyRead();
+    void onSerialError(QSerialPort::SerialPortError error);
+
+    QSerialPort serial_;
+    QTcpSocket tcp_;
+    QTimer deadline_;
+    QEventLoop* loop_ = nullptr;  // the wait in progress, if any
+    std::size_t need_ = 0;        // bytes the current reply wait is after
+    bool busy_ = false;
+    bool shutDown_ = false;
+    bool linkLost_ = false;       // server closed the conversation during a TCP exchange
+    bool connecting_ = false;
+    bool ownDisconnect_ = false;
+    QAbstractSocket::SocketError connectError_ = QAbstractSocket::UnknownSocketError;
+    bool connectFailed_ = false;
+    std::int32_t serialFault_ = 0;  // last port error during the exchange, 0 = none
+    std::uint32_t lastHandle_ = 0;
+    LinkFault fault_ = LinkFault::None;
+};
+
+}  // namespace korvalix

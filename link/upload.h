@@ -1,0 +1,27 @@
+#pragma once
+// The sending sequence of the CF table upload: the parameter requests of the
+// layout, then one table-write request per channel, each waiting for its reply.
+
+#include "app/core/sensor_models.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace korvalix {
+
+class SensorLink;
+
+enum class UploadOutcome { Success, ParameterRequestFailed, TableWriteFailed, NoSensorModel };
+
+using CfTableSet = std::array<std::array<std::uint16_t, 100>, 6>;
+
+// Stops at the first failed exchange; the exchange has shown the TIMEOUT
+// display already. onTableAccepted gets the progress sum after every table the
+// sensor accepted. With no sensor model (ChannelCount 0) nothing is sent.
+// While the link is busy or shut down nothing is sent either, and the result
+// is ParameterRequestFailed.
+UploadOutcome SendPara(SensorLink& link, const ChannelLayout& layout, const CfTableSet& cf,
+                       const std::function<void(double)>& onTableAccepted);
+
+}  // namespace korvalix
