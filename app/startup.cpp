@@ -89,7 +89,7 @@ void ShutdownApplication()
 {
     auto& s = app();
     if (s.link->conn.TcpConnected != 0)
-        s.link->DisconnectTcp();
+        s.link->DisconnectTCP();
     s.link->CloseCom();
     s.interfacePanel = nullptr;
     s.mainPanel = nullptr;

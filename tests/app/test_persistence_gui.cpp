@@ -209,5 +209,6 @@ TEST_F(Persistence, InterfacePanelCloseStoresNothingAndUnwritableFileIsHarmless)
     ASSERT_TRUE(QDir(dir.path()).mkdir(kSettingsFile));
     main().fire(QString(), ui::Event::Close);
     EXPECT_TRUE(QFileInfo(dir.filePath(kSettingsFile)).isDir());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);  // the tool's files only
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kResourceFile});
 }
