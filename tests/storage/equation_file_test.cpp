@@ -1,0 +1,114 @@
+#include "storage/equation_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "tests/storage/test_support.h"
+
+namespace korvalix {
+namespace {
+
+using test::CrLfLines;
+
+EquationCoefficients resetCoefficients()
+{
+    EquationCoefficients coefficients{};
+    for (auto& channel : coefficients)
+        channel[0] = 1000.0;
+    return coefficients;
+}
+
+TEST(EquationFileText, AfterResetIs45Lines)
+{
+    std::string expected = CrLfLines({"[GENERAL INFO]", "FILE TYPE = \"Equation File\"", ""});
+    for (int k = 0; k < 6; ++k) {
+        const std::string header = "[EQUATION CH" + std::to_string(k) + "]";
+        expected += CrLfLines({header, "X^4 = 0", "X^3 = 0", "X^2 = 0", "X^1 = 0", "X^0 = 1000", ""});
+    }
+    const std::string text = EquationFileText(resetCoefficients());
+    EXPECT_EQ(text, expected);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = text.find("\r\n", at)) != std::string::npos; at += 2)
+        ++lines;
+    EXPECT_EQ(lines, 45u);
+}
+
+TEST(EquationFile, EveryCoefficientRoundTripsTo16Digits)
+{
+    test::TempFolder folder;
+    const std::string path = folder.file("equation.equ");
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+    std::uniform_int_distribution<int> exponent(-12, 12);
+    EquationCoefficients written{};
+    for (auto& channel : written)
+        for (double& a : channel)
+            a = std::ldexp(mantissa(random), exponent(random) * 3) / 3.0;
+    written[2][3] = 0.1 + 0.2;  // 17 significant digits needed
+    ASSERT_EQ(WriteEquationFile(path, written), 0);
+
+    const EquationLoad load = ReadEquationFile(path);
+    EXPECT_TRUE(load.fileTypeMatches);
+    char rounded[40];
+    for (std::size_t k = 0; k < 6; ++k) {
+        for (std::size_t j = 0; j < 5; ++j) {
+            std::snprintf(rounded, sizeof rounded, "%.16g", written[k][j]);
+            EXPECT_EQ(load.coefficients[k][j], std::strtod(rounded, nullptr)) << k << ' ' << j;
+        }
+    }
+    EXPECT_EQ(load.coefficients[2][3], 0.3);
+}
+
+TEST(EquationFile, PartialAndForeignFiles)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        bool fileTypeMatches;
+        EquationCoefficients expected;
+    };
+    EquationCoefficients onlyChannel0{};
+    onlyChannel0[0] = {5.0, 4.0, 3.0, 2.0, 1.0};
+    EquationCoefficients someKeys{};
+    someKeys[1][4] = -2.5;
+    someKeys[3][0] = 1e-7;
+    const std::string channel0 =
+        CrLfLines({"[EQUATION CH0]", "X^4 = 1", "X^3 = 2", "X^2 = 3", "X^1 = 4", "X^0 = 5"});
+
+    const Case cases[] = {
+        {"only channel 0",
+         CrLfLines({"[GENERAL INFO]", "FILE TYPE = \"Equation File\""}) + channel0, true,
+         onlyChannel0},
+        {"file type in lower case",
+         CrLfLines({"[GENERAL INFO]", "FILE TYPE = \"equation file\""}) + channel0, false,
+         onlyChannel0},
+        {"no file type, odd keys",
+         CrLfLines({"[equation ch1]", "x^4 = -2.5", "X^3 = abc", "X^2 =", "[EQUATION CH3]",
+                    "X^0 = \"1e-7\"", "X^1 = nan", "[EQUATION CH6]", "X^0 = 9"}),
+         false, someKeys},
+        {"a settings file", CrLfLines({"[GENERAL INFO]", "FILE TYPE = \"Panel Settings\""}), false,
+         EquationCoefficients{}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const std::string path = folder.file("hand.equ");
+        test::WriteBytes(path, c.text);
+        const EquationLoad load = ReadEquationFile(path);
+        EXPECT_EQ(load.fileTypeMatches, c.fileTypeMatches);
+        EXPECT_EQ(load.coefficients, c.expected);
+    }
+}
+
+TEST(EquationFile, MissingFileIsForeignAndAllZero)
+{
+    const EquationLoad load = ReadEquationFile("/nonexistent/folder/new.equ");
+    EXPECT_FALSE(load.fileTypeMatches);
+    EXPECT_EQ(load.coefficients, EquationCoefficients{});
+}
+
+}  // namespace
+}  // namespace korvalix

@@ -1,0 +1,143 @@
+#include "storage/safe_write.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+
+#include "storage/ini.h"
+#include "tests/storage/test_support.h"
+
+namespace korvalix {
+namespace {
+
+constexpr int kChildCannotDropPrivileges = 77;
+constexpr uid_t kNobody = 65534;
+
+// Writes `bytes` to `path` in a child process and returns whether the write
+// reported success. Root passes every permission check, so a root test run
+// writes as the user "nobody"; `fileSizeLimit` makes the disk look full.
+std::optional<bool> writeInChild(const std::string& path, std::string_view bytes,
+                                 rlim_t fileSizeLimit = RLIM_INFINITY)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return std::nullopt;
+    if (child == 0) {
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(kChildCannotDropPrivileges);
+        if (fileSizeLimit != RLIM_INFINITY) {
+            std::signal(SIGXFSZ, SIG_IGN);  // let write() fail instead of killing the child
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        ::_exit(WriteFileAtomically(path, bytes) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+        WEXITSTATUS(status) == kChildCannotDropPrivileges)
+        return std::nullopt;
+    return WEXITSTATUS(status) == 0;
+}
+
+mode_t modeOf(const std::string& path)
+{
+    struct stat status{};
+    ::stat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
+
+struct PermissionCase {
+    const char* name;
+    mode_t folderMode;
+    std::optional<mode_t> targetMode;  // no value: no target file beforehand
+    rlim_t fileSizeLimit;
+    bool succeeds;
+};
+
+TEST(SafeWrite, PermissionsAndFailures)
+{
+    const std::string oldContent = "old content\r\n";
+    const std::string newContent(400, 'n');
+    const PermissionCase cases[] = {
+        {"new file in a writable folder", 0777, std::nullopt, RLIM_INFINITY, true},
+        {"writable target", 0777, 0666, RLIM_INFINITY, true},
+        {"read-only target", 0777, 0444, RLIM_INFINITY, false},
+        {"read-only folder, writable target", 0555, 0666, RLIM_INFINITY, false},
+        {"read-only folder, no target", 0555, std::nullopt, RLIM_INFINITY, false},
+        {"disk full", 0777, 0666, 100, false},
+    };
+    for (const PermissionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const std::string target = folder.file("PanelSettings.cfg");
+        if (c.targetMode) {
+            test::WriteBytes(target, oldContent);
+            ::chmod(target.c_str(), *c.targetMode);
+        }
+        ::chmod(folder.path().c_str(), c.folderMode);
+
+        const std::optional<bool> succeeded = writeInChild(target, newContent, c.fileSizeLimit);
+        if (!succeeded)
+            GTEST_SKIP() << "cannot run the write as an unprivileged user";
+        EXPECT_EQ(*succeeded, c.succeeds);
+
+        ::chmod(folder.path().c_str(), 0700);
+        if (c.succeeds) {
+            EXPECT_EQ(test::ReadBytes(target), newContent);
+            if (c.targetMode) {
+                EXPECT_EQ(modeOf(target), *c.targetMode);
+            }
+        } else if (c.targetMode) {
+            EXPECT_EQ(test::ReadBytes(target), oldContent);
+            EXPECT_EQ(modeOf(target), *c.targetMode);
+        }
+        // Nothing but the target, if any: no temporary file stays behind.
+        const std::vector<std::string> expected =
+            (c.succeeds || c.targetMode) ? std::vector<std::string>{"PanelSettings.cfg"}
+                                         : std::vector<std::string>{};
+        EXPECT_EQ(folder.entries(), expected);
+    }
+}
+
+TEST(SafeWrite, MissingFolderFails)
+{
+    test::TempFolder folder;
+    EXPECT_LT(WriteFileAtomically(folder.file("no/such/folder.cfg"), "x"), 0);
+    EXPECT_LT(WriteFileAtomically("", "x"), 0);
+    EXPECT_TRUE(folder.entries().empty());
+}
+
+TEST(SafeWrite, FolderUnderTargetNameIsLeftAlone)
+{
+    test::TempFolder folder;
+    const std::string target = folder.file("PanelSettings.cfg");
+    std::filesystem::create_directory(target);
+    ini::IniFile file;
+    file.putInt("S", "a", 1);
+    EXPECT_LT(file.writeToFile(target), 0);
+    EXPECT_TRUE(std::filesystem::is_directory(target));
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"PanelSettings.cfg"});
+}
+
+TEST(SafeWrite, RelativePathInWorkingFolder)
+{
+    test::TempFolder folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    const int result = WriteFileAtomically("relative.cfg", "abc");
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(test::ReadBytes(folder.file("relative.cfg")), "abc");
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"relative.cfg"});
+}
+
+}  // namespace
+}  // namespace korvalix
