@@ -1,0 +1,75 @@
+#include "link/upload.h"
+#include "tests/link/link_rig.h"
+
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace korvalix::test {
+namespace {
+
+class WaitingExchange : public ::testing::TestWithParam<Transport> {};
+
+// While a reply is awaited the panels stay live: an action started from there
+// is refused without touching the exchange, and closing the main panel ends
+// the wait at once without a TIMEOUT display.
+TEST_P(WaitingExchange, RefusesASecondExchangeAndEndsOnShutdown)
+{
+    LinkRig rig;
+    ASSERT_TRUE(rig.open(GetParam(), {"--fault", "no-reply"}));
+
+    bool ranInside = false;
+    bool busyInside = false;
+    int nestedExchange = 0, nestedFirmware = 0;
+    UploadOutcome nestedUpload = UploadOutcome::Success;
+    bool buffersUntouched = false;
+    QTimer::singleShot(50, [&] {
+        ranInside = true;
+        busyInside = rig.link.busy();
+        const ExchangeFields before = rig.link.ex;
+        nestedExchange = rig.link.DataExchange(8);
+        nestedFirmware = rig.link.RequestFirmwareString();
+        ChannelLayout layout;
+        ApplySensorModel(520, layout);
+        nestedUpload = SendPara(rig.link, layout, CfTableSet{}, {});
+        buffersUntouched = before.TxFrame == rig.link.ex.TxFrame && before.TxBuffer == rig.link.ex.TxBuffer
+                           && before.RxBuffer == rig.link.ex.RxBuffer && before.RxCount == rig.link.ex.RxCount;
+        rig.link.shutdown();
+    });
+
+    EXPECT_EQ(rig.link.RequestFirmwareString(), -1);
+    EXPECT_TRUE(ranInside);
+    EXPECT_TRUE(busyInside);
+    EXPECT_EQ(nestedExchange, -1);
+    EXPECT_EQ(nestedFirmware, -1);
+    EXPECT_EQ(nestedUpload, UploadOutcome::ParameterRequestFailed);
+    EXPECT_TRUE(buffersUntouched);
+    EXPECT_EQ(rig.displays, 0);
+    EXPECT_FALSE(rig.link.busy());
+    EXPECT_EQ(rig.sim.loggedFrames().size(), 1u) << "only the waiting request went out";
+
+    // After shutdown everything fails silently and sends nothing.
+    EXPECT_EQ(rig.link.RequestFirmwareString(), -1);
+    rig.link.SetTimeout();
+    EXPECT_EQ(rig.displays, 0);
+    pumpUntil([] { return false; }, 100);
+    EXPECT_EQ(rig.sim.loggedFrames().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Link, WaitingExchange, ::testing::Values(Transport::Tcp, Transport::Pty),
+                         [](const auto& info) { return transportName(info.param); });
+
+TEST(WaitingExchange, ServerClosingMidExchangeEndsItWithOneDisplay)
+{
+    LinkRig rig;
+    ASSERT_TRUE(rig.open(Transport::Tcp, {"--fault", "no-reply"}));
+    // The simulator never answers and goes away while the exchange waits.
+    QTimer::singleShot(50, [&] { rig.sim.stop(); });
+    EXPECT_EQ(rig.link.RequestFirmwareString(), -1);
+    EXPECT_EQ(rig.displays, 1);
+    EXPECT_EQ(rig.link.conn.TcpConnected, 0);
+    EXPECT_EQ(rig.link.conn.LastErrorText, "SERVER HAS CLOSED CONNECTION!");
+}
+
+}  // namespace
+}  // namespace korvalix::test
