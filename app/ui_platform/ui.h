@@ -40,6 +40,7 @@ using Callback = int (*)(const EventInfo&);
 class CallbackRegistry {
 public:
     static CallbackRegistry& instance();
+    // A second registration of a name replaces the first (tests put their own in).
     void add(const QString& name, Callback cb);
     Callback find(const QString& name) const;
     QStringList names() const;
@@ -124,8 +125,10 @@ public:
     virtual void setSize(int height, int width) = 0;
     virtual void centre() = 0;
 
-    // Controls by object name. A name that does not exist is a programming
-    // error: required names are checked when the panel is loaded.
+    // Controls by object name, or "TABCONTROL#index/CTRL" for a control on a
+    // tab page. A name that does not exist is a programming error (reported
+    // as a warning; reads give 0 or empty): required names are checked when
+    // the panel is loaded. Writes never fire a callback.
     virtual bool has(const QString& ctrl) const = 0;
     virtual QString text(const QString& ctrl) const = 0;
     virtual void setText(const QString& ctrl, const QString&) = 0;
@@ -134,7 +137,7 @@ public:
     virtual double doubleValue(const QString& ctrl) const = 0;
     virtual void setDouble(const QString& ctrl, double) = 0;
     virtual void setDimmed(const QString& ctrl, bool) = 0;
-    virtual bool isDimmed(const QString& ctrl) const = 0;
+    virtual bool isDimmed(const QString& ctrl) const = 0;  // as set on the control itself
     virtual void setCtrlVisible(const QString& ctrl, bool) = 0;
     virtual bool isCtrlVisible(const QString& ctrl) const = 0;  // as set, whether or not the panel is shown
     virtual void setColour(const QString& ctrl, Rgb) = 0;
@@ -144,7 +147,8 @@ public:
     // Ring controls: the (label, value) items offered.
     virtual void setRingItems(const QString& ctrl, const std::vector<std::pair<QString, int>>& items) = 0;
 
-    // Drop-down list with history (the server address field).
+    // Drop-down list with history (the server address field; works on any
+    // ring as well). Item changes leave the text being edited as it is.
     virtual int comboItemCount(const QString& ctrl) const = 0;
     virtual QString comboItem(const QString& ctrl, int index) const = 0;
     virtual int comboIndexOf(const QString& ctrl, const QString& text) const = 0;  // exact; -1 if absent

@@ -1,0 +1,172 @@
+#include "app/ui_platform/coefficient_field.h"
+#include "app/ui_platform/colour_indicator.h"
+#include "app/ui_platform/control_values.h"
+#include "app/ui_platform/event_binding.h"
+#include "app/ui_platform/page_graph.h"
+#include "app/ui_platform/qt_panel.h"
+
+#include <QBuffer>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QUiLoader>
+#include <QXmlStreamReader>
+
+namespace ui {
+
+namespace {
+
+// Creates the project's own widget classes named in the resource file.
+class WidgetFactory final : public QUiLoader {
+public:
+    using QUiLoader::QUiLoader;
+
+    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override
+    {
+        QWidget* w = nullptr;
+        if (className == QLatin1String("PageGraph"))
+            w = new PageGraph(parent);
+        else if (className == QLatin1String("CoefficientField"))
+            w = new CoefficientField(parent);
+        else if (className == QLatin1String("ColourIndicator"))
+            w = new ColourIndicator(parent);
+        else
+            return QUiLoader::createWidget(className, parent, name);
+        w->setObjectName(name);
+        return w;
+    }
+};
+
+QString xmlError(const QByteArray& bytes)
+{
+    QXmlStreamReader xml(bytes);
+    while (!xml.atEnd())
+        xml.readNext();
+    if (!xml.hasError())
+        return {};
+    return QStringLiteral("line %1, column %2: %3").arg(xml.lineNumber()).arg(xml.columnNumber()).arg(xml.errorString());
+}
+
+// Applies `f` to the panel and to every tab page panel below it.
+template <class F>
+void forEachScope(QtPanel* panel, F&& f)
+{
+    f(panel);
+    for (QtPanel* page : panel->pages())
+        forEachScope(page, f);
+}
+
+// A label names its control by object name; names repeat from page to page
+// (every page has its GRAPH), so the caption must find the one in its own scope.
+void scopeBuddies(QtPanel* scope)
+{
+    for (QLabel* label : scope->widget()->findChildren<QLabel*>()) {
+        if (!label->buddy())
+            continue;
+        if (QWidget* own = scope->controls().value(label->buddy()->objectName());
+            own && scope->controls().value(label->objectName()) == label)
+            label->setBuddy(own);
+    }
+}
+
+QString callbackName(const QWidget* w) { return w->property("callback").toString(); }
+
+}  // namespace
+
+LoadResult loadPanel(const QString& file, const QString& panelName, const QStringList& requiredControls)
+{
+    LoadResult result;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("cannot open %1: %2").arg(file, f.errorString());
+        return result;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        result.error = QStringLiteral("cannot read %1: %2").arg(file, f.errorString());
+        return result;
+    }
+    if (const QString err = xmlError(bytes); !err.isEmpty()) {
+        result.error = QStringLiteral("%1 is not a valid panel file (%2)").arg(file, err);
+        return result;
+    }
+
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    WidgetFactory factory;
+    std::unique_ptr<QWidget> root(factory.load(&buffer, nullptr));
+    if (!root) {
+        result.error = QStringLiteral("%1 is not a valid panel file (%2)").arg(file, factory.errorString());
+        return result;
+    }
+    auto* window = root->findChild<QWidget*>(panelName, Qt::FindDirectChildrenOnly);
+    if (!window) {
+        result.error = QStringLiteral("%1 has no panel %2").arg(file, panelName);
+        return result;
+    }
+    // The panel becomes a window of its own; the rest of the file is discarded.
+    const QSize size = window->size();
+    window->setParent(nullptr, Qt::Window);
+    window->resize(size);
+    root.reset();
+
+    auto panel = std::make_unique<QtPanel>(window, nullptr);
+
+    QStringList missing;
+    for (const QString& name : requiredControls)
+        if (!panel->find(name))
+            missing << name;
+    if (!missing.isEmpty()) {
+        result.error = QStringLiteral("panel %1 in %2 lacks %3").arg(panelName, file, missing.join(QStringLiteral(", ")));
+        return result;
+    }
+
+    QStringList unresolved;
+    const auto& registry = CallbackRegistry::instance();
+    forEachScope(panel.get(), [&](QtPanel* scope) {
+        scopeBuddies(scope);
+        for (QComboBox* combo : scope->widget()->findChildren<QComboBox*>()) {
+            values::applyItemValues(combo);
+            // The text limit of an editable list belongs to its editor, which
+            // the resource file cannot name.
+            if (const QVariant max = combo->property("maxLength"); max.isValid() && combo->lineEdit())
+                combo->lineEdit()->setMaxLength(max.toInt());
+        }
+        if (const QString cb = callbackName(scope->widget()); !cb.isEmpty()) {
+            if (Callback fn = registry.find(cb))
+                scope->setCallback(QString(), fn);
+            else
+                unresolved << QStringLiteral("%1 (panel %2)").arg(cb, scope->widget()->objectName());
+        }
+        for (auto it = scope->controls().cbegin(); it != scope->controls().cend(); ++it) {
+            const QString cb = callbackName(it.value());
+            if (cb.isEmpty() || it.value() == scope->widget())
+                continue;
+            if (Callback fn = registry.find(cb))
+                scope->setCallback(it.key(), fn);
+            else
+                unresolved << QStringLiteral("%1 (control %2)").arg(cb, it.key());
+        }
+    });
+    if (!unresolved.isEmpty()) {
+        unresolved.sort();
+        result.error = QStringLiteral("panel %1 in %2 names unknown callbacks: %3")
+                           .arg(panelName, file, unresolved.join(QStringLiteral(", ")));
+        return result;
+    }
+
+    forEachScope(panel.get(), [](QtPanel* scope) {
+        if (scope->callback(QString()) && !scope->widget()->parentWidget())
+            bindPanel(scope->widget(), scope);
+        for (auto it = scope->controls().cbegin(); it != scope->controls().cend(); ++it)
+            if (scope->callback(it.key()))
+                bindControl(it.value(), scope, it.key());
+    });
+
+    result.panel = std::move(panel);
+    return result;
+}
+
+}  // namespace ui

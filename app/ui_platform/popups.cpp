@@ -1,0 +1,87 @@
+#include "app/ui_platform/ui.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace ui {
+
+namespace {
+
+// Qt's own dialog wherever a native one cannot appear (headless platforms).
+bool nativeDialogsUsable()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+QWidget* dialogParent() { return QApplication::activeWindow(); }
+
+class DialogPopups final : public PopupHandler {
+public:
+    void message(const QString& title, const QString& text) override
+    {
+        QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, dialogParent());
+        box.exec();
+    }
+
+    bool confirm(const QString& title, const QString& text) override
+    {
+        QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, dialogParent());
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    }
+
+    FileAnswer selectFile(const FileRequest& req) override
+    {
+        QFileDialog dialog(dialogParent(), req.title, req.startDir);
+        if (!nativeDialogsUsable())
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+        QStringList filters;
+        if (!req.filter.isEmpty() && req.filter != QLatin1String("*") && req.filter != QLatin1String("*.*"))
+            filters << req.filter;
+        filters << QStringLiteral("All files (*)");
+        dialog.setNameFilters(filters);
+        if (req.save) {
+            dialog.setAcceptMode(QFileDialog::AcceptSave);
+            dialog.setFileMode(QFileDialog::AnyFile);
+        } else {
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            dialog.setFileMode(QFileDialog::ExistingFile);
+        }
+        // A default name with a wildcard is a file spec, not a name to offer.
+        if (!req.defaultName.isEmpty() && !req.defaultName.contains(QLatin1Char('*')) &&
+            !req.defaultName.contains(QLatin1Char('?')))
+            dialog.selectFile(req.defaultName);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        const QString path = dialog.selectedFiles().constFirst();
+        return {QFileInfo::exists(path) ? 1 : 2, path};
+    }
+};
+
+PopupHandler*& installed()
+{
+    static PopupHandler* handler = nullptr;
+    return handler;
+}
+
+PopupHandler& handler()
+{
+    static DialogPopups dialogs;
+    PopupHandler* h = installed();
+    return h ? *h : dialogs;
+}
+
+}  // namespace
+
+void setPopupHandler(PopupHandler* h) { installed() = h; }
+
+void messagePopup(const QString& title, const QString& text) { handler().message(title, text); }
+
+bool confirmPopup(const QString& title, const QString& text) { return handler().confirm(title, text); }
+
+FileAnswer fileSelectPopup(const FileRequest& req) { return handler().selectFile(req); }
+
+}  // namespace ui
