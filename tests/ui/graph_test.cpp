@@ -1,0 +1,241 @@
+// Page graphs: plots accumulate and clear, axes scale by hand or follow the
+// data, and a long measured plot hands the chart only what it can show.
+
+#include "tests/ui/panel_fixture.h"
+
+#include "app/ui_platform/page_graph.h"
+
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <map>
+
+namespace uitest {
+namespace {
+
+class UiGraphTest : public PanelTest {
+protected:
+    ui::PageGraph* graph(const char* tab, int page)
+    {
+        return dynamic_cast<ui::PageGraph*>(main_->tabPage(QString::fromLatin1(tab), page)->graph(ctl::GRAPH));
+    }
+    static std::array<std::uint16_t, 100> axis()
+    {
+        std::array<std::uint16_t, 100> a{};
+        for (int i = 0; i < 100; ++i)
+            a[i] = static_cast<std::uint16_t>(i);
+        return a;
+    }
+};
+
+TEST_F(UiGraphTest, AxesStartAsTheResourceFileSays)
+{
+    for (int i = 0; i < 14; ++i) {
+        SCOPED_TRACE(i);
+        ui::PageGraph* g = graph("TAB_DATA", i);
+        EXPECT_EQ(g->xTitle(), "Temperature (°C)");
+        EXPECT_EQ(g->yTitle(), "Signal");
+        EXPECT_FALSE(g->xScaling().autoscale);
+        EXPECT_FALSE(g->yScaling().autoscale);
+        EXPECT_EQ(g->xRange(), QPointF(0.0, 100.0));
+        EXPECT_EQ(g->yRange(), QPointF(0.0, 4100.0));
+    }
+    for (int i = 0; i < 7; ++i) {
+        SCOPED_TRACE(i);
+        ui::PageGraph* g = graph("TAB_CF", i);
+        EXPECT_EQ(g->yTitle(), "CF (1024 = 1.0)");
+        EXPECT_FALSE(g->xScaling().autoscale);
+        EXPECT_TRUE(g->yScaling().autoscale);
+        EXPECT_EQ(g->xRange(), QPointF(0.0, 100.0));
+    }
+}
+
+TEST_F(UiGraphTest, PlotsAccumulateUntilDeleted)
+{
+    ui::PageGraph* g = graph("TAB_DATA", 6);
+    const auto x = axis();
+    std::array<double, 100> tl{};
+    std::array<std::uint16_t, 100> cf{};
+    for (int i = 0; i < 100; ++i) {
+        tl[i] = 1500.0 + 0.125 * i;
+        cf[i] = static_cast<std::uint16_t>(1000 + i);
+    }
+    const std::array<std::int32_t, 4> tx{20, 21, 21, 22}, ty{1510, 1511, 1509, 1512};
+
+    g->plotXY(std::span<const std::int32_t>(tx), std::span<const std::int32_t>(ty), ui::PlotStyle::Trace, 0xFF0000);
+    g->plotXY(std::span<const std::uint16_t>(x), std::span<const double>(tl), ui::PlotStyle::Overlay, 0xFF6600);
+    g->plotXY(std::span<const std::uint16_t>(x), std::span<const std::uint16_t>(cf), ui::PlotStyle::Trace, 0x606060);
+    ASSERT_EQ(g->plotCount(), 3);
+
+    const ui::PlotInfo first = g->plot(0);
+    EXPECT_EQ(first.style, ui::PlotStyle::Trace);
+    EXPECT_EQ(first.colour, 0xFF0000u);
+    ASSERT_EQ(first.points.size(), 4u);
+    EXPECT_EQ(first.points[2], QPointF(21, 1509));
+    const ui::PlotInfo second = g->plot(1);
+    EXPECT_EQ(second.style, ui::PlotStyle::Overlay);
+    EXPECT_EQ(second.colour, 0xFF6600u);
+    ASSERT_EQ(second.points.size(), 100u);
+    EXPECT_EQ(second.points[99], QPointF(99, 1500.0 + 0.125 * 99));
+    EXPECT_EQ(g->plot(2).points[50], QPointF(50, 1050));
+
+    // The overlay must stand out from the trace it is drawn over.
+    const auto series = g->chart()->series();
+    ASSERT_EQ(series.size(), 3);
+    const QPen trace = static_cast<QLineSeries*>(series[0])->pen();
+    const QPen overlay = static_cast<QLineSeries*>(series[1])->pen();
+    EXPECT_EQ(trace.color(), QColor(0xFF, 0, 0));
+    EXPECT_EQ(trace.style(), Qt::SolidLine);
+    EXPECT_EQ(overlay.color(), QColor(0xFF, 0x66, 0));
+    EXPECT_NE(overlay.style(), Qt::SolidLine);
+    EXPECT_GT(overlay.widthF(), trace.widthF());
+
+    g->deleteAllPlots();
+    EXPECT_EQ(g->plotCount(), 0);
+    EXPECT_TRUE(g->chart()->series().isEmpty());
+    EXPECT_TRUE(g->plot(0).points.empty());
+    // Other graphs are not touched.
+    EXPECT_EQ(graph("TAB_DATA", 5)->plotCount(), 0);
+}
+
+TEST_F(UiGraphTest, ScalingByHandAndFromTheData)
+{
+    ui::PageGraph* g = graph("TAB_DATA", 0);
+    const std::array<std::int32_t, 3> x{30, 40, 50}, y{1200, 1800, 1500};
+
+    // Autoscaling with nothing plotted keeps the range.
+    g->setYScaling(true, 0.0, 0.0);
+    EXPECT_TRUE(g->yScaling().autoscale);
+    EXPECT_EQ(g->yRange(), QPointF(0.0, 4100.0));
+
+    g->plotXY(std::span<const std::int32_t>(x), std::span<const std::int32_t>(y), ui::PlotStyle::Trace, 0xFF0000);
+    QPointF r = g->yRange();
+    EXPECT_LE(r.x(), 1200.0);
+    EXPECT_GE(r.y(), 1800.0);
+    EXPECT_GT(r.x(), 900.0);  // fitted to the data, not to the old range
+    EXPECT_LT(r.y(), 2100.0);
+
+    // ... and follows later plots.
+    const std::array<std::int32_t, 2> x2{10, 90}, y2{2500, 3000};
+    g->plotXY(std::span<const std::int32_t>(x2), std::span<const std::int32_t>(y2), ui::PlotStyle::Trace, 0x00FF00);
+    r = g->yRange();
+    EXPECT_LE(r.x(), 1200.0);
+    EXPECT_GE(r.y(), 3000.0);
+    // The x axis stays where it was put.
+    EXPECT_EQ(g->xRange(), QPointF(0.0, 100.0));
+
+    g->setXScaling(true, 0.0, 0.0);
+    EXPECT_LE(g->xRange().x(), 10.0);
+    EXPECT_GE(g->xRange().y(), 90.0);
+    EXPECT_GT(g->xRange().x(), 0.0 - 10.0);
+
+    g->setYScaling(false, 0.0, 4100.0);
+    g->setXScaling(false, 0.0, 100.0);
+    EXPECT_FALSE(g->yScaling().autoscale);
+    EXPECT_EQ(g->yScaling().max, 4100.0);
+    EXPECT_EQ(g->yRange(), QPointF(0.0, 4100.0));
+    EXPECT_EQ(g->xRange(), QPointF(0.0, 100.0));
+
+    // Deleting the plots leaves an autoscaled axis where it was.
+    g->setYScaling(true, 0.0, 0.0);
+    const QPointF before = g->yRange();
+    g->deleteAllPlots();
+    EXPECT_EQ(g->yRange(), before);
+    EXPECT_TRUE(g->yScaling().autoscale);
+}
+
+TEST_F(UiGraphTest, FlatDataStillGetsARange)
+{
+    ui::PageGraph* g = graph("TAB_CF", 2);
+    std::array<std::uint16_t, 100> flat{};
+    flat.fill(1024);
+    const auto x = axis();
+    g->plotXY(std::span<const std::uint16_t>(x), std::span<const std::uint16_t>(flat), ui::PlotStyle::Trace, 0x0000FF);
+    const QPointF r = g->yRange();
+    EXPECT_LT(r.x(), 1024.0);
+    EXPECT_GT(r.y(), 1024.0);
+}
+
+TEST_F(UiGraphTest, PointsThatAreNotFiniteAreKeptButNotDrawn)
+{
+    ui::PageGraph* g = graph("TAB_DATA", 8);
+    g->setYScaling(true, 0.0, 0.0);
+    const auto x = axis();
+    std::array<double, 100> tl{};
+    for (int i = 0; i < 100; ++i)
+        tl[i] = 100.0 + i;
+    tl[10] = std::numeric_limits<double>::quiet_NaN();
+    tl[20] = std::numeric_limits<double>::infinity();
+    g->plotXY(std::span<const std::uint16_t>(x), std::span<const double>(tl), ui::PlotStyle::Trace, 0xFF0000);
+    EXPECT_EQ(g->plot(0).points.size(), 100u);
+    EXPECT_TRUE(std::isnan(g->plot(0).points[10].y()));
+    EXPECT_EQ(g->drawnPoints(0).size(), 98);
+    EXPECT_TRUE(std::isfinite(g->yRange().y()));
+    EXPECT_GE(g->yRange().y(), 199.0);
+}
+
+// A temperature run: whole degrees in the temperature column, so thousands of
+// consecutive rows share one x.
+TEST_F(UiGraphTest, LongMeasuredPlotKeepsEveryPointAndDrawsTheSameStrokes)
+{
+    constexpr int rows = 32767;
+    std::vector<std::int32_t> temp(rows), signal(rows);
+    unsigned noise = 1;
+    for (int i = 0; i < rows; ++i) {
+        const double phase = static_cast<double>(i) / rows;
+        temp[i] = static_cast<std::int32_t>(phase < 0.6 ? 10 + 75 * phase / 0.6 : 85 - 60 * (phase - 0.6) / 0.4);
+        noise = noise * 1103515245u + 12345u;
+        signal[i] = 2000 + 3 * temp[i] + static_cast<std::int32_t>((noise >> 16) % 31) - 15;
+    }
+    // A temperature that flickers between two degrees must survive as well.
+    for (int i = 1000; i < 1100; ++i)
+        temp[i] = 15 + (i % 2);
+
+    ui::PageGraph* g = graph("TAB_DATA", 6);
+    for (int c = 0; c < 6; ++c)
+        g->plotXY(std::span<const std::int32_t>(temp), std::span<const std::int32_t>(signal), ui::PlotStyle::Trace,
+                  0xFF0000);
+    ASSERT_EQ(g->plotCount(), 6);
+    const ui::PlotInfo info = g->plot(5);
+    ASSERT_EQ(info.points.size(), static_cast<std::size_t>(rows));
+    EXPECT_EQ(info.points[rows - 1], QPointF(temp[rows - 1], signal[rows - 1]));
+
+    // Drawn: far fewer points, the same first and last, and for every run of
+    // one x the same lowest and highest value, in the order of the rows.
+    const QList<QPointF> drawn = g->drawnPoints(5);
+    EXPECT_LT(drawn.size(), rows / 20);
+    EXPECT_EQ(drawn.front(), info.points.front());
+    EXPECT_EQ(drawn.back(), info.points.back());
+    std::size_t at = 0;
+    qsizetype d = 0;
+    while (at < info.points.size()) {
+        const double x = info.points[at].x();
+        double lo = info.points[at].y(), hi = lo;
+        std::size_t end = at;
+        while (end + 1 < info.points.size() && info.points[end + 1].x() == x) {
+            ++end;
+            lo = std::min(lo, info.points[end].y());
+            hi = std::max(hi, info.points[end].y());
+        }
+        ASSERT_LT(d, drawn.size());
+        ASSERT_EQ(drawn[d], info.points[at]);
+        double dlo = drawn[d].y(), dhi = dlo;
+        while (d + 1 < drawn.size() && drawn[d + 1].x() == x) {
+            ++d;
+            dlo = std::min(dlo, drawn[d].y());
+            dhi = std::max(dhi, drawn[d].y());
+        }
+        ASSERT_EQ(drawn[d], info.points[end]);
+        ASSERT_EQ(dlo, lo);
+        ASSERT_EQ(dhi, hi);
+        ++d;
+        at = end + 1;
+    }
+    EXPECT_EQ(d, drawn.size());
+}
+
+}  // namespace
+}  // namespace uitest

@@ -1,0 +1,70 @@
+#include "tests/ui/recorded_callbacks.h"
+
+#include <array>
+#include <utility>
+
+namespace uitest {
+
+namespace {
+
+constexpr std::array kNames{
+    "CBF_MAINP", "CBF_INTERFACEP", "CBF_EditSelectSensor", "CBF_EditTemp", "CBF_ButtonCalcCurves",
+    "CBF_ButtonCalcCalib", "CBF_LoadDataFile", "CBF_ButtonSaveEquation", "CBF_ButtonGetEquation",
+    "CBF_ButtonResetCoeff", "CBF_ButtonSendCF", "CBF_ButtonConnect", "CBF_DispStatus", "CBF_TabData",
+    "CBF_TabCalCurve", "CBF_Graph_Dat", "CBF_Graph_TL", "CBF_Graph_CC", "CBF_EditPotence",
+    "CBF_EditCommunicationProtocol", "CBF_EditSelectComPort", "CBF_EditSelectBaudrate", "CBF_StringIpAdress",
+    "CBF_StringPortNumber", "CBF_ButtonTryToConnect", "CBF_ButtonAccept",
+};
+
+template <std::size_t I>
+int recorded(const ui::EventInfo& e)
+{
+    calls().push_back({QString::fromLatin1(kNames[I]), e.panel, e.control, e.event});
+    return 100 + static_cast<int>(I);
+}
+
+template <std::size_t... I>
+void registerAll(std::index_sequence<I...>)
+{
+    (ui::CallbackRegistry::instance().add(QString::fromLatin1(kNames[I]), &recorded<I>), ...);
+}
+
+}  // namespace
+
+const std::vector<QString>& callbackNames()
+{
+    static const std::vector<QString> names = [] {
+        std::vector<QString> out;
+        for (const char* n : kNames)
+            out.push_back(QString::fromLatin1(n));
+        return out;
+    }();
+    return names;
+}
+
+void registerRecordedCallbacks() { registerAll(std::make_index_sequence<kNames.size()>{}); }
+
+int resultOf(const QString& callback)
+{
+    const auto& names = callbackNames();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        if (names[i] == callback)
+            return 100 + static_cast<int>(i);
+    return -1;
+}
+
+std::vector<Call>& calls()
+{
+    static std::vector<Call> log;
+    return log;
+}
+
+int countOf(const QString& callback, ui::Event ev)
+{
+    int n = 0;
+    for (const Call& c : calls())
+        n += c.callback == callback && c.event == ev;
+    return n;
+}
+
+}  // namespace uitest
