@@ -317,6 +317,8 @@ bool SensorLink::replyBytesIn()
 
 SensorLink::WaitEnd SensorLink::waitForReply(std::size_t needed)
 {
+    if (loop_)
+        return WaitEnd::Aborted;  // one wait at a time: a nested one would strand the outer loop
     FlagScope busy(busy_);
     need_ = needed;
     ex.ExchangeStart = monotonicSeconds();

@@ -29,7 +29,6 @@ namespace korvalix {
 
 inline constexpr double kReplyTimeLimit = 3.0;      // seconds, header and data each
 inline constexpr int kConnectTimeLimitMs = 5000;
-inline constexpr int kTcpWriteTimeLimitMs = 2000;
 
 class SensorLink : public QObject {
     Q_OBJECT

@@ -7,7 +7,7 @@
 namespace korvalix {
 namespace {
 
-TEST(ComPorts, NumbersMapToDevicesAndBack)
+TEST(LinkComPorts, NumbersMapToDevicesAndBack)
 {
     const std::pair<int, const char*> cases[] = {
         {1, "/dev/ttyS0"},      {99, "/dev/ttyS98"},     {100, "/dev/ttyUSB0"}, {199, "/dev/ttyUSB99"},
@@ -20,7 +20,7 @@ TEST(ComPorts, NumbersMapToDevicesAndBack)
     }
 }
 
-TEST(ComPorts, OutsideTheMapIsRefused)
+TEST(LinkComPorts, OutsideTheMapIsRefused)
 {
     for (int number : {0, -1, 400, 65535})
         EXPECT_TRUE(ComPortDevice(number).isEmpty()) << number;
@@ -30,7 +30,7 @@ TEST(ComPorts, OutsideTheMapIsRefused)
     EXPECT_EQ(ComPortNumber(QStringLiteral("ttyUSB3")), 103);
 }
 
-TEST(ComPorts, AvailablePortsAreMappedAndOrdered)
+TEST(LinkComPorts, AvailablePortsAreMappedAndOrdered)
 {
     const auto ports = AvailableComPorts();
     for (std::size_t i = 0; i < ports.size(); ++i) {

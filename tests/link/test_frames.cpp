@@ -15,7 +15,7 @@ std::uint8_t crcOf(std::string_view text)
     return crc8Update(reinterpret_cast<const std::uint8_t*>(text.data()), 0, text.size(), kCrc8Table);
 }
 
-TEST(Crc8, KnownAnswers)
+TEST(LinkCrc8, KnownAnswers)
 {
     EXPECT_EQ(crcOf(""), 0xAA);
     EXPECT_EQ(crcOf("abc"), 0xDE);
@@ -25,7 +25,7 @@ TEST(Crc8, KnownAnswers)
     EXPECT_EQ(crc8Update(reinterpret_cast<const std::uint8_t*>(padded.data()), 2, 3, kCrc8Table), 0xDE);
 }
 
-TEST(Crc8, TableMatchesTheReflectedPolynomial)
+TEST(LinkCrc8, TableMatchesTheReflectedPolynomial)
 {
     EXPECT_EQ(kCrc8Table[0], 0x00);
     EXPECT_EQ(kCrc8Table[1], 0x5E);
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestCase{"Parameter1600", 180, 0x1600, {0x55, 0xB4, 0x00, 0x16, 0x00, 0x00, 0xAA, 0x3D}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Frames, TableWriteOfAll1024)
+TEST(LinkFrames, TableWriteOfAll1024)
 {
     ExchangeFields ex;
     for (std::size_t i = 0; i < 80; ++i) {
@@ -89,7 +89,7 @@ TEST(Frames, TableWriteOfAll1024)
     EXPECT_EQ(BuildFrame(182, 0x1600, data), Bytes(ex.TxBuffer.begin(), ex.TxBuffer.begin() + 168));
 }
 
-TEST(Frames, FillTxBufKeepsAnOverlongLengthInsideTheBuffers)
+TEST(LinkFrames, FillTxBufKeepsAnOverlongLengthInsideTheBuffers)
 {
     ExchangeFields ex;
     FillTxBuf(ex, 182, 1, 0xFFFF);
@@ -97,7 +97,7 @@ TEST(Frames, FillTxBufKeepsAnOverlongLengthInsideTheBuffers)
     EXPECT_TRUE(CheckHeaderBytes(ex.TxBuffer.data()));
 }
 
-TEST(Frames, CheckHeaderBytesRejectsEachDamage)
+TEST(LinkFrames, CheckHeaderBytesRejectsEachDamage)
 {
     const Bytes good{0x55, 0x07, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x52};
     EXPECT_TRUE(CheckHeaderBytes(good.data()));
@@ -113,7 +113,7 @@ TEST(Frames, CheckHeaderBytesRejectsEachDamage)
     EXPECT_FALSE(CheckHeaderBytes(noStart.data()));
 }
 
-TEST(FrameScanner, AssemblesPiecesAndSkipsGarbage)
+TEST(LinkFrameScanner, AssemblesPiecesAndSkipsGarbage)
 {
     const Bytes text{'O', 'K', 0};
     const Bytes a = BuildFrame(7, 0, text);
@@ -140,7 +140,7 @@ TEST(FrameScanner, AssemblesPiecesAndSkipsGarbage)
     EXPECT_EQ(scanner.pendingBytes(), 0u);
 }
 
-TEST(FrameScanner, FlagsBadDataAndRefusesALyingLength)
+TEST(LinkFrameScanner, FlagsBadDataAndRefusesALyingLength)
 {
     Bytes bad = BuildFrame(182, 0x1600, Bytes{1, 2, 3, 4});
     bad[9] ^= 0xFF;

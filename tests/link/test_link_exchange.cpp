@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(transportName(info.param.transport)) + "_" + std::to_string(info.index);
     });
 
-TEST(FirmwareString, LongerThanTheFieldIsCut)
+TEST(LinkFirmwareString, LongerThanTheFieldIsCut)
 {
     const std::string text(300, 'F');
     LinkRig rig;
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Link, LateReply, ::testing::Values(Transport::Tcp, Tran
 
 // ---------------------------------------------------------- connection
 
-TEST(TcpConnection, ServerClosingWhileIdleIsShown)
+TEST(LinkTcp, ServerClosingWhileIdleIsShown)
 {
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Tcp, {"--fault", "close-after=1"}));
@@ -193,7 +193,7 @@ TEST(TcpConnection, ServerClosingWhileIdleIsShown)
     EXPECT_EQ(rig.link.lastFault(), LinkFault::ServerClosed);
 }
 
-TEST(TcpConnection, ReconnectClosesTheOldConversationQuietly)
+TEST(LinkTcp, ReconnectClosesTheOldConversationQuietly)
 {
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Tcp));
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Link, TcpConnectFailure,
                                            ConnectFailure{"NobodyListens", nullptr, "FailedToConnect"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SerialConnection, PortsThatCannotBeOpened)
+TEST(LinkSerial, PortsThatCannotBeOpened)
 {
     const struct {
         std::uint16_t com;
@@ -286,7 +286,7 @@ TEST(SerialConnection, PortsThatCannotBeOpened)
     }
 }
 
-TEST(SerialConnection, ReopeningThePortWorks)
+TEST(LinkSerial, ReopeningThePortWorks)
 {
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Pty));

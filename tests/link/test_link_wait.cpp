@@ -20,7 +20,7 @@ TEST_P(WaitingExchange, RefusesASecondExchangeAndEndsOnShutdown)
 
     bool ranInside = false;
     bool busyInside = false;
-    int nestedExchange = 0, nestedFirmware = 0;
+    int nestedExchange = 0, nestedFirmware = 0, nestedHeader = 0;
     UploadOutcome nestedUpload = UploadOutcome::Success;
     bool buffersUntouched = false;
     QTimer::singleShot(50, [&] {
@@ -29,6 +29,7 @@ TEST_P(WaitingExchange, RefusesASecondExchangeAndEndsOnShutdown)
         const ExchangeFields before = rig.link.ex;
         nestedExchange = rig.link.DataExchange(8);
         nestedFirmware = rig.link.RequestFirmwareString();
+        nestedHeader = rig.link.GetHeaderFrame();
         ChannelLayout layout;
         ApplySensorModel(520, layout);
         nestedUpload = SendPara(rig.link, layout, CfTableSet{}, {});
@@ -42,6 +43,7 @@ TEST_P(WaitingExchange, RefusesASecondExchangeAndEndsOnShutdown)
     EXPECT_TRUE(busyInside);
     EXPECT_EQ(nestedExchange, -1);
     EXPECT_EQ(nestedFirmware, -1);
+    EXPECT_EQ(nestedHeader, -1);
     EXPECT_EQ(nestedUpload, UploadOutcome::ParameterRequestFailed);
     EXPECT_TRUE(buffersUntouched);
     EXPECT_EQ(rig.displays, 0);
@@ -59,7 +61,7 @@ TEST_P(WaitingExchange, RefusesASecondExchangeAndEndsOnShutdown)
 INSTANTIATE_TEST_SUITE_P(Link, WaitingExchange, ::testing::Values(Transport::Tcp, Transport::Pty),
                          [](const auto& info) { return transportName(info.param); });
 
-TEST(WaitingExchange, ServerClosingMidExchangeEndsItWithOneDisplay)
+TEST(LinkWait, ServerClosingMidExchangeEndsItWithOneDisplay)
 {
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Tcp, {"--fault", "no-reply"}));

@@ -53,7 +53,7 @@ UploadRun upload(LinkRig& rig, SensorModelCode model, const CfTableSet& cf)
     return run;
 }
 
-TEST(Upload, OneChannelModel)
+TEST(LinkUpload, OneChannelModel)
 {
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Tcp));
@@ -90,7 +90,7 @@ TEST_P(ThreeChannels, ParameterThenThreeTables)
 INSTANTIATE_TEST_SUITE_P(Link, ThreeChannels, ::testing::Values(Transport::Tcp, Transport::Pty),
                          [](const auto& info) { return transportName(info.param); });
 
-TEST(Upload, TableOfAll1024IsSentAsTheKnownBytes)
+TEST(LinkUpload, TableOfAll1024IsSentAsTheKnownBytes)
 {
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Tcp));
@@ -106,7 +106,7 @@ TEST(Upload, TableOfAll1024IsSentAsTheKnownBytes)
     EXPECT_EQ(frames[1], expected);
 }
 
-TEST(Upload, SecondTableFailingStopsBeforeTheThird)
+TEST(LinkUpload, SecondTableFailingStopsBeforeTheThird)
 {
     LinkRig rig;
     // Request 1 is the parameter request, 2 the first table, 3 the second.
@@ -121,7 +121,7 @@ TEST(Upload, SecondTableFailingStopsBeforeTheThird)
     expectTableWrite(frames[2], 0x1650, cf[1]);
 }
 
-TEST(Upload, ParameterRequestFailingSendsNoTable)
+TEST(LinkUpload, ParameterRequestFailingSendsNoTable)
 {
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Tcp, {"--fault", "bad-header-crc", "--fault-on", "1"}));
@@ -134,7 +134,7 @@ TEST(Upload, ParameterRequestFailingSendsNoTable)
     expectParameterRequest(frames[0], 0x1400);
 }
 
-TEST(Upload, NoSensorModelSendsNothing)
+TEST(LinkUpload, NoSensorModelSendsNothing)
 {
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Tcp));
