@@ -34,7 +34,8 @@ const char* const kHelp = R"(
 Stands in for a colour sensor on the link: answers the firmware-string request
 (command 7) with the firmware string, and acknowledges parameter requests (180)
 and table-write requests (182) with a reply of the same command, the parameter
-echoed and no data.
+echoed and no data. Requests may arrive in pieces; garbage before a frame is
+skipped. A request whose data CRC is wrong is logged but not answered.
 
 At start it prints, one line each, where it can be reached:
   TCP 127.0.0.1 <port>
