@@ -1,0 +1,412 @@
+#include "analysis/data_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "scratch_dir.h"
+
+namespace korvalix {
+namespace {
+
+using Status = DataFileResult::Status;
+using Tokens = std::vector<std::string>;
+
+constexpr std::int32_t kUntouched = -777777;
+constexpr std::string_view kHint = " \nCheck data file and try again!";
+
+// One table for the whole suite: it is 12.6 MB, as in the program.
+class ReaderTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { table_ = std::make_unique<MeasurementTable>(); }
+    static void TearDownTestSuite() { table_.reset(); }
+
+    void SetUp() override
+    {
+        for (auto& column : table_->Int)
+            column.fill(kUntouched);
+        table_->RowCount = 5;  // a previous load; every read must start from 0
+    }
+
+    DataFileResult Load(SensorModelCode code, std::string_view text)
+    {
+        ApplySensorModel(code, layout_);
+        return ReadDataFile(dir_.Write("run.dat", text), code, layout_, *table_);
+    }
+
+    static inline std::unique_ptr<MeasurementTable> table_;
+    testing::ScratchDir dir_;
+    ChannelLayout layout_;
+};
+
+std::string Join(const std::vector<Tokens>& rows, std::string_view tokenGap, std::string_view rowGap)
+{
+    std::string text;
+    for (const Tokens& row : rows) {
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            text += row[i];
+            text += i + 1 < row.size() ? tokenGap : rowGap;
+        }
+    }
+    return text;
+}
+
+Tokens Row(std::vector<std::string> numbers, std::vector<std::string> trailing = {"OK"})
+{
+    Tokens row{"2026-03-14", "09:31:07"};
+    row.insert(row.end(), numbers.begin(), numbers.end());
+    row.insert(row.end(), trailing.begin(), trailing.end());
+    return row;
+}
+
+// 32 whole numbers, column c holding base + c, and the monitoring program's two trailing tokens.
+Tokens MonitoringRow(int base)
+{
+    std::vector<std::string> numbers;
+    for (int c = 0; c < 32; ++c)
+        numbers.push_back(std::to_string(base + c));
+    return Row(numbers, {"OK", "0"});
+}
+
+// ---------------------------------------------------------------------------
+// Every row layout, each with the line ends placed differently.
+
+struct Cell {
+    int column, row;
+    double value;
+};
+
+struct LayoutCase {
+    std::string name;
+    std::vector<SensorModelCode> codes;
+    std::string header;
+    std::vector<Tokens> rows;
+    std::vector<Cell> wholes;  // in the integer column and the real column
+    std::vector<Cell> reals;   // in the real column only; the integer column untouched
+    std::uint16_t monitorFile;
+};
+
+const std::string kSensorHeader = "Temperature run\nSensor LUMAVEX\nDATE TIME VALUES STATUS\n";
+const std::string kMonitoringHeader = "Data Monitoring Results\nOperator: bench 2\nDATE TIME C0 C1 C2 ...\n";
+
+std::vector<LayoutCase> LayoutCases()
+{
+    return {
+        {"Model100", {100}, kSensorHeader,
+         {Row({"1200", "25"}), Row({"1210", "26"})},
+         {{0, 0, 1200}, {0, 1, 1210}, {1, 0, 25}, {1, 1, 26}}, {}, 0},
+        {"Model600Family", {600, 800, 900}, kSensorHeader,
+         {Row({"2100", "1800", "31", "5"}), Row({"-2110", "1790", "32", "6"})},
+         {{0, 0, 2100}, {1, 0, 1800}, {2, 0, 31}, {3, 0, 5}, {0, 1, -2110}, {3, 1, 6}}, {}, 0},
+        {"Model540", {540}, kSensorHeader,
+         {Row({"10", "11", "12", "13", "14", "15", "16", "40"}), Row({"20", "21", "22", "23", "24", "25", "26", "41"})},
+         {{0, 0, 10}, {2, 0, 12}, {6, 0, 16}, {7, 0, 40}, {7, 1, 41}}, {}, 0},
+        {"Model400MixedRow", {400}, kSensorHeader,
+         {Row({"100", "200", "300", "1.5", "2.5", "3.5", "4.5", "7", "31"}),
+          Row({"101", "201", "301", "-0.25", "1e3", "7", "+.5", "8", "32"})},
+         {{0, 0, 100}, {1, 0, 200}, {2, 0, 300}, {7, 0, 7}, {8, 0, 31}, {0, 1, 101}, {8, 1, 32}},
+         {{3, 0, 1.5}, {4, 0, 2.5}, {5, 0, 3.5}, {6, 0, 4.5}, {3, 1, -0.25}, {4, 1, 1000}, {5, 1, 7}, {6, 1, 0.5}},
+         0},
+        {"Model200Family", {200, 300, 500, 520, 700}, kSensorHeader,
+         {Row({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "55"}),
+          Row({"11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "56"})},
+         {{0, 0, 1}, {2, 0, 3}, {9, 0, 10}, {10, 0, 55}, {10, 1, 56}, {0, 1, 11}}, {}, 0},
+        // The monitoring program writes whole numbers only, model 400 included.
+        {"Monitoring400", {400}, kMonitoringHeader,
+         {MonitoringRow(1000), MonitoringRow(2000)},
+         {{0, 0, 1000}, {3, 0, 1003}, {17, 0, 1017}, {18, 0, 1018}, {19, 0, 1019}, {22, 0, 1022}, {31, 0, 1031},
+          {22, 1, 2022}, {31, 1, 2031}},
+         {}, 1},
+        {"Monitoring200", {200}, kMonitoringHeader,
+         {MonitoringRow(500), MonitoringRow(600), MonitoringRow(700)},
+         {{0, 0, 500}, {10, 0, 510}, {31, 2, 731}}, {}, 1},
+    };
+}
+
+struct LineEnds {
+    std::string name, tokenGap, rowGap;
+};
+
+const LineEnds kLineEnds[] = {
+    {"RowPerLine", " ", "\n"},
+    {"RowPerCrLfLine", "\t", "\r\n"},
+    {"AllOnOneLine", " ", " "},
+    {"TokenPerLine", "\r\n", "\r\n"},
+    {"BlankLinesBetween", " \t ", "\n\n  \n"},
+};
+
+class ReaderLayoutTest : public ReaderTest,
+                         public ::testing::WithParamInterface<std::tuple<LayoutCase, LineEnds>> {};
+
+TEST_P(ReaderLayoutTest, ReadsEveryColumnOfEveryRow)
+{
+    const auto& [layoutCase, lineEnds] = GetParam();
+    for (SensorModelCode code : layoutCase.codes) {
+        SCOPED_TRACE(code);
+        SetUp();
+        const std::string text = layoutCase.header + Join(layoutCase.rows, lineEnds.tokenGap, lineEnds.rowGap);
+        const DataFileResult result = Load(code, text);
+        ASSERT_EQ(result.status, Status::Loaded) << result.message;
+        EXPECT_TRUE(result.message.empty());
+        EXPECT_EQ(table_->RowCount, layoutCase.rows.size());
+        EXPECT_EQ(layout_.MonitorFile, layoutCase.monitorFile);
+        for (const Cell& cell : layoutCase.wholes) {
+            EXPECT_EQ(table_->Int[cell.column][cell.row], cell.value) << "column " << cell.column << " row " << cell.row;
+            EXPECT_EQ(table_->Real[cell.column][cell.row], cell.value) << "column " << cell.column << " row " << cell.row;
+        }
+        for (const Cell& cell : layoutCase.reals) {
+            EXPECT_EQ(table_->Real[cell.column][cell.row], cell.value) << "column " << cell.column << " row " << cell.row;
+            EXPECT_EQ(table_->Int[cell.column][cell.row], kUntouched) << "column " << cell.column << " row " << cell.row;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllLayouts, ReaderLayoutTest,
+                         ::testing::Combine(::testing::ValuesIn(LayoutCases()), ::testing::ValuesIn(kLineEnds)),
+                         [](const auto& info) {
+                             return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+                         });
+
+// ---------------------------------------------------------------------------
+// The header.
+
+std::string HeaderWithDateOnLine(int line)
+{
+    std::string text;
+    for (int i = 1; i < line; ++i)
+        text += "comment line " + std::to_string(i) + "\n";
+    return text + "DATE TIME CH0 TEMP\n";
+}
+
+TEST_F(ReaderTest, DateCaptionEndsTheHeaderWithinThirtyLines)
+{
+    for (int line : {1, 29, 30}) {
+        SCOPED_TRACE(line);
+        SetUp();
+        const DataFileResult result = Load(100, HeaderWithDateOnLine(line) + Join({Row({"1200", "25"})}, " ", "\n"));
+        ASSERT_EQ(result.status, Status::Loaded);
+        EXPECT_EQ(table_->RowCount, 1);
+        EXPECT_EQ(table_->Int[0][0], 1200);
+    }
+}
+
+TEST_F(ReaderTest, NoDateCaptionWithinThirtyLinesIsReported)
+{
+    const std::string cases[] = {
+        HeaderWithDateOnLine(31) + Join({Row({"1200", "25"})}, " ", "\n"),
+        "",
+        "only\nthree\nlines\n",
+        "date time in lower case\n2026-03-14 09:31:07 1200 25 OK\n",
+    };
+    for (const std::string& text : cases) {
+        SetUp();
+        const DataFileResult result = Load(100, text);
+        EXPECT_EQ(result.status, Status::NoDateLine);
+        EXPECT_EQ(result.message, "Can not find string DATE. \nCheck data file and try again!");
+        EXPECT_EQ(table_->RowCount, 0);
+    }
+}
+
+TEST_F(ReaderTest, DateInsideALongerWordEndsTheHeader)
+{
+    const DataFileResult result = Load(100, "File UPDATED 2026-03-14\n2026-03-14 09:31:07 1200 25 OK\n");
+    ASSERT_EQ(result.status, Status::Loaded);
+    EXPECT_EQ(table_->RowCount, 1);
+    EXPECT_EQ(table_->Int[1][0], 25);
+}
+
+TEST_F(ReaderTest, MonitoringMarkersCountOnlyInTheHeader)
+{
+    const std::string monitoringRow = Join({MonitoringRow(100)}, " ", "\n");
+    const std::string sensorRow = Join({Row({"1200", "25"})}, " ", "\n");
+    const std::string longPrefix(300, 'x');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::uint16_t monitorFile;
+        std::uint16_t rows;
+    } cases[] = {
+        {"MarkerAndDateOnOneLine", "Data Monitoring Results  DATE TIME\n" + monitoringRow, 1, 1},
+        {"OmbreluxBeforeDate", "Ombrelux logger 3.1\nDATE\n" + monitoringRow, 1, 1},
+        {"MarkerTwice", "Ombrelux\nData Monitoring Results\nDATE\n" + monitoringRow, 1, 1},
+        {"OmbreluxAfterDateIsData", "DATE\nOmbrelux 09:31:07 1200 25 OK\n", 0, 1},
+        {"MarkersAreCaseSensitive", "OMBRELUX data monitoring results\nDATE\n" + sensorRow, 0, 1},
+        {"MarkerBeyondCharacter255", longPrefix + " Ombrelux\nDATE\n" + sensorRow, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const DataFileResult result = Load(100, c.text);
+        ASSERT_EQ(result.status, Status::Loaded) << result.message;
+        EXPECT_EQ(layout_.MonitorFile, c.monitorFile);
+        EXPECT_EQ(layout_.ColumnsPerRow, c.monitorFile ? 32 : 2);
+        EXPECT_EQ(table_->RowCount, c.rows);
+    }
+}
+
+TEST_F(ReaderTest, OnlyTheFirst255CharactersOfAHeaderLineAreExamined)
+{
+    // "DATE" past character 255 does not end the header, and the rest of that
+    // long line is skipped, not read as data.
+    const std::string text = std::string(260, '-') + "DATE 1 2 3\nDATE\n" + Join({Row({"1200", "25"})}, " ", "\n");
+    const DataFileResult result = Load(100, text);
+    ASSERT_EQ(result.status, Status::Loaded) << result.message;
+    EXPECT_EQ(table_->RowCount, 1);
+    EXPECT_EQ(table_->Int[0][0], 1200);
+
+    std::string exactly255(251, '-');
+    exactly255 += "DATE";
+    ASSERT_EQ(Load(100, exactly255 + "\n" + Join({Row({"1300", "26"})}, " ", "\n")).status, Status::Loaded);
+    EXPECT_EQ(table_->Int[0][0], 1300);
+}
+
+// ---------------------------------------------------------------------------
+// The data section.
+
+TEST_F(ReaderTest, FileWithoutRowsLoadsNothing)
+{
+    for (const char* text : {"DATE TIME CH0 TEMP\n", "DATE TIME CH0 TEMP", "DATE\n \r\n\t\n"}) {
+        SetUp();
+        ASSERT_EQ(Load(100, text).status, Status::Loaded);
+        EXPECT_EQ(table_->RowCount, 0);
+    }
+}
+
+TEST_F(ReaderTest, StopsAfter32767Rows)
+{
+    std::string text = "DATE\n";
+    for (int r = 0; r < kTableRows + 3; ++r)
+        text += "2026-03-14 09:31:07 " + std::to_string(r) + " 25 OK\n";
+    ASSERT_EQ(Load(100, text).status, Status::Loaded);
+    EXPECT_EQ(table_->RowCount, kTableRows);
+    EXPECT_EQ(table_->Int[0][kTableRows - 1], kTableRows - 1);
+}
+
+TEST_F(ReaderTest, RowCutShortByTheEndOfTheFileIsNotCounted)
+{
+    const std::string full = Join({Row({"1200", "25"}), Row({"1210", "26"})}, " ", "\n");
+    const std::string fullMonitoring = Join({MonitoringRow(100), MonitoringRow(200)}, " ", "\n");
+    struct Case {
+        SensorModelCode code;
+        std::string header, rows, tail;
+    } cases[] = {
+        {100, "DATE\n", full, "2026-03-14"},
+        {100, "DATE\n", full, "2026-03-14 09:31:09"},
+        {100, "DATE\n", full, "2026-03-14 09:31:09 1220"},
+        {100, "DATE\n", full, "2026-03-14 09:31:09 1220 27\n"},
+        {400, "Data Monitoring Results\nDATE\n", fullMonitoring, Join({MonitoringRow(300)}, " ", "\n").substr(0, 60)},
+        {400, "Data Monitoring Results\nDATE\n", fullMonitoring,
+         Join({MonitoringRow(300)}, " ", "\n").substr(0, Join({MonitoringRow(300)}, " ", "\n").size() - 3)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tail);
+        SetUp();
+        const DataFileResult result = Load(c.code, c.header + c.rows + c.tail);
+        ASSERT_EQ(result.status, Status::Loaded) << result.message;
+        EXPECT_EQ(table_->RowCount, 2);
+    }
+}
+
+TEST_F(ReaderTest, TokensLongerThan19CharactersAreReadWhole)
+{
+    const std::string longText(25, 'T');
+    const std::string text = "DATE\n" + Join({Row({"1200", "0000000000000000000000025"}, {longText}),
+                                               {longText, longText, "1210", "26", "OK"}},
+                                              " ", "\n");
+    ASSERT_EQ(Load(100, text).status, Status::Loaded);
+    EXPECT_EQ(table_->RowCount, 2);
+    EXPECT_EQ(table_->Int[1][0], 25);
+    EXPECT_EQ(table_->Int[0][1], 1210);
+    EXPECT_EQ(table_->Int[1][1], 26);
+}
+
+// Model 400 sensor rows: column 0 takes a whole number, column 3 a real one.
+struct TokenCase {
+    const char* token;
+    int column;
+    bool accepted;
+    double value;          // when accepted
+    const char* complaint;  // when refused
+};
+
+const TokenCase kTokenCases[] = {
+    {"2147483647", 0, true, 2147483647.0, nullptr},
+    {"-2147483648", 0, true, -2147483648.0, nullptr},
+    {"+17", 0, true, 17, nullptr},
+    {"007", 0, true, 7, nullptr},
+    {"-0", 0, true, 0, nullptr},
+    {"1e3", 3, true, 1000, nullptr},
+    {"-.5", 3, true, -0.5, nullptr},
+    {"+2.5", 3, true, 2.5, nullptr},
+    {"3.", 3, true, 3, nullptr},
+    {"42", 3, true, 42, nullptr},
+    {"2147483648", 0, false, 0, "is out of the range of whole numbers."},
+    {"-2147483649", 0, false, 0, "is out of the range of whole numbers."},
+    {"99999999999999999999", 0, false, 0, "is out of the range of whole numbers."},
+    {"12a", 0, false, 0, "is not a whole number."},
+    {"1.5", 0, false, 0, "is not a whole number."},
+    {"0x10", 0, false, 0, "is not a whole number."},
+    {"--5", 0, false, 0, "is not a whole number."},
+    {"+-5", 0, false, 0, "is not a whole number."},
+    {"+", 0, false, 0, "is not a whole number."},
+    {"1e999", 3, false, 0, "is out of the range of real numbers."},
+    {"nan", 3, false, 0, "is not a number."},
+    {"-inf", 3, false, 0, "is not a number."},
+    {"1,5", 3, false, 0, "is not a number."},
+    {"+-1", 3, false, 0, "is not a number."},
+    {"0x1p3", 3, false, 0, "is not a number."},
+    {"1.5e", 3, false, 0, "is not a number."},
+};
+
+class ReaderTokenTest : public ReaderTest, public ::testing::WithParamInterface<TokenCase> {};
+
+TEST_P(ReaderTokenTest, AcceptsNumbersOfTheRequiredKindOnly)
+{
+    const TokenCase& c = GetParam();
+    std::vector<std::string> second{"101", "201", "301", "0.5", "1.5", "2.5", "3.5", "8", "32"};
+    second[c.column] = c.token;
+    const std::string text =
+        "DATE\n" + Join({Row({"100", "200", "300", "1.5", "2.5", "3.5", "4.5", "7", "31"}), Row(second)}, " ", "\n");
+    const DataFileResult result = Load(400, text);
+    if (c.accepted) {
+        ASSERT_EQ(result.status, Status::Loaded) << result.message;
+        EXPECT_EQ(table_->RowCount, 2);
+        EXPECT_EQ(table_->Real[c.column][1], c.value);
+        if (c.column == 0) {
+            EXPECT_EQ(table_->Int[0][1], static_cast<std::int32_t>(c.value));
+        }
+    } else {
+        EXPECT_EQ(result.status, Status::BadToken);
+        EXPECT_EQ(table_->RowCount, 0);
+        EXPECT_EQ(result.message, std::string("Data row 2: \"") + c.token + "\" " + c.complaint + std::string(kHint));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tokens, ReaderTokenTest, ::testing::ValuesIn(kTokenCases));
+
+TEST_F(ReaderTest, BadTokenMessageShowsAPrintableExcerpt)
+{
+    const std::string junk = std::string("ab\x01") + std::string(60, 'z');
+    const DataFileResult result = Load(100, "DATE\n2026-03-14 09:31:07 " + junk + " 25 OK\n");
+    ASSERT_EQ(result.status, Status::BadToken);
+    EXPECT_EQ(result.message,
+              "Data row 1: \"ab?" + std::string(37, 'z') + "...\" is not a whole number." + std::string(kHint));
+}
+
+TEST_F(ReaderTest, UnreadableFileLoadsNothingAndSaysNothing)
+{
+    ApplySensorModel(100, layout_);
+    for (const std::string& path : {(dir_.Path() / "missing.dat").string(), dir_.Path().string()}) {
+        SCOPED_TRACE(path);
+        SetUp();
+        const DataFileResult result = ReadDataFile(path, 100, layout_, *table_);
+        EXPECT_EQ(result.status, Status::OpenFailed);
+        EXPECT_TRUE(result.message.empty());
+        EXPECT_EQ(table_->RowCount, 0);
+    }
+}
+
+}  // namespace
+}  // namespace korvalix

@@ -1,0 +1,88 @@
+#include "analysis/data_tokens.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace korvalix {
+namespace {
+
+TEST(TokenCursorTest, SplitsAtAnyWhiteSpace)
+{
+    TokenCursor cursor(" \t2026-03-14\r\n09:31:07\v\f1200 \n\n 25\tOK");
+    for (const char* expected : {"2026-03-14", "09:31:07", "1200", "25", "OK", "", ""})
+        EXPECT_EQ(cursor.Next(), expected);
+}
+
+// The fast whole-number path must agree with the careful one on every shape of
+// token: each digit count, sign, what follows the digits, and how near the end
+// of the text it stands (the fast path reads eight bytes at a time).
+TEST(TokenCursorTest, WholeNumberFastPathAgreesWithTheCarefulParse)
+{
+    const std::vector<std::string> bodies = [] {
+        std::vector<std::string> out{""};
+        for (const std::string& digits : {std::string("98765432109876"), std::string("00000000000001"),
+                                          std::string("99999999999999"), std::string("21474836489999")})
+            for (std::size_t length = 1; length <= digits.size(); ++length)
+                out.push_back(digits.substr(0, length));
+        return out;
+    }();
+    const std::vector<std::string> signs{"", "-", "+", "--"};
+    const std::vector<std::string> followers{"", " ", "\n", "\r\n", "\t", "x", ".", ":", "/", "\x80", "e5"};
+    const std::vector<std::string> tails{"", " 7", " 12345678 9", "          "};
+
+    int checked = 0;
+    for (const auto& sign : signs)
+        for (const auto& body : bodies)
+            for (const auto& follower : followers)
+                for (const auto& tail : tails) {
+                    const std::string text = sign + body + follower + tail;
+                    TokenCursor reference(text);
+                    const std::string_view expectedToken = reference.Next();
+                    std::int32_t expectedValue = -1;
+                    const NumberCheck expectedCheck =
+                        expectedToken.empty() ? NumberCheck::Ok : ParseWholeNumber(expectedToken, expectedValue);
+
+                    TokenCursor cursor(text);
+                    std::int32_t value = -1;
+                    std::string_view token;
+                    const NumberCheck check = cursor.NextWholeNumber(value, token);
+                    ASSERT_EQ(token, expectedToken) << '"' << text << '"';
+                    ASSERT_EQ(check, expectedCheck) << '"' << text << '"';
+                    if (check == NumberCheck::Ok && !token.empty()) {
+                        ASSERT_EQ(value, expectedValue) << '"' << text << '"';
+                    }
+                    // Both leave the cursor at the same place.
+                    ASSERT_EQ(cursor.Next(), reference.Next()) << '"' << text << '"';
+                    ++checked;
+                }
+    EXPECT_GT(checked, 2000);
+}
+
+TEST(TokenCursorTest, WholeNumbersAtTheLimitsOfTheRange)
+{
+    struct Case {
+        const char* token;
+        NumberCheck check;
+        std::int32_t value;
+    } cases[] = {
+        {"2147483647", NumberCheck::Ok, 2147483647},
+        {"-2147483648", NumberCheck::Ok, -2147483647 - 1},
+        {"0000000000002147483647", NumberCheck::Ok, 2147483647},
+        {"2147483648", NumberCheck::OutOfRange, 0},
+        {"-2147483649", NumberCheck::OutOfRange, 0},
+        {"18446744073709551617", NumberCheck::OutOfRange, 0},
+        {"18446744073709551617x", NumberCheck::NotANumber, 0},
+    };
+    for (const Case& c : cases) {
+        std::int32_t value = 0;
+        EXPECT_EQ(ParseWholeNumber(c.token, value), c.check) << c.token;
+        if (c.check == NumberCheck::Ok) {
+            EXPECT_EQ(value, c.value) << c.token;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace korvalix
