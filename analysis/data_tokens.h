@@ -29,7 +29,22 @@ public:
     std::string_view Next()
     {
         SkipBlanks();
-        const char* start = pos_;
+        const char* const start = pos_;
+        if constexpr (std::endian::native == std::endian::little) {
+            // Eight bytes at a time up to the first byte at or below ' '; a control
+            // character that is not white space belongs to the token.
+            while (end_ - pos_ >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, pos_, 8);
+                const int length = LeadingBytesAbove0x20(word);
+                pos_ += length;
+                if (length < 8) {
+                    if (IsBlank(*pos_))
+                        return {start, static_cast<std::size_t>(pos_ - start)};
+                    ++pos_;
+                }
+            }
+        }
         while (pos_ != end_ && !IsBlank(*pos_))
             ++pos_;
         return {start, static_cast<std::size_t>(pos_ - start)};
@@ -49,14 +64,16 @@ public:
             if (end_ - digits >= 8) {
                 std::uint64_t word;
                 std::memcpy(&word, digits, 8);
+                // The length comes from the first byte at or below ' ' alone, which keeps
+                // the chain from one token to the next short; the digit check runs beside it.
+                const int length = LeadingBytesAbove0x20(word);
                 const std::uint64_t values = word ^ 0x3030303030303030;  // digits become 0..9
-                const int length = LeadingDigits(values);
-                if (length > 0 && length < 8 && IsBlank(digits[length])) {
+                if (length > 0 && length < 8 && LeadingDigits(values) == length && IsBlank(digits[length])) {
                     // Shifting the digits to the top puts zeros in front of them.
                     const auto magnitude = static_cast<std::int32_t>(DigitsValue(values << (8 * (8 - length))));
                     out = negative ? -magnitude : magnitude;
-                    pos_ = digits + length;
-                    token = {start, static_cast<std::size_t>(pos_ - start)};
+                    token = {start, static_cast<std::size_t>(digits + length - start)};
+                    pos_ = digits + length + 1;  // the blank after it, too
                     return NumberCheck::Ok;
                 }
             }
@@ -72,6 +89,14 @@ private:
     {
         while (pos_ != end_ && IsBlank(*pos_))
             ++pos_;
+    }
+
+    // Number of leading bytes (first character lowest) above 0x20.
+    static int LeadingBytesAbove0x20(std::uint64_t word)
+    {
+        // Flags every byte below 0x21 exactly up to the first one; only that one counts.
+        const std::uint64_t flags = (word - 0x2121212121212121) & ~word & 0x8080808080808080;
+        return flags == 0 ? 8 : std::countr_zero(flags) / 8;
     }
 
     // Number of leading bytes (first character lowest) that hold 0..9, i.e. were

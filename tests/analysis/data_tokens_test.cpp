@@ -15,6 +15,39 @@ TEST(TokenCursorTest, SplitsAtAnyWhiteSpace)
         EXPECT_EQ(cursor.Next(), expected);
 }
 
+// Against a plain byte-by-byte split, on texts mixing white space, control
+// characters, bytes above 0x7f and tokens of every length around the eight
+// bytes the cursor looks at in one go.
+TEST(TokenCursorTest, SplitsLikeAPlainByteByByteSplit)
+{
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    const std::string alphabet = std::string("0123456789-:.abOK \t\n\r\v\f\x01\x1f\x7f\x80\xff!") + '\0';
+    std::uint64_t state = 7;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int length = static_cast<int>(state >> 58);  // 0..63
+        for (int i = 0; i < length; ++i) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            text += alphabet[(state >> 33) % alphabet.size()];
+        }
+        std::vector<std::string_view> expected;
+        for (std::size_t i = 0; i < text.size();) {
+            while (i < text.size() && isBlank(text[i]))
+                ++i;
+            const std::size_t begin = i;
+            while (i < text.size() && !isBlank(text[i]))
+                ++i;
+            if (i > begin)
+                expected.push_back(std::string_view(text).substr(begin, i - begin));
+        }
+        TokenCursor cursor(text);
+        for (std::string_view token : expected)
+            ASSERT_EQ(cursor.Next(), token) << ::testing::PrintToString(text);
+        ASSERT_EQ(cursor.Next(), "") << ::testing::PrintToString(text);
+    }
+}
+
 // The fast whole-number path must agree with the careful one on every shape of
 // token: each digit count, sign, what follows the digits, and how near the end
 // of the text it stands (the fast path reads eight bytes at a time).
