@@ -6,6 +6,7 @@ namespace ui {
 
 namespace {
 bool waitCursorOn = false;
+bool mainLoopRunning = false;
 }
 
 void setWaitCursor(bool on)
@@ -22,14 +23,24 @@ void setWaitCursor(bool on)
 
 void processSystemEvents() { QCoreApplication::processEvents(); }
 
-void quitUserInterface(int code) { QCoreApplication::exit(code); }
+void quitUserInterface(int code)
+{
+    // Outside the main loop (a close during start-up, or a test driving the
+    // panels) there is nothing to end; QCoreApplication::exit would instead
+    // leave every later nested wait returning at once.
+    if (mainLoopRunning)
+        QCoreApplication::exit(code);
+}
 
 int runUserInterface()
 {
     // Windows refuse their close (the panel callbacks decide), so the loop
     // ends only through quitUserInterface.
     QApplication::setQuitOnLastWindowClosed(false);
-    return QApplication::exec();
+    mainLoopRunning = true;
+    const int code = QApplication::exec();
+    mainLoopRunning = false;
+    return code;
 }
 
 }  // namespace ui

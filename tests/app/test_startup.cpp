@@ -176,7 +176,10 @@ TEST_F(Startup, CoefficientFieldsHoldFullDoubles)
         EXPECT_EQ(main().doubleValue(ctl::coeff(4, 5)), v);
     }
     main().setDouble(ctl::coeff(4, 5), 1.2345678901234567e-9);
-    EXPECT_TRUE(main().text(ctl::coeff(4, 5)).contains("1.2345678901234567e-09")) << main().text(ctl::coeff(4, 5)).toStdString();
+    // Shown in full: the text alone gives back the very same double.
+    const QString shown = main().text(ctl::coeff(4, 5));
+    EXPECT_EQ(shown.toDouble(), 1.2345678901234567e-9) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("e-09")) << shown.toStdString();
 }
 
 TEST_F(Startup, SelectorCommitAppliesTheModel)

@@ -98,7 +98,10 @@ TEST_F(Upload, ThreeChannelsProgressAndTheTableBytes)
     sampler.stop();
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
     EXPECT_EQ(ledWhileRunning, "red");
-    EXPECT_EQ(seen, (std::vector<double>{0.0, 300.0, 600.0, 900.0}));
+    // 900 is written after the last reply and replaced by 0.0 before any
+    // event runs, so the sampler sees the steps up to 600 (the core tests
+    // check the full sequence).
+    EXPECT_EQ(seen, (std::vector<double>{0.0, 300.0, 600.0}));
     EXPECT_EQ(main().doubleValue(ctl::UPLOAD_PROGRESS), 0.0);
 
     const QStringList frames = sim.received();

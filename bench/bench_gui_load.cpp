@@ -1,0 +1,111 @@
+// From the end of the file dialog to every plot drawn: a three-channel file of
+// 32767 rows loaded through the real panels (read, plot, fit, TL curves), then
+// the main panel painted once. Prints the median of several runs.
+
+#include "app/controls.h"
+#include "app/startup.h"
+#include "app/state.h"
+#include "app/ui_platform/ui.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPixmap>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+class AnswerWithFile : public ui::PopupHandler {
+public:
+    QString path;
+    void message(const QString&, const QString&) override {}
+    bool confirm(const QString&, const QString&) override { return false; }
+    ui::FileAnswer selectFile(const ui::FileRequest&) override { return {1, path}; }
+};
+
+// Model 200 sensor file: 11 whole numbers per row, temperature in column 10.
+void WriteRun(const QString& path, int rows)
+{
+    std::string text = "Temperature run\nDATE TIME CH0 CH1 CH2 C3 C4 C5 C6 C7 C8 C9 TEMP STATE\n";
+    text.reserve(static_cast<std::size_t>(rows) * 80);
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0.0, 3.0);
+    char line[160];
+    for (int r = 0; r < rows; ++r) {
+        const double t = 10.0 + 70.0 * r / rows;
+        std::snprintf(line, sizeof line, "2026-03-14 09:%02d:%02d %d %d %d 1 2 3 4 5 6 7 %d OK\n", r / 60 % 60, r % 60,
+                      static_cast<int>(2000 - 4.0 * t + 0.02 * t * t + noise(rng)),
+                      static_cast<int>(1500 + 2.5 * t + noise(rng)),
+                      static_cast<int>(3000 - 0.001 * t * t * t + noise(rng)), static_cast<int>(t));
+        text += line;
+    }
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication application(argc, argv);
+    QTemporaryDir dir;
+    QFile::copy(QCoreApplication::applicationDirPath() + "/KorvalixV59.uir", dir.filePath("KorvalixV59.uir"));
+    int closedPort = 0;
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        closedPort = s.serverPort();
+    }
+    QFile settings(dir.filePath("PanelSettings.cfg"));
+    settings.open(QIODevice::WriteOnly);
+    settings.write(QStringLiteral("[GENERAL INFO]\r\nFILE TYPE = \"Panel Settings\"\r\n\r\n[COMMUNICATION SETTINGS]\r\n"
+                                  "COMPROTOCOL = 1\r\nIP ADRESS = \"127.0.0.1\"\r\nPORT NUMBER = \"%1\"\r\n\r\n")
+                       .arg(closedPort)
+                       .toLatin1());
+    settings.close();
+
+    AnswerWithFile popups;
+    popups.path = dir.filePath("run.dat");
+    WriteRun(popups.path, 32767);
+    ui::setPopupHandler(&popups);
+    if (korvalix::InitApplication(dir.path().toStdString()) != 0)
+        return 1;
+    auto& s = korvalix::app();
+    s.interfacePanel->hide();
+    s.mainPanel->setInt(ctl::SENSOR_SELECT, 200);
+    s.mainPanel->fire(ctl::SENSOR_SELECT, ui::Event::Commit);
+    QWidget* window = s.mainPanel->widget();
+    window->resize(1280, 800);
+
+    std::vector<double> totals, loads;
+    for (int run = 0; run < 9; ++run) {
+        QElapsedTimer t;
+        t.start();
+        s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+        const double loaded = t.nsecsElapsed() / 1e6;
+        QApplication::processEvents();
+        const QPixmap picture = window->grab();  // paints the visible page with all its plots
+        totals.push_back(t.nsecsElapsed() / 1e6);
+        loads.push_back(loaded);
+        if (picture.isNull() || s.table->RowCount != 32767)
+            return 1;
+    }
+    std::sort(totals.begin(), totals.end());
+    std::sort(loads.begin(), loads.end());
+    std::printf("gui_load_to_plots_drawn: 3 channels x 32767 rows, median %.1f ms (callback %.1f ms, "
+                "min %.1f, max %.1f) [target < 200 ms]\n",
+                totals[totals.size() / 2], loads[loads.size() / 2], totals.front(), totals.back());
+    ui::setPopupHandler(nullptr);
+    korvalix::ShutdownApplication();
+    return 0;
+}
