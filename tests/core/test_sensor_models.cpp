@@ -86,7 +86,6 @@ TEST(SensorModels, CodeWithoutModelKeepsColumnsButHasNoChannels)
         SCOPED_TRACE(code);
         ChannelLayout layout;
         ApplySensorModel(200, layout);
-        ApplyMonitoringVariant(200, layout);
         ApplySensorModel(code, layout);
         EXPECT_EQ(layout.ChannelCount, 0);
         EXPECT_EQ(layout.ParamListCount, 0);
@@ -102,6 +101,14 @@ TEST(SensorModels, CodeWithoutModelKeepsColumnsButHasNoChannels)
         ApplyMonitoringVariant(code, layout);
         EXPECT_EQ(layout.MonitorFile, 1);
         EXPECT_EQ(layout.ColumnsPerRow, 11);
+
+        // After a monitoring file the flag goes back to 0; the columns stay as they were.
+        ApplySensorModel(400, layout);
+        ApplyMonitoringVariant(400, layout);
+        ApplySensorModel(code, layout);
+        EXPECT_EQ(layout.MonitorFile, 0);
+        EXPECT_EQ(layout.ColumnsPerRow, 32);
+        EXPECT_EQ(layout.ChannelColumn[0], 0);
     }
 }
 
