@@ -1,0 +1,94 @@
+// app_screenshot: the main panel as a technician sees it after a real job —
+// connected to the sensor simulator, an example run loaded and fitted, the CF
+// tables computed and uploaded — saved as PNG for the README.
+//
+//   xvfb-run app_screenshot <examples folder> <output.png> [width height]
+
+#include "app/controls.h"
+#include "app/startup.h"
+#include "app/state.h"
+#include "app/ui_platform/ui.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPixmap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QWidget>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+class AnswerWithFile : public ui::PopupHandler {
+public:
+    QString path;
+    void message(const QString&, const QString&) override {}
+    bool confirm(const QString&, const QString&) override { return false; }
+    ui::FileAnswer selectFile(const ui::FileRequest&) override { return {1, path}; }
+};
+
+void Settle()
+{
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    if (argc < 3) {
+        std::fputs("usage: app_screenshot <examples folder> <output.png> [width height]\n", stderr);
+        return 2;
+    }
+    const QString examples = QString::fromLocal8Bit(argv[1]);
+    const QString output = QString::fromLocal8Bit(argv[2]);
+    const int width = argc > 4 ? std::atoi(argv[3]) : 790;
+    const int height = argc > 4 ? std::atoi(argv[4]) : 548;
+
+    QProcess sim;
+    sim.start(QCoreApplication::applicationDirPath() + "/sensor_sim",
+              {"--tcp", "0", "--firmware", "LUMAVEX3 V3.12 (simulated sensor)"});
+    if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000))
+        return 1;
+    const QString port = QString::fromUtf8(sim.readLine()).split(' ').value(2).trimmed();
+
+    QTemporaryDir dir;
+    QFile::copy(QCoreApplication::applicationDirPath() + "/KorvalixV59.uir", dir.filePath("KorvalixV59.uir"));
+    QFile settings(dir.filePath("PanelSettings.cfg"));
+    settings.open(QIODevice::WriteOnly);
+    settings.write(QStringLiteral("[GENERAL INFO]\r\nFILE TYPE = \"Panel Settings\"\r\n\r\n[COMMUNICATION SETTINGS]\r\n"
+                                  "COMPROTOCOL = 1\r\nIP ADRESS = \"127.0.0.1\"\r\nPORT NUMBER = \"%1\"\r\n\r\n")
+                       .arg(port)
+                       .toLatin1());
+    settings.close();
+
+    AnswerWithFile popups;
+    popups.path = examples + "/model200_three_channels.dat";
+    ui::setPopupHandler(&popups);
+    if (korvalix::InitApplication(dir.path().toStdString()) != 0)
+        return 1;
+    auto& s = korvalix::app();
+    s.interfacePanel->hide();
+    s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+    s.mainPanel->setInt(ctl::SETPOINT_TEMP, 35);
+    s.mainPanel->fire(ctl::BTN_UPLOAD, ui::Event::Commit);
+    s.mainPanel->setActiveTabPage(ctl::TAB_DATA, 6);
+    s.mainPanel->setActiveTabPage(ctl::TAB_CF, 6);
+    s.mainPanel->setSize(height, width);
+    Settle();
+    const bool saved = s.mainPanel->widget()->grab().save(output);
+    std::printf("%s %s (%dx%d), upload result %s\n", saved ? "saved" : "could not save", qPrintable(output), width,
+                height, qPrintable(s.mainPanel->text(ctl::UPLOAD_RESULT)));
+    ui::setPopupHandler(nullptr);
+    korvalix::ShutdownApplication();
+    sim.kill();
+    sim.waitForFinished();
+    return saved ? 0 : 1;
+}
