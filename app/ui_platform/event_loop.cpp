@@ -2,12 +2,15 @@
 
 #include <QApplication>
 
+#include <optional>
+
 namespace ui {
 
 namespace {
 bool waitCursorOn = false;
 bool mainLoopRunning = false;
-}
+std::optional<int> quitBeforeLoop;
+}  // namespace
 
 void setWaitCursor(bool on)
 {
@@ -25,11 +28,15 @@ void processSystemEvents() { QCoreApplication::processEvents(); }
 
 void quitUserInterface(int code)
 {
-    // Outside the main loop (a close during start-up, or a test driving the
-    // panels) there is nothing to end; QCoreApplication::exit would instead
-    // leave every later nested wait returning at once.
-    if (mainLoopRunning)
+    if (mainLoopRunning) {
         QCoreApplication::exit(code);
+        return;
+    }
+    // Asked before the loop runs (the window closed while start-up still
+    // waits for the sensor): the loop ends as soon as it starts. Telling Qt
+    // now would instead make every later local event loop, such as a wait
+    // for a reply, return at once.
+    quitBeforeLoop = code;
 }
 
 int runUserInterface()
@@ -37,6 +44,11 @@ int runUserInterface()
     // Windows refuse their close (the panel callbacks decide), so the loop
     // ends only through quitUserInterface.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (quitBeforeLoop) {
+        const int code = *quitBeforeLoop;
+        quitBeforeLoop.reset();
+        return code;
+    }
     mainLoopRunning = true;
     const int code = QApplication::exec();
     mainLoopRunning = false;

@@ -3,6 +3,7 @@
 #include "tests/ui/panel_fixture.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -70,6 +71,19 @@ TEST(UiEventLoopTest, QuitEndsTheLoopWithItsCode)
 {
     QTimer::singleShot(0, [] { ui::quitUserInterface(3); });
     EXPECT_EQ(ui::runUserInterface(), 3);
+}
+
+TEST(UiEventLoopTest, QuitBeforeTheLoopEndsItAtOnceAndSparesOtherLoops)
+{
+    ui::quitUserInterface(5);
+    // A local loop (a wait for the sensor) still runs until it is ended.
+    QEventLoop wait;
+    QTimer::singleShot(0, &wait, [&wait] { wait.exit(1); });
+    EXPECT_EQ(wait.exec(), 1);
+    EXPECT_EQ(ui::runUserInterface(), 5);
+    // The request is used up.
+    QTimer::singleShot(0, [] { ui::quitUserInterface(6); });
+    EXPECT_EQ(ui::runUserInterface(), 6);
 }
 
 TEST(UiEventLoopTest, WaitCursorDoesNotNest)
