@@ -42,10 +42,12 @@ std::size_t FindDataStart(std::string_view text, SensorModelCode code, ChannelLa
 
 std::string BadTokenMessage(int dataRow, std::string_view token, NumberCheck check, bool wantReal)
 {
-    // The token may be anything a broken file holds: show a printable excerpt.
+    // The token may be anything a broken file holds: show a printable ASCII excerpt.
     std::string shown;
-    for (char c : token.substr(0, kShownTokenLength))
-        shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    for (char c : token.substr(0, kShownTokenLength)) {
+        const auto byte = static_cast<unsigned char>(c);
+        shown += byte < 0x20 || byte >= 0x7f ? '?' : c;
+    }
     if (token.size() > kShownTokenLength)
         shown += "...";
 

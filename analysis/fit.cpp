@@ -23,8 +23,8 @@ constexpr int kRefinementSteps = 1;
 using Real = long double;
 using Terms = std::array<Real, kMaxTerms>;
 
-// Rows of [basis | y] waiting to be folded into the triangle left by the rows
-// before them. Fixed capacity, so the QR below never touches the heap.
+// Rows of [basis | y] gathered before each fold into the triangle: a chunk and
+// the triangle itself. Fixed capacity, so the QR never touches the heap.
 constexpr int kStackRows = kChunkRows + kMaxTerms + 1;
 using Triangle = Eigen::Matrix<double, kMaxTerms + 1, kMaxTerms + 1>;
 
@@ -154,8 +154,8 @@ Terms ToPowerBasis(const Terms& b, const Scaling& scaling, int terms)
 // B^T (y - p(x)) in the scaled basis, with p in the power basis (a beyond the
 // degree is 0). The residuals are taken in long double, where they keep their
 // digits beside signals in the thousands, then rounded: as small numbers they
-// lose nothing that matters. The sums run in double per chunk and in long
-// double across chunks.
+// lose nothing that matters. Two loops per chunk, so that the polynomial's
+// chain of operations does not hold up the sums; those run in long double.
 Terms ScaledGradient(const double* x, const double* y, int n, const Scaling& scaling, const Coefficients& a)
 {
     const Real a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4];

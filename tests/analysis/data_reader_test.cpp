@@ -388,11 +388,11 @@ INSTANTIATE_TEST_SUITE_P(Tokens, ReaderTokenTest, ::testing::ValuesIn(kTokenCase
 
 TEST_F(ReaderTest, BadTokenMessageShowsAPrintableExcerpt)
 {
-    const std::string junk = std::string("ab\x01") + std::string(60, 'z');
+    const std::string junk = std::string("ab\x01\xc3\xa9") + std::string(60, 'z');
     const DataFileResult result = Load(100, "DATE\n2026-03-14 09:31:07 " + junk + " 25 OK\n");
     ASSERT_EQ(result.status, Status::BadToken);
     EXPECT_EQ(result.message,
-              "Data row 1: \"ab?" + std::string(37, 'z') + "...\" is not a whole number." + std::string(kHint));
+              "Data row 1: \"ab???" + std::string(35, 'z') + "...\" is not a whole number." + std::string(kHint));
 }
 
 TEST_F(ReaderTest, UnreadableFileLoadsNothingAndSaysNothing)
