@@ -341,7 +341,7 @@ def status_row(parent):
     # Stretch by size policy: a hidden display then leaves its share to the others.
     prop(status, "sizePolicy", "sizepolicy", ("Expanding", "Fixed", 3, 0))
     label(row, "COMPORT_DISPLAY_LABEL", "COM port", buddy="COMPORT_DISPLAY")
-    read_only_spin(row, "COMPORT_DISPLAY", "COM port display", 9999, width=44)
+    read_only_spin(row, "COMPORT_DISPLAY", "COM port display", 65535, width=44)
     label(row, "SERVER_DISPLAY_LABEL", "Server", buddy="SERVER_DISPLAY")
     server = read_only_text(row, "SERVER_DISPLAY", "server address display", width=150)
     prop(server, "sizePolicy", "sizepolicy", ("Expanding", "Fixed", 2, 0))

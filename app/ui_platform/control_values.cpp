@@ -103,8 +103,6 @@ void setText(QWidget* w, const QString& s)
         l->setText(s);
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         b->setText(s);
-    } else {
-        w->setWindowTitle(s);
     }
 }
 
