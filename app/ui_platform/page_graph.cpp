@@ -44,47 +44,11 @@ QPen plotPen(PlotStyle style, Rgb colour)
     return pen;
 }
 
-}  // namespace
-
-PageGraph::PageGraph(QWidget* parent) : QChartView(parent)
-{
-    auto* c = new QChart;
-    c->legend()->hide();
-    c->setBackgroundRoundness(0);
-    c->setMargins(QMargins(2, 4, 8, 2));
-    c->layout()->setContentsMargins(0, 0, 0, 0);
-    c->setAnimationOptions(QChart::NoAnimation);
-    setChart(c);
-    setFrameShape(QFrame::NoFrame);
-    setRubberBand(QChartView::NoRubberBand);
-    setRenderHint(QPainter::Antialiasing, false);
-    setMinimumSize(120, 90);
-
-    const QColor gridColour(0xD8, 0xD8, 0xD8);
-    for (Axis* a : {&x_, &y_}) {
-        a->axis = new QValueAxis(this);
-        a->axis->setTickType(QValueAxis::TicksDynamic);
-        a->axis->setTickAnchor(0.0);
-        a->axis->setLabelFormat(QStringLiteral("%g"));
-        a->axis->setGridLineColor(gridColour);
-        a->axis->setMinorTickCount(0);
-    }
-    x_.targetTicks = 10;
-    x_.axis->setTitleText(QStringLiteral("Temperature (°C)"));
-    c->addAxis(x_.axis, Qt::AlignBottom);
-    c->addAxis(y_.axis, Qt::AlignLeft);
-    setScaling(x_, false, 0.0, 100.0);
-    setScaling(y_, false, 0.0, 4100.0);
-    applyFonts();
-}
-
-PageGraph::~PageGraph() = default;
-
 // Appends what a polyline through `pts` shows on the screen. A run of points
 // at the same x draws one vertical stroke from its lowest to its highest
 // point, so the first, lowest, highest and last point of the run stand for
 // all of it: a data file holds whole degrees, and thousands of rows share one.
-static void appendDrawn(QList<QPointF>& out, const std::vector<QPointF>& pts)
+void appendDrawn(QList<QPointF>& out, const std::vector<QPointF>& pts)
 {
     std::size_t start = 0;
     while (start < pts.size()) {
@@ -108,6 +72,42 @@ static void appendDrawn(QList<QPointF>& out, const std::vector<QPointF>& pts)
         start = end + 1;
     }
 }
+
+}  // namespace
+
+PageGraph::PageGraph(QWidget* parent) : QChartView(parent)
+{
+    auto* c = new QChart;
+    c->legend()->hide();
+    c->setBackgroundRoundness(0);
+    c->setMargins(QMargins(2, 4, 8, 2));
+    c->layout()->setContentsMargins(0, 0, 0, 0);
+    c->setAnimationOptions(QChart::NoAnimation);
+    setChart(c);
+    setFrameShape(QFrame::NoFrame);
+    setRubberBand(QChartView::NoRubberBand);
+    setRenderHint(QPainter::Antialiasing, false);
+    setMinimumSize(120, 90);
+
+    const QColor gridColour(0xD8, 0xD8, 0xD8);
+    for (Axis* a : {&x_, &y_}) {
+        a->axis = new QValueAxis;  // the chart takes it over in addAxis
+        a->axis->setTickType(QValueAxis::TicksDynamic);
+        a->axis->setTickAnchor(0.0);
+        a->axis->setLabelFormat(QStringLiteral("%g"));
+        a->axis->setGridLineColor(gridColour);
+        a->axis->setMinorTickCount(0);
+    }
+    x_.targetTicks = 10;
+    x_.axis->setTitleText(QStringLiteral("Temperature (°C)"));
+    c->addAxis(x_.axis, Qt::AlignBottom);
+    c->addAxis(y_.axis, Qt::AlignLeft);
+    setScaling(x_, false, 0.0, 100.0);
+    setScaling(y_, false, 0.0, 4100.0);
+    applyFonts();
+}
+
+PageGraph::~PageGraph() = default;
 
 template <class X, class Y>
 void PageGraph::addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle style, Rgb colour)
