@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,9 @@ std::vector<LayoutCase> LayoutCases()
 struct LineEnds {
     std::string name, tokenGap, rowGap;
 };
+
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineEnds& c, std::ostream* os) { *os << c.name; }
 
 const LineEnds kLineEnds[] = {
     {"RowPerLine", " ", "\n"},
@@ -359,6 +363,11 @@ const TokenCase kTokenCases[] = {
     {"0x1p3", 3, false, 0, "is not a number."},
     {"1.5e", 3, false, 0, "is not a number."},
 };
+
+void PrintTo(const TokenCase& c, std::ostream* os)
+{
+    *os << (c.column == 0 ? "whole " : "real ") << c.token;
+}
 
 class ReaderTokenTest : public ReaderTest, public ::testing::WithParamInterface<TokenCase> {};
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "analysis/curves.h"
@@ -26,6 +27,8 @@ const Example kExamples[] = {
     {"model400_mixed_columns.dat", 400, 300, 0, 3},
     {"monitoring_model200.dat", 200, 400, 1, 3},
 };
+
+void PrintTo(const Example& e, std::ostream* os) { *os << e.file << " as model " << e.code; }
 
 class ExamplesTest : public ::testing::TestWithParam<Example> {};
 

@@ -90,6 +90,8 @@ std::vector<TemperatureRun> RealisticRuns()
     };
 }
 
+void PrintTo(const TemperatureRun& run, std::ostream* os) { *os << run.name << ", " << run.x.size() << " rows"; }
+
 class FitAccuracyTest : public ::testing::TestWithParam<TemperatureRun> {};
 
 // Against the exact least-squares solution: every coefficient to 1e-11, and
