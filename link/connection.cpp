@@ -31,7 +31,9 @@ void ShowLinkError()
     app().interfacePanel->setText(ctl::ERROR_TEXT, text);
 }
 
-std::string Cut(const QString& text, std::size_t maxBytes)
+}  // namespace
+
+std::string CutToBytes(const QString& text, std::size_t maxBytes)
 {
     std::string bytes = text.toStdString();
     if (bytes.size() > maxBytes)
@@ -39,7 +41,16 @@ std::string Cut(const QString& text, std::size_t maxBytes)
     return bytes;
 }
 
-}  // namespace
+void ReadConnectionControls()
+{
+    const ui::Panel& iface = *app().interfacePanel;
+    ConnectionSettings& settings = app().link->settings;
+    settings.ComProtocol = static_cast<std::uint16_t>(iface.intValue(ctl::PROTOCOL));
+    settings.ComPort = static_cast<std::uint16_t>(iface.intValue(ctl::COMPORT));
+    settings.BaudrateIndex = static_cast<std::uint16_t>(iface.intValue(ctl::BAUDRATE));
+    settings.ServerAddress = CutToBytes(iface.text(ctl::SERVER_ADDRESS), 255);
+    settings.PortNumberText = CutToBytes(iface.text(ctl::PORT_NUMBER), 31);
+}
 
 void SetTimeout()
 {
@@ -80,12 +91,7 @@ void TryToConnect()
     link.CloseCom();
     SetStatusTexts(QStringLiteral("TRY"));
 
-    ui::Panel& iface = *s.interfacePanel;
-    link.settings.ComProtocol = static_cast<std::uint16_t>(iface.intValue(ctl::PROTOCOL));
-    link.settings.ComPort = static_cast<std::uint16_t>(iface.intValue(ctl::COMPORT));
-    link.settings.BaudrateIndex = static_cast<std::uint16_t>(iface.intValue(ctl::BAUDRATE));
-    link.settings.ServerAddress = Cut(iface.text(ctl::SERVER_ADDRESS), 255);
-    link.settings.PortNumberText = Cut(iface.text(ctl::PORT_NUMBER), 31);
+    ReadConnectionControls();
 
     ui::processSystemEvents();
     s.mainPanel->setInt(ctl::COMPORT_DISPLAY, link.settings.ComPort);

@@ -2,12 +2,22 @@
 // Main-panel and interface-panel side of the connection: reads the settings
 // from the interface panel, opens the link and identifies the sensor.
 
+#include <QString>
+
+#include <cstddef>
+#include <string>
+
 namespace korvalix {
 
 // Connects the link's failure display and wait cursor to the panels.
 void InstallLinkDisplays();
 // The COM port selector offers the serial ports that exist, by number and device.
 void FillComPortSelector();
+// Reads the five interface-panel settings into the link's ConnectionSettings.
+void ReadConnectionControls();
+// A control's text as the fixed-size record keeps it: at most maxBytes bytes.
+std::string CutToBytes(const QString& text, std::size_t maxBytes);
+
 // One connection attempt with the settings on the interface panel.
 void TryToConnect();
 // The firmware-string request and the identification of the sensor; 1 or -1.

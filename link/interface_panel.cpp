@@ -111,10 +111,7 @@ KORVALIX_CALLBACK(CBF_StringIpAdress)(const ui::EventInfo& e)
         return 0;
     DimAccept();
     const QString address = Iface().text(ctl::SERVER_ADDRESS);
-    std::string bytes = address.toStdString();
-    if (bytes.size() > 255)
-        bytes.resize(255);
-    app().link->settings.ServerAddress = bytes;
+    app().link->settings.ServerAddress = CutToBytes(address, 255);
     const int existing = Iface().comboIndexOf(ctl::SERVER_ADDRESS, address);
     if (existing >= 0)
         Iface().deleteComboItems(ctl::SERVER_ADDRESS, existing, 1);

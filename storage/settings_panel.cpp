@@ -3,6 +3,7 @@
 #include "app/controls.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
+#include "link/connection.h"
 #include "link/sensor_link.h"
 #include "storage/panel_settings_file.h"
 
@@ -13,14 +14,6 @@ namespace korvalix {
 namespace {
 
 constexpr int kHistoryLength = 10;
-
-std::string Cut(const QString& text, std::size_t maxBytes)
-{
-    std::string bytes = text.toStdString();
-    if (bytes.size() > maxBytes)
-        bytes.resize(maxBytes);
-    return bytes;
-}
 
 }  // namespace
 
@@ -83,14 +76,10 @@ void StorePanelSettings()
 
     const int entries = std::min(iface.comboItemCount(ctl::SERVER_ADDRESS), kHistoryLength);
     for (int i = 0; i < entries; ++i)
-        store.addresses.push_back(Cut(iface.comboItem(ctl::SERVER_ADDRESS, i), 1023));
+        store.addresses.push_back(CutToBytes(iface.comboItem(ctl::SERVER_ADDRESS, i), 1023));
 
-    auto& settings = s.link->settings;
-    settings.ComProtocol = static_cast<std::uint16_t>(iface.intValue(ctl::PROTOCOL));
-    settings.ComPort = static_cast<std::uint16_t>(iface.intValue(ctl::COMPORT));
-    settings.BaudrateIndex = static_cast<std::uint16_t>(iface.intValue(ctl::BAUDRATE));
-    settings.ServerAddress = Cut(iface.text(ctl::SERVER_ADDRESS), 255);
-    settings.PortNumberText = Cut(iface.text(ctl::PORT_NUMBER), 31);
+    ReadConnectionControls();
+    const auto& settings = s.link->settings;
     store.connection = {settings.ComProtocol, settings.ComPort, settings.BaudrateIndex, settings.ServerAddress,
                         settings.PortNumberText};
 

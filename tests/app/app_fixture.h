@@ -166,6 +166,13 @@ protected:
         ASSERT_EQ(InitApplication(dir.path().toStdString()), 0);
         started = true;
     }
+    // Starts the simulator and the program pointed at it over TCP.
+    void startWithSimulator(const QStringList& args)
+    {
+        ASSERT_TRUE(sim.start(QStringList{"--tcp", "0"} + args));
+        writeSettings(TcpSettings("127.0.0.1", sim.tcpPort));
+        start();
+    }
     ui::Panel& main() { return *app().mainPanel; }
     ui::Panel& iface() { return *app().interfacePanel; }
     ui::Graph& dataGraph(int page) { return *app().dataPages[page]->graph(ctl::GRAPH); }
@@ -180,6 +187,7 @@ protected:
 
     QTemporaryDir dir;
     ScriptedPopups popups;
+    Simulator sim;  // stopped after the program has shut down
     bool started = false;
 };
 

@@ -10,15 +10,7 @@ using namespace korvalix::test;
 
 class LinkPanel : public AppTest {
 protected:
-    // Starts the simulator and the program pointed at it over TCP.
-    void startWithSimulator(const QStringList& args)
-    {
-        ASSERT_TRUE(sim.start(QStringList{"--tcp", "0"} + args));
-        writeSettings(TcpSettings("127.0.0.1", sim.tcpPort));
-        start();
-    }
     void connectTest() { iface().fire(ctl::BTN_TEST, ui::Event::Commit); }
-    Simulator sim;
 };
 
 TEST_F(LinkPanel, StartUpIdentifiesTheSensorAndSelectsItsModel)

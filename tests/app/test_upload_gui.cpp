@@ -51,20 +51,17 @@ std::array<std::uint16_t, 100> ExpectedTable(const double a[5], unsigned setPoin
 
 class Upload : public AppTest {
 protected:
-    void startWithSimulator(const QStringList& args)
+    void startConnected(const QStringList& args)
     {
-        ASSERT_TRUE(sim.start(QStringList{"--tcp", "0"} + args));
-        writeSettings(TcpSettings("127.0.0.1", sim.tcpPort));
-        start();
+        startWithSimulator(args);
         iface().hide();
     }
     void upload() { main().fire(ctl::BTN_UPLOAD, ui::Event::Commit); }
-    Simulator sim;
 };
 
 TEST_F(Upload, OneChannelModel)
 {
-    startWithSimulator({"--firmware", "LUMAVEX1 V2.01"});
+    startConnected({"--firmware", "LUMAVEX1 V2.01"});
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
     upload();
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
@@ -79,7 +76,7 @@ TEST_F(Upload, OneChannelModel)
 
 TEST_F(Upload, ThreeChannelsProgressAndTheTableBytes)
 {
-    startWithSimulator({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=40"});
+    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=40"});
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
     // Sample what the technician sees while the replies come in.
     std::vector<double> seen;
@@ -118,7 +115,7 @@ TEST_F(Upload, ThreeChannelsProgressAndTheTableBytes)
 TEST_F(Upload, SecondTableFailing)
 {
     // Requests: 1 identification, 2 parameter, 3 first table, 4 second table.
-    startWithSimulator({"--firmware", "LUMAVEX3 V1.07", "--fault", "no-reply-to=4"});
+    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "no-reply-to=4"});
     upload();
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "TIMEOUT");
@@ -130,7 +127,7 @@ TEST_F(Upload, SecondTableFailing)
 
 TEST_F(Upload, ParameterRequestFailingSendsNoTable)
 {
-    startWithSimulator({"--firmware", "LUMAVEX3 V1.07", "--fault", "command-zero", "--fault-on", "2"});
+    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "command-zero", "--fault-on", "2"});
     upload();
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "TRY TO SAVE");
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "TIMEOUT");
@@ -140,7 +137,7 @@ TEST_F(Upload, ParameterRequestFailingSendsNoTable)
 
 TEST_F(Upload, NoSensorModelSendsNothingAndSaysSo)
 {
-    startWithSimulator({"--firmware", "SPECTRO V9"});
+    startConnected({"--firmware", "SPECTRO V9"});
     upload();
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
     ASSERT_EQ(popups.messages().size(), 1u);
@@ -151,7 +148,7 @@ TEST_F(Upload, NoSensorModelSendsNothingAndSaysSo)
 
 TEST_F(Upload, EditsSinceTheLastCalculationAreIncluded)
 {
-    startWithSimulator({"--firmware", "LUMAVEX1 V2.01"});
+    startConnected({"--firmware", "LUMAVEX1 V2.01"});
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
     main().setInt(ctl::SETPOINT_TEMP, 25);
     main().fire(ctl::BTN_CALC_CURVES, ui::Event::Commit);
@@ -189,7 +186,7 @@ TEST_F(Upload, OverThePseudoTerminal)
 // tables the sensor received checked against an independent computation.
 TEST_F(Upload, WholeRoadFromAnExampleFile)
 {
-    startWithSimulator({"--firmware", "LUMAVEX3 V3.12"});
+    startConnected({"--firmware", "LUMAVEX3 V3.12"});
     ASSERT_EQ(app().layout.ChannelCount, 3);
     popups.fileAnswers.push_back({1, QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model200_three_channels.dat")});
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
