@@ -65,8 +65,7 @@ void CalcCfTables(const TlCurves& curves, const SetPointValues& setPoint, int ch
         }
 }
 
-std::uint16_t ProposedSetPointTemperature(const MeasurementTable& table, const ChannelLayout& layout,
-                                          bool& proposed)
+std::uint16_t ProposedSetPointTemperature(const MeasurementTable& table, const ChannelLayout& layout, bool& proposed)
 {
     proposed = table.RowCount >= 3 && table.RowCount <= kTableRows && layout.TempColumn < kTableColumns;
     if (!proposed)

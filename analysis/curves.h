@@ -41,7 +41,6 @@ void CalcCfTables(const TlCurves& curves, const SetPointValues& setPoint, int ch
 // The set-point temperature a freshly loaded table suggests: the temperature of
 // the next-to-last row (low 16 bits). `proposed` is false, and the result 0,
 // when fewer than 3 rows are loaded.
-std::uint16_t ProposedSetPointTemperature(const MeasurementTable& table, const ChannelLayout& layout,
-                                          bool& proposed);
+std::uint16_t ProposedSetPointTemperature(const MeasurementTable& table, const ChannelLayout& layout, bool& proposed);
 
 }  // namespace korvalix

@@ -84,8 +84,7 @@ bool ReadWholeFile(const std::string& path, std::vector<char>& buffer, std::size
 
 }  // namespace
 
-DataFileResult ReadDataText(std::string_view text, SensorModelCode code, ChannelLayout& layout,
-                            MeasurementTable& table)
+DataFileResult ReadDataText(std::string_view text, SensorModelCode code, ChannelLayout& layout, MeasurementTable& table)
 {
     using Status = DataFileResult::Status;
     table.RowCount = 0;
@@ -95,8 +94,8 @@ DataFileResult ReadDataText(std::string_view text, SensorModelCode code, Channel
         return {Status::NoDateLine, std::string(kNoDateLineMessage)};
 
     const bool mixedRow = layout.MixedRow != 0;
-    const int numericTokens = mixedRow ? std::max<int>(layout.ColumnsPerRow, kLastRealColumn + 1)
-                                       : layout.ColumnsPerRow;
+    const int numericTokens =
+        mixedRow ? std::max<int>(layout.ColumnsPerRow, kLastRealColumn + 1) : layout.ColumnsPerRow;
     const int trailingTokens = layout.MonitorFile != 0 ? 2 : 1;
 
     TokenCursor tokens(text.substr(dataStart));

@@ -17,8 +17,7 @@ struct DataFileResult {
     std::string message;
 };
 
-inline constexpr std::string_view kNoDateLineMessage =
-    "Can not find string DATE. \nCheck data file and try again!";
+inline constexpr std::string_view kNoDateLineMessage = "Can not find string DATE. \nCheck data file and try again!";
 
 // Reads a data file into `table`. Sets RowCount 0 first. The caller has already
 // applied the selected model's sensor-file layout to `layout`; the reader applies

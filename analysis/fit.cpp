@@ -99,11 +99,16 @@ Triangle TriangulariseWith(const double* x, const double* y, int n, const Scalin
 Triangle Triangularise(const double* x, const double* y, int n, int terms, const Scaling& scaling)
 {
     switch (terms) {
-    case 1: return TriangulariseWith<2>(x, y, n, scaling);
-    case 2: return TriangulariseWith<3>(x, y, n, scaling);
-    case 3: return TriangulariseWith<4>(x, y, n, scaling);
-    case 4: return TriangulariseWith<5>(x, y, n, scaling);
-    default: return TriangulariseWith<6>(x, y, n, scaling);
+        case 1:
+            return TriangulariseWith<2>(x, y, n, scaling);
+        case 2:
+            return TriangulariseWith<3>(x, y, n, scaling);
+        case 3:
+            return TriangulariseWith<4>(x, y, n, scaling);
+        case 4:
+            return TriangulariseWith<5>(x, y, n, scaling);
+        default:
+            return TriangulariseWith<6>(x, y, n, scaling);
     }
 }
 

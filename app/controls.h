@@ -9,33 +9,39 @@
 namespace ctl {
 
 // Panels (top-level widgets inside the resource file).
-inline const QString MAINPANEL = QStringLiteral("MAINPANEL");            // title "KORVALIX V5.9.0"
+inline const QString MAINPANEL = QStringLiteral("MAINPANEL");  // title "KORVALIX V5.9.0"
 inline const QString INTERFACEPANEL = QStringLiteral("INTERFACEPANEL");
 
 // ---- main panel ----
-inline const QString SENSOR_SELECT = QStringLiteral("SENSOR_SELECT");     // "sensor model selector", ring
+inline const QString SENSOR_SELECT = QStringLiteral("SENSOR_SELECT");  // "sensor model selector", ring
 // Coefficient fields: "COEFF_A<j>_CH<k>", role "coefficient a<j> channel <k>".
-inline QString coeff(int j, int k) { return QStringLiteral("COEFF_A%1_CH%2").arg(j).arg(k); }
-inline const QString SETPOINT_TEMP = QStringLiteral("SETPOINT_TEMP");     // "set-point temperature"
+inline QString coeff(int j, int k)
+{
+    return QStringLiteral("COEFF_A%1_CH%2").arg(j).arg(k);
+}
+inline const QString SETPOINT_TEMP = QStringLiteral("SETPOINT_TEMP");  // "set-point temperature"
 // "SETPOINT_VAL_CH<k>", role "set-point value channel <k>", read-only
-inline QString setPointValue(int k) { return QStringLiteral("SETPOINT_VAL_CH%1").arg(k); }
-inline const QString BTN_CALC_CURVES = QStringLiteral("BTN_CALC_CURVES"); // "calculate curves button"
-inline const QString BTN_CALC_CF = QStringLiteral("BTN_CALC_CF");         // "calculate CF button"
-inline const QString BTN_LOAD_DATA = QStringLiteral("BTN_LOAD_DATA");     // "load data button"
-inline const QString BTN_SAVE_EQU = QStringLiteral("BTN_SAVE_EQU");       // "save equation button"
-inline const QString BTN_LOAD_EQU = QStringLiteral("BTN_LOAD_EQU");       // "load equation button"
-inline const QString BTN_RESET_COEFF = QStringLiteral("BTN_RESET_COEFF"); // "reset coefficients button"
-inline const QString BTN_UPLOAD = QStringLiteral("BTN_UPLOAD");           // "upload button"
-inline const QString UPLOAD_LED = QStringLiteral("UPLOAD_LED");           // "upload indicator" (colour)
-inline const QString UPLOAD_RESULT = QStringLiteral("UPLOAD_RESULT");     // "upload result text", read-only text
-inline const QString UPLOAD_PROGRESS = QStringLiteral("UPLOAD_PROGRESS"); // "upload progress", read-only double
-inline const QString UPLOAD_PROGRESS_BAR = QStringLiteral("UPLOAD_PROGRESS_BAR"); // "upload progress bar", 0..900
-inline const QString BTN_INTERFACE = QStringLiteral("BTN_INTERFACE");     // "interface button"
-inline const QString STATUS_TEXT = QStringLiteral("STATUS_TEXT");         // "status text" (on both panels)
-inline const QString COMPORT_DISPLAY = QStringLiteral("COMPORT_DISPLAY"); // "COM port display", read-only int
-inline const QString SERVER_DISPLAY = QStringLiteral("SERVER_DISPLAY");   // "server address display", read-only text
-inline const QString TAB_DATA = QStringLiteral("TAB_DATA");               // "data tab control", 14 pages
-inline const QString TAB_CF = QStringLiteral("TAB_CF");                   // "CF tab control", 7 pages
+inline QString setPointValue(int k)
+{
+    return QStringLiteral("SETPOINT_VAL_CH%1").arg(k);
+}
+inline const QString BTN_CALC_CURVES = QStringLiteral("BTN_CALC_CURVES");  // "calculate curves button"
+inline const QString BTN_CALC_CF = QStringLiteral("BTN_CALC_CF");          // "calculate CF button"
+inline const QString BTN_LOAD_DATA = QStringLiteral("BTN_LOAD_DATA");      // "load data button"
+inline const QString BTN_SAVE_EQU = QStringLiteral("BTN_SAVE_EQU");        // "save equation button"
+inline const QString BTN_LOAD_EQU = QStringLiteral("BTN_LOAD_EQU");        // "load equation button"
+inline const QString BTN_RESET_COEFF = QStringLiteral("BTN_RESET_COEFF");  // "reset coefficients button"
+inline const QString BTN_UPLOAD = QStringLiteral("BTN_UPLOAD");            // "upload button"
+inline const QString UPLOAD_LED = QStringLiteral("UPLOAD_LED");            // "upload indicator" (colour)
+inline const QString UPLOAD_RESULT = QStringLiteral("UPLOAD_RESULT");      // "upload result text", read-only text
+inline const QString UPLOAD_PROGRESS = QStringLiteral("UPLOAD_PROGRESS");  // "upload progress", read-only double
+inline const QString UPLOAD_PROGRESS_BAR = QStringLiteral("UPLOAD_PROGRESS_BAR");  // "upload progress bar", 0..900
+inline const QString BTN_INTERFACE = QStringLiteral("BTN_INTERFACE");              // "interface button"
+inline const QString STATUS_TEXT = QStringLiteral("STATUS_TEXT");                  // "status text" (on both panels)
+inline const QString COMPORT_DISPLAY = QStringLiteral("COMPORT_DISPLAY");          // "COM port display", read-only int
+inline const QString SERVER_DISPLAY = QStringLiteral("SERVER_DISPLAY");  // "server address display", read-only text
+inline const QString TAB_DATA = QStringLiteral("TAB_DATA");              // "data tab control", 14 pages
+inline const QString TAB_CF = QStringLiteral("TAB_CF");                  // "CF tab control", 7 pages
 
 // On every tab page: the page graph. Roles "data graph channel <k>" /
 // "data graph all channels" (pages 0..6 of TAB_DATA), "TL graph ..." (pages
@@ -45,14 +51,15 @@ inline const QString GRAPH = QStringLiteral("GRAPH");
 inline const QString POTENCY = QStringLiteral("POTENCY");
 
 // ---- interface panel ----
-inline const QString PROTOCOL = QStringLiteral("PROTOCOL");               // "protocol selector": 0 RS-232, 1 TCP/IP
-inline const QString COMPORT = QStringLiteral("COMPORT");                 // "COM port selector", ring of port numbers
-inline const QString BAUDRATE = QStringLiteral("BAUDRATE");               // "baud-rate selector", ring 0..4
-inline const QString SERVER_ADDRESS = QStringLiteral("SERVER_ADDRESS");   // "server address field", editable list with history
-inline const QString PORT_NUMBER = QStringLiteral("PORT_NUMBER");         // "port number field", text, max 31
-inline const QString BTN_TEST = QStringLiteral("BTN_TEST");               // "connect test button"
+inline const QString PROTOCOL = QStringLiteral("PROTOCOL");  // "protocol selector": 0 RS-232, 1 TCP/IP
+inline const QString COMPORT = QStringLiteral("COMPORT");    // "COM port selector", ring of port numbers
+inline const QString BAUDRATE = QStringLiteral("BAUDRATE");  // "baud-rate selector", ring 0..4
+inline const QString SERVER_ADDRESS =
+    QStringLiteral("SERVER_ADDRESS");                              // "server address field", editable list with history
+inline const QString PORT_NUMBER = QStringLiteral("PORT_NUMBER");  // "port number field", text, max 31
+inline const QString BTN_TEST = QStringLiteral("BTN_TEST");        // "connect test button"
 // STATUS_TEXT as on the main panel
-inline const QString BTN_ACCEPT = QStringLiteral("BTN_ACCEPT");           // "accept button"
-inline const QString ERROR_TEXT = QStringLiteral("ERROR_TEXT");           // "link error text": LastErrorText and a hint
+inline const QString BTN_ACCEPT = QStringLiteral("BTN_ACCEPT");  // "accept button"
+inline const QString ERROR_TEXT = QStringLiteral("ERROR_TEXT");  // "link error text": LastErrorText and a hint
 
 }  // namespace ctl

@@ -12,7 +12,10 @@ namespace {
 
 constexpr int kAllChannels = 6;
 
-ui::Graph* GraphOf(ui::Panel* page) { return page->graph(ctl::GRAPH); }
+ui::Graph* GraphOf(ui::Panel* page)
+{
+    return page->graph(ctl::GRAPH);
+}
 
 int PlottedChannels()
 {
@@ -37,7 +40,10 @@ void ScaleGroup(const std::array<ui::Panel*, 7>& pages, bool yAuto, bool setX)
             GraphOf(page)->setXScaling(false, 0.0, 100.0);
 }
 
-std::span<const std::uint16_t> Axis() { return {app().TemperatureAxis.data(), app().TemperatureAxis.size()}; }
+std::span<const std::uint16_t> Axis()
+{
+    return {app().TemperatureAxis.data(), app().TemperatureAxis.size()};
+}
 
 }  // namespace
 
@@ -61,15 +67,25 @@ void PlotDataFile()
         s.mainPanel->setInt(ctl::SETPOINT_TEMP, temperature);
 }
 
-void DeletePlotDataGraph() { ClearGroup(app().dataPages); }
-void DeletePlotTLGraph() { ClearGroup(app().tlPages); }
-void DeletePlotCFGraph() { ClearGroup(app().cfPages); }
+void DeletePlotDataGraph()
+{
+    ClearGroup(app().dataPages);
+}
+void DeletePlotTLGraph()
+{
+    ClearGroup(app().tlPages);
+}
+void DeletePlotCFGraph()
+{
+    ClearGroup(app().cfPages);
+}
 
 void PlotTlCurves()
 {
     auto& s = app();
     for (int c = 0; c < kMaxChannels; ++c)
-        GraphOf(s.tlPages[c])->plotXY(Axis(), std::span<const double>(s.tl[c]), ui::PlotStyle::Trace, ChannelColours[c]);
+        GraphOf(s.tlPages[c])
+            ->plotXY(Axis(), std::span<const double>(s.tl[c]), ui::PlotStyle::Trace, ChannelColours[c]);
     for (int c = 0; c < PlottedChannels(); ++c)
         GraphOf(s.tlPages[kAllChannels])
             ->plotXY(Axis(), std::span<const double>(s.tl[c]), ui::PlotStyle::Trace, ChannelColours[c]);

@@ -18,8 +18,8 @@ void DeletePlotTLGraph();
 void DeletePlotCFGraph();
 
 // Drawing of computed results, by the plot scheme.
-void PlotTlCurves();       // TL pages: all six channel pages, the layout's channels on page 6
-void PlotCfTables();       // CF pages: likewise
-void PlotFitOverlay();     // fitted curves over the measured data
+void PlotTlCurves();    // TL pages: all six channel pages, the layout's channels on page 6
+void PlotCfTables();    // CF pages: likewise
+void PlotFitOverlay();  // fitted curves over the measured data
 
 }  // namespace korvalix

@@ -15,7 +15,8 @@ const std::array<std::pair<const char*, const char*>, 9> kHelp{{
     {"CBF_EditCommunicationProtocol", " Select RS232 or TCP/IP Interface. "},
     {"CBF_EditSelectComPort", " Select a serial COM-PORT."},
     {"CBF_EditSelectBaudrate",
-     "Select the Baudrate for data transfer. \n\nAttention! Sensor and user surface \nmust work with the same Baudrate. "},
+     "Select the Baudrate for data transfer. \n\nAttention! Sensor and user surface \nmust work with the same "
+     "Baudrate. "},
     {"CBF_StringIpAdress", " Select a Server by name or IP address."},
     {"CBF_StringPortNumber", " Select a port number."},
     {"CBF_ButtonTryToConnect", " Try to connect sensor."},

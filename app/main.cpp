@@ -26,10 +26,11 @@ bool DisplayAvailable()
 int main(int argc, char** argv)
 {
     if (!DisplayAvailable()) {
-        std::fputs("korvalix: no display found.\n"
-                   "Start the tool from a desktop session (DISPLAY or WAYLAND_DISPLAY set),\n"
-                   "under a virtual display (xvfb-run korvalix), or headless with QT_QPA_PLATFORM=offscreen.\n",
-                   stderr);
+        std::fputs(
+            "korvalix: no display found.\n"
+            "Start the tool from a desktop session (DISPLAY or WAYLAND_DISPLAY set),\n"
+            "under a virtual display (xvfb-run korvalix), or headless with QT_QPA_PLATFORM=offscreen.\n",
+            stderr);
         return 1;
     }
     QApplication application(argc, argv);

@@ -26,8 +26,17 @@ KORVALIX_CALLBACK(CBF_MAINP)(const ui::EventInfo& e)
     return 0;
 }
 
-KORVALIX_CALLBACK(CBF_DispStatus)(const ui::EventInfo&) { return 0; }
-KORVALIX_CALLBACK(CBF_TabData)(const ui::EventInfo&) { return 0; }
-KORVALIX_CALLBACK(CBF_TabCalCurve)(const ui::EventInfo&) { return 0; }
+KORVALIX_CALLBACK(CBF_DispStatus)(const ui::EventInfo&)
+{
+    return 0;
+}
+KORVALIX_CALLBACK(CBF_TabData)(const ui::EventInfo&)
+{
+    return 0;
+}
+KORVALIX_CALLBACK(CBF_TabCalCurve)(const ui::EventInfo&)
+{
+    return 0;
+}
 
 }  // namespace korvalix

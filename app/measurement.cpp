@@ -50,14 +50,14 @@ void ReadDataFromFile()
     InitSettingsFromSelSensor();
     const DataFileResult result = ReadDataFile(s.dataFilePath, s.modelCode, s.layout, *s.table);
     switch (result.status) {
-    case DataFileResult::Status::OpenFailed:
-        return;
-    case DataFileResult::Status::NoDateLine:
-    case DataFileResult::Status::BadToken:
-        ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(result.message));
-        return;
-    case DataFileResult::Status::Loaded:
-        break;
+        case DataFileResult::Status::OpenFailed:
+            return;
+        case DataFileResult::Status::NoDateLine:
+        case DataFileResult::Status::BadToken:
+            ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(result.message));
+            return;
+        case DataFileResult::Status::Loaded:
+            break;
     }
     PlotDataFile();
     GetTLFromDataFile();

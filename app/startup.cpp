@@ -14,11 +14,11 @@ namespace korvalix {
 
 QStringList RequiredMainControls()
 {
-    QStringList names{ctl::SENSOR_SELECT,   ctl::SETPOINT_TEMP,   ctl::BTN_CALC_CURVES, ctl::BTN_CALC_CF,
-                      ctl::BTN_LOAD_DATA,   ctl::BTN_SAVE_EQU,    ctl::BTN_LOAD_EQU,    ctl::BTN_RESET_COEFF,
-                      ctl::BTN_UPLOAD,      ctl::UPLOAD_LED,      ctl::UPLOAD_RESULT,   ctl::UPLOAD_PROGRESS,
-                      ctl::UPLOAD_PROGRESS_BAR, ctl::BTN_INTERFACE, ctl::STATUS_TEXT,   ctl::COMPORT_DISPLAY,
-                      ctl::SERVER_DISPLAY,  ctl::TAB_DATA,        ctl::TAB_CF};
+    QStringList names{ctl::SENSOR_SELECT,       ctl::SETPOINT_TEMP, ctl::BTN_CALC_CURVES, ctl::BTN_CALC_CF,
+                      ctl::BTN_LOAD_DATA,       ctl::BTN_SAVE_EQU,  ctl::BTN_LOAD_EQU,    ctl::BTN_RESET_COEFF,
+                      ctl::BTN_UPLOAD,          ctl::UPLOAD_LED,    ctl::UPLOAD_RESULT,   ctl::UPLOAD_PROGRESS,
+                      ctl::UPLOAD_PROGRESS_BAR, ctl::BTN_INTERFACE, ctl::STATUS_TEXT,     ctl::COMPORT_DISPLAY,
+                      ctl::SERVER_DISPLAY,      ctl::TAB_DATA,      ctl::TAB_CF};
     for (int k = 0; k < kMaxChannels; ++k) {
         for (int j = 0; j < 5; ++j)
             names << ctl::coeff(j, k);
@@ -36,7 +36,7 @@ QStringList RequiredMainControls()
 
 QStringList RequiredInterfaceControls()
 {
-    return {ctl::PROTOCOL,  ctl::COMPORT,     ctl::BAUDRATE, ctl::SERVER_ADDRESS, ctl::PORT_NUMBER,
+    return {ctl::PROTOCOL, ctl::COMPORT,     ctl::BAUDRATE,   ctl::SERVER_ADDRESS, ctl::PORT_NUMBER,
             ctl::BTN_TEST, ctl::STATUS_TEXT, ctl::BTN_ACCEPT, ctl::ERROR_TEXT};
 }
 

@@ -102,9 +102,10 @@ int main(int argc, char** argv)
     }
     std::sort(totals.begin(), totals.end());
     std::sort(loads.begin(), loads.end());
-    std::printf("gui_load_to_plots_drawn: 3 channels x 32767 rows, median %.1f ms (callback %.1f ms, "
-                "min %.1f, max %.1f) [target < 200 ms]\n",
-                totals[totals.size() / 2], loads[loads.size() / 2], totals.front(), totals.back());
+    std::printf(
+        "gui_load_to_plots_drawn: 3 channels x 32767 rows, median %.1f ms (callback %.1f ms, "
+        "min %.1f, max %.1f) [target < 200 ms]\n",
+        totals[totals.size() / 2], loads[loads.size() / 2], totals.front(), totals.back());
     ui::setPopupHandler(nullptr);
     korvalix::ShutdownApplication();
     return 0;

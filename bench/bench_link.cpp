@@ -63,9 +63,10 @@ void timeoutCpu(bool tcp)
     const auto start = Clock::now();
     const int result = link.RequestFirmwareString();
     const double wall = since(start), cpu = cpuSeconds() - cpu0;
-    std::printf("time-out wait (%s): result %d after %.3f s, CPU %.1f ms = %.3f %% of a core "
-                "(target < 1 %%)\n",
-                tcp ? "TCP" : "pty", result, wall, cpu * 1e3, 100.0 * cpu / wall);
+    std::printf(
+        "time-out wait (%s): result %d after %.3f s, CPU %.1f ms = %.3f %% of a core "
+        "(target < 1 %%)\n",
+        tcp ? "TCP" : "pty", result, wall, cpu * 1e3, 100.0 * cpu / wall);
 }
 
 void firmwareRoundTrips(int count)
@@ -80,9 +81,10 @@ void firmwareRoundTrips(int count)
     for (int i = 0; i < count; ++i)
         failures += link.RequestFirmwareString() != 1;
     const double total = since(start);
-    std::printf("%d firmware-string exchanges over loopback TCP: %.1f ms, %.3f ms each "
-                "(target < 0.2 ms), %d failed\n",
-                count, total * 1e3, total * 1e3 / count, failures);
+    std::printf(
+        "%d firmware-string exchanges over loopback TCP: %.1f ms, %.3f ms each "
+        "(target < 0.2 ms), %d failed\n",
+        count, total * 1e3, total * 1e3 / count, failures);
 }
 
 void threeChannelUploads(int count)
@@ -104,9 +106,10 @@ void threeChannelUploads(int count)
         times.push_back(since(start) * 1e3);
     }
     std::sort(times.begin(), times.end());
-    std::printf("three-channel upload over loopback TCP (%d runs): median %.3f ms, best %.3f ms, "
-                "worst %.3f ms (target < 2 ms), %d failed\n",
-                count, times[times.size() / 2], times.front(), times.back(), failures);
+    std::printf(
+        "three-channel upload over loopback TCP (%d runs): median %.3f ms, best %.3f ms, "
+        "worst %.3f ms (target < 2 ms), %d failed\n",
+        count, times[times.size() / 2], times.front(), times.back(), failures);
 }
 
 }  // namespace

@@ -59,7 +59,10 @@ std::string MakeMonitoringFile(const std::filesystem::path& folder)
     return path.string();
 }
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Processor time of this thread: on a busy machine it leaves out the time the
 // bench spends waiting for a core, which wall time counts.

@@ -44,17 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
         require(table->RowCount <= kTableRows);
         switch (result.status) {
-        case DataFileResult::Status::Loaded:
-            require(result.message.empty());
-            break;
-        case DataFileResult::Status::NoDateLine:
-            require(result.message == kNoDateLineMessage && table->RowCount == 0);
-            break;
-        case DataFileResult::Status::BadToken:
-            require(endsWith(result.message, " \nCheck data file and try again!") && table->RowCount == 0);
-            break;
-        case DataFileResult::Status::OpenFailed:
-            require(false);
+            case DataFileResult::Status::Loaded:
+                require(result.message.empty());
+                break;
+            case DataFileResult::Status::NoDateLine:
+                require(result.message == kNoDateLineMessage && table->RowCount == 0);
+                break;
+            case DataFileResult::Status::BadToken:
+                require(endsWith(result.message, " \nCheck data file and try again!") && table->RowCount == 0);
+                break;
+            case DataFileResult::Status::OpenFailed:
+                require(false);
         }
         require(layout.MonitorFile == 0 || layout.ColumnsPerRow == 32 || code == 0);
 

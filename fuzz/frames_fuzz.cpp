@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(frame->bytes.size() == kHeaderSize + HeaderDataLength(h));
             require(HeaderDataLength(h) <= kMaxDataLength);
             require(frame->command == h[1] && frame->parameter == HeaderParameter(h));
-            require(frame->dataCrcOk
-                    == (crc8Update(h, kHeaderSize, HeaderDataLength(h), kCrc8Table) == h[6]));
+            require(frame->dataCrcOk == (crc8Update(h, kHeaderSize, HeaderDataLength(h), kCrc8Table) == h[6]));
             taken += frame->bytes.size();
         }
     }

@@ -21,8 +21,8 @@ void require(bool condition)
 
 void queryAll(const IniFile& file, std::string_view section, std::string_view tag)
 {
-    for (std::size_t bufferSize : {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{1024},
-                                   std::size_t{1} << 20}) {
+    for (std::size_t bufferSize :
+         {std::size_t{0}, std::size_t{1}, std::size_t{5}, std::size_t{1024}, std::size_t{1} << 20}) {
         std::string text = "stale";
         const int result = file.getString(section, tag, text, bufferSize);
         require(result <= 1);
@@ -46,9 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     IniFile file;
     file.readText(bytes);
     static constexpr std::string_view kNames[][2] = {
-        {"GENERAL INFO", "FILE TYPE"},   {"PANEL POSITION", "MAINPANEL FULLSCREEN"},
-        {"DIRECTORIES", "DATA FILE"},    {"IP ADDRESSES", "IP ADDR 1"},
-        {"POTENCY", "CH0 "},             {"EQUATION CH0", "X^0"},
+        {"GENERAL INFO", "FILE TYPE"},
+        {"PANEL POSITION", "MAINPANEL FULLSCREEN"},
+        {"DIRECTORIES", "DATA FILE"},
+        {"IP ADDRESSES", "IP ADDR 1"},
+        {"POTENCY", "CH0 "},
+        {"EQUATION CH0", "X^0"},
         {"", ""},
     };
     for (const auto& [section, tag] : kNames)
@@ -89,8 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         double number = 0.0;
         require(back.getDouble(firstLine, "NUMBER", number) == 1);
         std::int32_t count = 0;
-        require(back.getInt(firstLine, "COUNT", count) == 1 &&
-                count == static_cast<std::int32_t>(size) - 1000);
+        require(back.getInt(firstLine, "COUNT", count) == 1 && count == static_cast<std::int32_t>(size) - 1000);
         require(back.text() == built.text());
     }
     return 0;

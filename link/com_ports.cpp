@@ -42,8 +42,8 @@ int ComPortNumber(const QString& device)
         if (!path.startsWith(prefix))
             continue;
         const QStringView digits = QStringView(path).mid(prefix.size());
-        if (digits.isEmpty() || digits.size() > 2
-            || !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+        if (digits.isEmpty() || digits.size() > 2 ||
+            !std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
             return -1;
         const int index = digits.toInt();
         if (index < 0 || index >= r.count || (digits.size() > 1 && digits.front() == u'0'))

@@ -18,8 +18,14 @@ namespace {
 
 constexpr int kHistoryLength = 10;
 
-ui::Panel& Iface() { return *app().interfacePanel; }
-void DimAccept() { Iface().setDimmed(ctl::BTN_ACCEPT, true); }
+ui::Panel& Iface()
+{
+    return *app().interfacePanel;
+}
+void DimAccept()
+{
+    Iface().setDimmed(ctl::BTN_ACCEPT, true);
+}
 
 // Commit: dim the accept button. Right click: the control's help.
 int SettingCallback(const ui::EventInfo& e, const char* name)
@@ -96,9 +102,18 @@ KORVALIX_CALLBACK(CBF_EditCommunicationProtocol)(const ui::EventInfo& e)
     return 0;
 }
 
-KORVALIX_CALLBACK(CBF_EditSelectComPort)(const ui::EventInfo& e) { return SettingCallback(e, "CBF_EditSelectComPort"); }
-KORVALIX_CALLBACK(CBF_EditSelectBaudrate)(const ui::EventInfo& e) { return SettingCallback(e, "CBF_EditSelectBaudrate"); }
-KORVALIX_CALLBACK(CBF_StringPortNumber)(const ui::EventInfo& e) { return SettingCallback(e, "CBF_StringPortNumber"); }
+KORVALIX_CALLBACK(CBF_EditSelectComPort)(const ui::EventInfo& e)
+{
+    return SettingCallback(e, "CBF_EditSelectComPort");
+}
+KORVALIX_CALLBACK(CBF_EditSelectBaudrate)(const ui::EventInfo& e)
+{
+    return SettingCallback(e, "CBF_EditSelectBaudrate");
+}
+KORVALIX_CALLBACK(CBF_StringPortNumber)(const ui::EventInfo& e)
+{
+    return SettingCallback(e, "CBF_StringPortNumber");
+}
 
 // Commit: the address goes to the top of the history, without duplicates, at most ten.
 KORVALIX_CALLBACK(CBF_StringIpAdress)(const ui::EventInfo& e)

@@ -7,27 +7,50 @@ namespace korvalix {
 std::string SerialOpenErrorText(int code)
 {
     switch (code) {
-    case -1: return "Unknown system error";
-    case -2: return "Invalid port number";
-    case -3: return "Port is not open";
-    case -4: return "Unknown I/0 error";
-    case -6: return "No serial port found";
-    case -7: return "Cannot open port";
-    case -14: return "Invalid Baudrate";
-    case -99: return "Timeout";
-    default: return code < 0 ? "RS-232 error!" : "";
+        case -1:
+            return "Unknown system error";
+        case -2:
+            return "Invalid port number";
+        case -3:
+            return "Port is not open";
+        case -4:
+            return "Unknown I/0 error";
+        case -6:
+            return "No serial port found";
+        case -7:
+            return "Cannot open port";
+        case -14:
+            return "Invalid Baudrate";
+        case -99:
+            return "Timeout";
+        default:
+            return code < 0 ? "RS-232 error!" : "";
     }
 }
 
 std::string TcpConnectErrorText(int code)
 {
     static constexpr const char* kTexts[] = {
-        "UnableToRegisterService", "UnableToEstablishConnection", "ExistingServer",
-        "FailedToConnect", "ServerNotRegistered", "TooManyConversations", "ReadFailed",
-        "WriteFailed", "InvalidParameter", "OutOfMemory", "TimeOutError",
-        "NoConnectionEstablished", "GeneralIOErr", "ConnectionClosed", "UnableToLoadWinsockDLL",
-        "IncorrectWinsockDLLVersion", "NetworkSubsystemNotReady", "ConnectionsStillOpen",
-        "DisconnectPending", "InfoNotAvailable",
+        "UnableToRegisterService",
+        "UnableToEstablishConnection",
+        "ExistingServer",
+        "FailedToConnect",
+        "ServerNotRegistered",
+        "TooManyConversations",
+        "ReadFailed",
+        "WriteFailed",
+        "InvalidParameter",
+        "OutOfMemory",
+        "TimeOutError",
+        "NoConnectionEstablished",
+        "GeneralIOErr",
+        "ConnectionClosed",
+        "UnableToLoadWinsockDLL",
+        "IncorrectWinsockDLLVersion",
+        "NetworkSubsystemNotReady",
+        "ConnectionsStillOpen",
+        "DisconnectPending",
+        "InfoNotAvailable",
     };
     constexpr int count = int(std::size(kTexts));
     if (code >= 0)
@@ -40,32 +63,33 @@ std::string TcpConnectErrorText(int code)
 std::string LinkFaultHint(LinkFault fault)
 {
     switch (fault) {
-    case LinkFault::None: return "";
-    case LinkFault::SerialPermission:
-        return "Add your user to the dialout group (sudo usermod -aG dialout $USER) and log in "
-               "again; if that is done, close the other program that holds the port.";
-    case LinkFault::SerialMissing:
-        return "Check the cable/adapter; the port list shows the serial ports that exist.";
-    case LinkFault::SerialInvalidPort:
-        return "Choose a COM port from the list: COM1-99 are ttyS0-98, COM100-199 ttyUSB0-99, "
-               "COM200-299 ttyACM0-99, COM300-399 /dev/pts/0-99.";
-    case LinkFault::SerialOther:
-        return "Unplug and replug the adapter, then try again.";
-    case LinkFault::TcpBadPort:
-        return "Enter the sensor's TCP port number (1-65535), for example 10001.";
-    case LinkFault::TcpHostNotFound:
-        return "Check the server name or IP address; the name could not be resolved.";
-    case LinkFault::TcpRefused:
-        return "Nothing accepts connections on that port: check the port number and that the "
-               "sensor's network adapter is powered.";
-    case LinkFault::TcpTimeout:
-        return "The server did not answer within 5 s: check the address, the network cable and "
-               "any firewall between.";
-    case LinkFault::TcpOther:
-        return "Check the network connection and try again.";
-    case LinkFault::ServerClosed:
-        return "The sensor's adapter closed the connection: press the connect test button to "
-               "connect again.";
+        case LinkFault::None:
+            return "";
+        case LinkFault::SerialPermission:
+            return "Add your user to the dialout group (sudo usermod -aG dialout $USER) and log in "
+                   "again; if that is done, close the other program that holds the port.";
+        case LinkFault::SerialMissing:
+            return "Check the cable/adapter; the port list shows the serial ports that exist.";
+        case LinkFault::SerialInvalidPort:
+            return "Choose a COM port from the list: COM1-99 are ttyS0-98, COM100-199 ttyUSB0-99, "
+                   "COM200-299 ttyACM0-99, COM300-399 /dev/pts/0-99.";
+        case LinkFault::SerialOther:
+            return "Unplug and replug the adapter, then try again.";
+        case LinkFault::TcpBadPort:
+            return "Enter the sensor's TCP port number (1-65535), for example 10001.";
+        case LinkFault::TcpHostNotFound:
+            return "Check the server name or IP address; the name could not be resolved.";
+        case LinkFault::TcpRefused:
+            return "Nothing accepts connections on that port: check the port number and that the "
+                   "sensor's network adapter is powered.";
+        case LinkFault::TcpTimeout:
+            return "The server did not answer within 5 s: check the address, the network cable and "
+                   "any firewall between.";
+        case LinkFault::TcpOther:
+            return "Check the network connection and try again.";
+        case LinkFault::ServerClosed:
+            return "The sensor's adapter closed the connection: press the connect test button to "
+                   "connect again.";
     }
     return "";
 }

@@ -15,8 +15,8 @@ struct ConnectionSettings {
     std::uint16_t ComProtocol = 0;  // 0 = RS-232, 1 = TCP/IP
     std::uint16_t ComPort = 1;
     std::uint16_t BaudrateIndex = 4;
-    std::string ServerAddress;               // at most kMaxServerAddress characters
-    std::string PortNumberText = "10001";    // at most kMaxPortNumberText characters
+    std::string ServerAddress;             // at most kMaxServerAddress characters
+    std::string PortNumberText = "10001";  // at most kMaxPortNumberText characters
 };
 
 struct LinkConnection {

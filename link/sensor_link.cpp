@@ -128,19 +128,19 @@ void SensorLink::InitRS232()
     serial_.clearError();
     if (!serial_.open(QIODevice::ReadWrite)) {
         switch (serial_.error()) {
-        case QSerialPort::DeviceNotFoundError:
-            failSerialOpen(kSerialNoPortFound, LinkFault::SerialMissing);
-            break;
-        case QSerialPort::PermissionError:
-        case QSerialPort::OpenError:
-            failSerialOpen(kSerialCannotOpenPort, LinkFault::SerialPermission);
-            break;
-        case QSerialPort::UnsupportedOperationError:
-            failSerialOpen(kSerialInvalidBaudrate, LinkFault::SerialOther);
-            break;
-        default:
-            failSerialOpen(kSerialUnknownSystemError, LinkFault::SerialOther);
-            break;
+            case QSerialPort::DeviceNotFoundError:
+                failSerialOpen(kSerialNoPortFound, LinkFault::SerialMissing);
+                break;
+            case QSerialPort::PermissionError:
+            case QSerialPort::OpenError:
+                failSerialOpen(kSerialCannotOpenPort, LinkFault::SerialPermission);
+                break;
+            case QSerialPort::UnsupportedOperationError:
+                failSerialOpen(kSerialInvalidBaudrate, LinkFault::SerialOther);
+                break;
+            default:
+                failSerialOpen(kSerialUnknownSystemError, LinkFault::SerialOther);
+                break;
         }
         return;
     }
@@ -226,27 +226,27 @@ int SensorLink::connectToServer()
         return kTcpTimeOutError;
     }
     switch (error) {
-    case QAbstractSocket::ConnectionRefusedError:
-        fault_ = LinkFault::TcpRefused;
-        return kTcpFailedToConnect;
-    case QAbstractSocket::HostNotFoundError:
-        fault_ = LinkFault::TcpHostNotFound;
-        return kTcpUnableToEstablishConnection;
-    case QAbstractSocket::SocketTimeoutError:
-        fault_ = LinkFault::TcpTimeout;
-        return kTcpTimeOutError;
-    case QAbstractSocket::RemoteHostClosedError:
-        fault_ = LinkFault::TcpOther;
-        return kTcpConnectionClosed;
-    case QAbstractSocket::NetworkError:
-        fault_ = LinkFault::TcpOther;
-        return kTcpNetworkSubsystemNotReady;
-    case QAbstractSocket::SocketResourceError:
-        fault_ = LinkFault::TcpOther;
-        return kTcpOutOfMemory;
-    default:
-        fault_ = LinkFault::TcpOther;
-        return kTcpGeneralIoErr;
+        case QAbstractSocket::ConnectionRefusedError:
+            fault_ = LinkFault::TcpRefused;
+            return kTcpFailedToConnect;
+        case QAbstractSocket::HostNotFoundError:
+            fault_ = LinkFault::TcpHostNotFound;
+            return kTcpUnableToEstablishConnection;
+        case QAbstractSocket::SocketTimeoutError:
+            fault_ = LinkFault::TcpTimeout;
+            return kTcpTimeOutError;
+        case QAbstractSocket::RemoteHostClosedError:
+            fault_ = LinkFault::TcpOther;
+            return kTcpConnectionClosed;
+        case QAbstractSocket::NetworkError:
+            fault_ = LinkFault::TcpOther;
+            return kTcpNetworkSubsystemNotReady;
+        case QAbstractSocket::SocketResourceError:
+            fault_ = LinkFault::TcpOther;
+            return kTcpOutOfMemory;
+        default:
+            fault_ = LinkFault::TcpOther;
+            return kTcpGeneralIoErr;
     }
 }
 
@@ -448,8 +448,8 @@ int SensorLink::GetDataFrame()
         ex.ComStatus = serialFault_;
         readSerial(kHeaderSize, length);
     }
-    if (end == WaitEnd::TimeOver || ex.ComStatus > 0
-        || crc8Update(ex.RxBuffer.data(), kHeaderSize, length, kCrc8Table) != ex.RxDataCrc) {
+    if (end == WaitEnd::TimeOver || ex.ComStatus > 0 ||
+        crc8Update(ex.RxBuffer.data(), kHeaderSize, length, kCrc8Table) != ex.RxDataCrc) {
         SetTimeout();
         return -1;
     }

@@ -27,7 +27,7 @@ class QEventLoop;
 
 namespace korvalix {
 
-inline constexpr double kReplyTimeLimit = 3.0;      // seconds, header and data each
+inline constexpr double kReplyTimeLimit = 3.0;  // seconds, header and data each
 inline constexpr int kConnectTimeLimitMs = 5000;
 
 class SensorLink : public QObject {
@@ -50,8 +50,8 @@ public:
     // Connection set-up.
     void CloseCom();
     void InitRS232();
-    void InitTCP_IP();       // takes TcpPort from PortNumberText first
-    void DisconnectTCP();    // our own close of the conversation (shutdown, new attempt)
+    void InitTCP_IP();     // takes TcpPort from PortNumberText first
+    void DisconnectTCP();  // our own close of the conversation (shutdown, new attempt)
 
     // atoi of the port text: leading blanks, optional sign, leading digits; 0 when none.
     static int PortFromText(std::string_view text);
@@ -105,7 +105,7 @@ private:
     std::size_t need_ = 0;        // bytes the current reply wait is after
     bool busy_ = false;
     bool shutDown_ = false;
-    bool linkLost_ = false;       // server closed the conversation during a TCP exchange
+    bool linkLost_ = false;  // server closed the conversation during a TCP exchange
     bool connecting_ = false;
     bool ownDisconnect_ = false;
     QAbstractSocket::SocketError connectError_ = QAbstractSocket::UnknownSocketError;

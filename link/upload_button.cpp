@@ -37,27 +37,26 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
     CalcCurves();
     CalcCfCurves();
 
-    const UploadOutcome outcome =
-        SendPara(*s.link, s.layout, s.cf, [](double progress) { ShowProgress(progress); });
+    const UploadOutcome outcome = SendPara(*s.link, s.layout, s.cf, [](double progress) { ShowProgress(progress); });
     if (!s.mainPanel)  // the program was closed during the upload
         return 0;
     switch (outcome) {
-    case UploadOutcome::Success:
-        main.setText(ctl::UPLOAD_RESULT, QStringLiteral("SUCCESS"));
-        break;
-    case UploadOutcome::TableWriteFailed:
-        main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
-        break;
-    case UploadOutcome::ParameterRequestFailed:
-        break;  // the text stays "TRY TO SAVE": no table reached the sensor
-    case UploadOutcome::NoSensorModel:
-        // Nothing was sent; saying "SUCCESS" here would let an uncompensated
-        // sensor leave the bench.
-        main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
-        ui::messagePopup(QStringLiteral("ATTENTION!"),
-                         QStringLiteral("No sensor model is selected, so no table was sent. \n"
-                                        "Select the sensor model or connect the sensor and try again!"));
-        break;
+        case UploadOutcome::Success:
+            main.setText(ctl::UPLOAD_RESULT, QStringLiteral("SUCCESS"));
+            break;
+        case UploadOutcome::TableWriteFailed:
+            main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
+            break;
+        case UploadOutcome::ParameterRequestFailed:
+            break;  // the text stays "TRY TO SAVE": no table reached the sensor
+        case UploadOutcome::NoSensorModel:
+            // Nothing was sent; saying "SUCCESS" here would let an uncompensated
+            // sensor leave the bench.
+            main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
+            ui::messagePopup(QStringLiteral("ATTENTION!"),
+                             QStringLiteral("No sensor model is selected, so no table was sent. \n"
+                                            "Select the sensor model or connect the sensor and try again!"));
+            break;
     }
     ShowProgress(0.0);
     main.setColour(ctl::UPLOAD_LED, kUploadIdle);

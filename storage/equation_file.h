@@ -14,7 +14,7 @@ std::string EquationFileText(const EquationCoefficients& coefficients);
 int WriteEquationFile(const std::string& path, const EquationCoefficients& coefficients);
 
 struct EquationLoad {
-    bool fileTypeMatches = false;        // FILE TYPE is exactly "Equation File"
+    bool fileTypeMatches = false;         // FILE TYPE is exactly "Equation File"
     EquationCoefficients coefficients{};  // absent or malformed keys give 0
 };
 // Coefficients are read whatever the file type: the caller asks the user first.

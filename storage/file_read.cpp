@@ -32,7 +32,7 @@ int ReadWholeFile(const std::string& path, std::string& out)
 
 bool IsExistingFile(const std::string& path)
 {
-    struct stat status{};
+    struct stat status {};
     return ::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 

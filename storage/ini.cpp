@@ -52,8 +52,8 @@ std::string IniFile::text() const
             // The cut ignores escape sequences: the reader joins before unescaping.
             std::size_t lineNumber = 1;
             for (std::size_t at = 0; at < value.size(); at += kMaxValueBytesPerLine) {
-                appendItemLine(out, continuationTag(item.tag, lineNumber++),
-                               value.substr(at, kMaxValueBytesPerLine), item.quoted);
+                appendItemLine(out, continuationTag(item.tag, lineNumber++), value.substr(at, kMaxValueBytesPerLine),
+                               item.quoted);
             }
         }
         out += "\r\n";
@@ -68,8 +68,8 @@ int IniFile::writeToFile(const std::string& path) const
 
 void IniFile::put(std::string_view section, std::string_view tag, std::string value, bool quoted)
 {
-    auto owner = std::find_if(sections_.begin(), sections_.end(),
-                              [&](const Section& s) { return SameName(s.name, section); });
+    auto owner =
+        std::find_if(sections_.begin(), sections_.end(), [&](const Section& s) { return SameName(s.name, section); });
     if (owner == sections_.end()) {
         sections_.push_back(Section{std::string(TrimBlanks(section)), {}});
         owner = sections_.end() - 1;
@@ -105,17 +105,16 @@ const IniFile::Item* IniFile::find(std::string_view section, std::string_view ta
 {
     // Only the first section of a name counts: items under a repeated header
     // of a hand-edited file are never found.
-    const auto owner = std::find_if(sections_.begin(), sections_.end(),
-                                    [&](const Section& s) { return SameName(s.name, section); });
+    const auto owner =
+        std::find_if(sections_.begin(), sections_.end(), [&](const Section& s) { return SameName(s.name, section); });
     if (owner == sections_.end())
         return nullptr;
-    const auto item = std::find_if(owner->items.begin(), owner->items.end(),
-                                   [&](const Item& i) { return SameName(i.tag, tag); });
+    const auto item =
+        std::find_if(owner->items.begin(), owner->items.end(), [&](const Item& i) { return SameName(i.tag, tag); });
     return item == owner->items.end() ? nullptr : &*item;
 }
 
-int IniFile::getString(std::string_view section, std::string_view tag, std::string& out,
-                       std::size_t bufferSize) const
+int IniFile::getString(std::string_view section, std::string_view tag, std::string& out, std::size_t bufferSize) const
 {
     out.clear();
     if (bufferSize == 0)

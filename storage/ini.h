@@ -34,8 +34,7 @@ public:
 
     // kFound, kMissing or negative. `out` is cleared first and receives at most
     // bufferSize - 1 bytes of the unescaped value.
-    int getString(std::string_view section, std::string_view tag, std::string& out,
-                  std::size_t bufferSize) const;
+    int getString(std::string_view section, std::string_view tag, std::string& out, std::size_t bufferSize) const;
     // kFound, kMissing or kMalformed; `out` is touched only on kFound.
     int getInt(std::string_view section, std::string_view tag, std::int32_t& out) const;
     int getDouble(std::string_view section, std::string_view tag, double& out) const;

@@ -74,8 +74,7 @@ void IniFile::parse(std::string_view bytes, bool joinContinuations)
         if (at < bytes.size()) {
             const char end = bytes[at++];
             // CR LF and LF CR each end one line.
-            if (at < bytes.size() && ((end == '\r' && bytes[at] == '\n') ||
-                                      (end == '\n' && bytes[at] == '\r')))
+            if (at < bytes.size() && ((end == '\r' && bytes[at] == '\n') || (end == '\n' && bytes[at] == '\r')))
                 ++at;
         }
 
@@ -85,8 +84,7 @@ void IniFile::parse(std::string_view bytes, bool joinContinuations)
             continue;
         if (line.front() == '[') {
             const std::size_t close = line.rfind(']');
-            if (close == std::string_view::npos ||
-                !TrimBlanks(line.substr(close + 1)).empty())
+            if (close == std::string_view::npos || !TrimBlanks(line.substr(close + 1)).empty())
                 continue;
             const std::string_view name = TrimBlanks(line.substr(1, close - 1));
             if (!name.empty())
@@ -120,8 +118,7 @@ void IniFile::parse(std::string_view bytes, bool joinContinuations)
                     ++i;
                     continue;
                 }
-                Item joined{std::string(TrimBlanks(prefix)), std::move(items[i].value),
-                            items[i].quoted};
+                Item joined{std::string(TrimBlanks(prefix)), std::move(items[i].value), items[i].quoted};
                 std::string_view laterPrefix;
                 for (++i; i < items.size() && continuationKind(items[i].tag, laterPrefix) == 2; ++i)
                     joined.value += items[i].value;
@@ -131,8 +128,7 @@ void IniFile::parse(std::string_view bytes, bool joinContinuations)
         }
     }
 
-    sections_.insert(sections_.end(), std::make_move_iterator(read.begin()),
-                     std::make_move_iterator(read.end()));
+    sections_.insert(sections_.end(), std::make_move_iterator(read.begin()), std::make_move_iterator(read.end()));
 }
 
 }  // namespace korvalix::ini

@@ -71,21 +71,31 @@ std::string EscapeString(std::string_view raw)
     for (char c : raw) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            // A zero byte would end the line on reading, so it is escaped like
-            // the other control characters.
-            if (byte < 0x20 || byte == 0x7F) {
-                out += "\\x";
-                out += kHex[byte >> 4];
-                out += kHex[byte & 0x0F];
-            } else {
-                out += c;
-            }
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            default:
+                // A zero byte would end the line on reading, so it is escaped like
+                // the other control characters.
+                if (byte < 0x20 || byte == 0x7F) {
+                    out += "\\x";
+                    out += kHex[byte >> 4];
+                    out += kHex[byte & 0x0F];
+                } else {
+                    out += c;
+                }
         }
     }
     return out;
@@ -104,21 +114,28 @@ std::string UnescapeString(std::string_view escaped)
         }
         const char next = escaped[++i];
         switch (next) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'x': {
-            const int high = i + 1 < escaped.size() ? hexDigit(escaped[i + 1]) : -1;
-            const int low = i + 2 < escaped.size() ? hexDigit(escaped[i + 2]) : -1;
-            if (high >= 0 && low >= 0) {
-                out += static_cast<char>(high * 16 + low);
-                i += 2;
-            } else {
-                out += 'x';
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'x': {
+                const int high = i + 1 < escaped.size() ? hexDigit(escaped[i + 1]) : -1;
+                const int low = i + 2 < escaped.size() ? hexDigit(escaped[i + 2]) : -1;
+                if (high >= 0 && low >= 0) {
+                    out += static_cast<char>(high * 16 + low);
+                    i += 2;
+                } else {
+                    out += 'x';
+                }
+                break;
             }
-            break;
-        }
-        default: out += next;
+            default:
+                out += next;
         }
     }
     return out;
@@ -140,8 +157,7 @@ std::string FormatDouble(double value)
     // to_chars with a precision is printf's %.16g without the process locale,
     // which a GUI toolkit may have switched to one with a decimal comma.
     char buffer[32];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 16);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 16);
     return std::string(buffer, result.ptr);
 }
 
@@ -158,8 +174,7 @@ int ParseInt(std::string_view text, std::int32_t& out)
     if (number.empty() || !isDigit(number.front()))
         return kMalformed;
     std::uint64_t magnitude = 0;
-    const auto [end, error] =
-        std::from_chars(number.data(), number.data() + number.size(), magnitude);
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), magnitude);
     if (error != std::errc{} || end != number.data() + number.size())
         return kMalformed;
     const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
@@ -182,16 +197,14 @@ int ParseDouble(std::string_view text, double& out)
         unsignedPart.remove_prefix(1);
     }
     if (sameLetters(unsignedPart, "INF")) {
-        out = negative ? -std::numeric_limits<double>::infinity()
-                       : std::numeric_limits<double>::infinity();
+        out = negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
         return kFound;
     }
     // from_chars would also take "nan" and "infinity"; only decimal numbers may pass.
     if (unsignedPart.empty() || !(isDigit(unsignedPart.front()) || unsignedPart.front() == '.'))
         return kMalformed;
     double value = 0.0;
-    const auto [end, error] = std::from_chars(
-        unsignedPart.data(), unsignedPart.data() + unsignedPart.size(), value);
+    const auto [end, error] = std::from_chars(unsignedPart.data(), unsignedPart.data() + unsignedPart.size(), value);
     if (error != std::errc{} || end != unsignedPart.data() + unsignedPart.size())
         return kMalformed;
     out = negative ? -value : value;

@@ -54,8 +54,8 @@ int intOr(const ini::IniFile& file, std::string_view section, std::string_view t
     return file.getInt(section, tag, value) == ini::kFound ? value : fallback;
 }
 
-std::string textOr(const ini::IniFile& file, std::string_view section, std::string_view tag,
-                   std::size_t bufferSize, std::string_view fallback)
+std::string textOr(const ini::IniFile& file, std::string_view section, std::string_view tag, std::size_t bufferSize,
+                   std::string_view fallback)
 {
     std::string value;
     if (file.getString(section, tag, value, bufferSize) != ini::kFound)
@@ -87,8 +87,7 @@ PanelSettingsLoad ReadPanelSettings(const std::string& settingsPath, const std::
             load.geometry.left = intOr(file, kPanelPosition, "MAINPANEL LEFT", defaults.left);
             load.geometry.top = intOr(file, kPanelPosition, "MAINPANEL TOP", defaults.top);
             load.geometry.width = intOr(file, kPanelPosition, "MAINPANEL WIDTH", defaults.width);
-            load.geometry.height =
-                intOr(file, kPanelPosition, "MAINPANEL HEIGHT", defaults.height);
+            load.geometry.height = intOr(file, kPanelPosition, "MAINPANEL HEIGHT", defaults.height);
         }
     }
 
@@ -128,8 +127,7 @@ StoredConnection ReadConnectionSettings(const std::string& settingsPath)
     connection.ComPort = low16("COMPORT", connection.ComPort);
     connection.BaudrateIndex = low16("BAUDRATE", connection.BaudrateIndex);
     connection.ServerAddress = textOr(file, kCommunication, "IP ADRESS", kServerAddressBuffer, "");
-    connection.PortNumberText =
-        textOr(file, kCommunication, "PORT NUMBER", kPortNumberBuffer, kDefaultPortNumber);
+    connection.PortNumberText = textOr(file, kCommunication, "PORT NUMBER", kPortNumberBuffer, kDefaultPortNumber);
     return connection;
 }
 
@@ -147,8 +145,7 @@ std::string PanelSettingsText(const PanelSettingsStore& store)
     file.putString(kDirectories, "DATA FILE", store.dataFilePath);
     file.putString(kDirectories, "EQUATION FILE", store.equationFilePath);
 
-    const int listed = static_cast<int>(
-        std::min<std::size_t>(store.addresses.size(), kMaxStoredAddresses));
+    const int listed = static_cast<int>(std::min<std::size_t>(store.addresses.size(), kMaxStoredAddresses));
     file.putInt(kAddresses, "LIST ITEMS", listed);
     for (int index = 0; index < listed; ++index) {
         // History entries pass through a 1024-byte buffer on their way out.

@@ -29,10 +29,10 @@ struct PanelGeometry {
 // What LoadPanelSettings restores. Only the two paths are meaningful when
 // `accepted` is false; the geometry only when `geometryPresent` is true.
 struct PanelSettingsLoad {
-    bool accepted = false;         // file exists and FILE TYPE is exactly "Panel Settings"
-    bool geometryPresent = false;  // "MAINPANEL FULLSCREEN" was read
-    bool maximised = false;        // its value was 2; position and size were then not read
-    PanelGeometry geometry;        // defaults stand in for absent keys
+    bool accepted = false;                       // file exists and FILE TYPE is exactly "Panel Settings"
+    bool geometryPresent = false;                // "MAINPANEL FULLSCREEN" was read
+    bool maximised = false;                      // its value was 2; position and size were then not read
+    PanelGeometry geometry;                      // defaults stand in for absent keys
     std::string dataFilePath, equationFilePath;  // the project folder when absent
     std::vector<std::string> addresses;          // history in file order, at most 10
     std::array<int, 6> potency{4, 4, 4, 4, 4, 4};

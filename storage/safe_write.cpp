@@ -54,7 +54,7 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes)
         return -1;
     // rename() needs only the folder's permission, so a read-only target
     // would otherwise be replaced behind the user's back.
-    struct stat target{};
+    struct stat target {};
     const bool targetExists = ::stat(path.c_str(), &target) == 0;
     if (targetExists && ::access(path.c_str(), W_OK) != 0)
         return -1;

@@ -62,7 +62,17 @@ Examples:
   sensor_sim --pty --fault no-reply-to=2 --log /tmp/sensor.log
 )";
 
-enum class FaultKind { NoReply, NoReplyTo, BadHeaderCrc, CommandZero, BadDataCrc, Pieces, Delay, CloseAfter, Oversized };
+enum class FaultKind {
+    NoReply,
+    NoReplyTo,
+    BadHeaderCrc,
+    CommandZero,
+    BadDataCrc,
+    Pieces,
+    Delay,
+    CloseAfter,
+    Oversized
+};
 
 struct Fault {
     FaultKind kind;
@@ -78,15 +88,24 @@ std::optional<Fault> parseFault(const QString& text)
     const bool needsValue = name == u"no-reply-to" || name == u"delay" || name == u"close-after";
     if (!ok || value < 0 || needsValue == arg.isEmpty())
         return std::nullopt;
-    if (name == u"no-reply") return Fault{FaultKind::NoReply};
-    if (name == u"no-reply-to") return value > 0 ? std::optional(Fault{FaultKind::NoReplyTo, value}) : std::nullopt;
-    if (name == u"bad-header-crc") return Fault{FaultKind::BadHeaderCrc};
-    if (name == u"command-zero") return Fault{FaultKind::CommandZero};
-    if (name == u"bad-data-crc") return Fault{FaultKind::BadDataCrc};
-    if (name == u"pieces") return Fault{FaultKind::Pieces};
-    if (name == u"delay") return Fault{FaultKind::Delay, value};
-    if (name == u"close-after") return Fault{FaultKind::CloseAfter, value};
-    if (name == u"oversized-length") return Fault{FaultKind::Oversized};
+    if (name == u"no-reply")
+        return Fault{FaultKind::NoReply};
+    if (name == u"no-reply-to")
+        return value > 0 ? std::optional(Fault{FaultKind::NoReplyTo, value}) : std::nullopt;
+    if (name == u"bad-header-crc")
+        return Fault{FaultKind::BadHeaderCrc};
+    if (name == u"command-zero")
+        return Fault{FaultKind::CommandZero};
+    if (name == u"bad-data-crc")
+        return Fault{FaultKind::BadDataCrc};
+    if (name == u"pieces")
+        return Fault{FaultKind::Pieces};
+    if (name == u"delay")
+        return Fault{FaultKind::Delay, value};
+    if (name == u"close-after")
+        return Fault{FaultKind::CloseAfter, value};
+    if (name == u"oversized-length")
+        return Fault{FaultKind::Oversized};
     return std::nullopt;
 }
 
@@ -144,13 +163,17 @@ public:
             if (!applies)
                 continue;
             switch (f.kind) {
-            case FaultKind::NoReply: return plan;
-            case FaultKind::BadDataCrc:
-                if (data.empty())
-                    data.assign(4, 0);
-                break;
-            case FaultKind::Oversized: data.assign(4000, 0x41); break;
-            default: break;
+                case FaultKind::NoReply:
+                    return plan;
+                case FaultKind::BadDataCrc:
+                    if (data.empty())
+                        data.assign(4, 0);
+                    break;
+                case FaultKind::Oversized:
+                    data.assign(4000, 0x41);
+                    break;
+                default:
+                    break;
             }
         }
 
@@ -159,18 +182,25 @@ public:
             if (!(faultOn_ == 0 || faultOn_ == number))
                 break;
             switch (f.kind) {
-            case FaultKind::BadHeaderCrc: plan.bytes[7] = char(plan.bytes[7] ^ 0xFF); break;
-            case FaultKind::CommandZero:
-                plan.bytes[1] = 0;
-                setHeaderCrc(plan.bytes);
-                break;
-            case FaultKind::BadDataCrc:
-                plan.bytes[6] = char(plan.bytes[6] ^ 0xFF);
-                setHeaderCrc(plan.bytes);
-                break;
-            case FaultKind::Pieces: plan.pieces = true; break;
-            case FaultKind::Delay: plan.delayMs = f.value; break;
-            default: break;
+                case FaultKind::BadHeaderCrc:
+                    plan.bytes[7] = char(plan.bytes[7] ^ 0xFF);
+                    break;
+                case FaultKind::CommandZero:
+                    plan.bytes[1] = 0;
+                    setHeaderCrc(plan.bytes);
+                    break;
+                case FaultKind::BadDataCrc:
+                    plan.bytes[6] = char(plan.bytes[6] ^ 0xFF);
+                    setHeaderCrc(plan.bytes);
+                    break;
+                case FaultKind::Pieces:
+                    plan.pieces = true;
+                    break;
+                case FaultKind::Delay:
+                    plan.delayMs = f.value;
+                    break;
+                default:
+                    break;
             }
         }
         return plan;
@@ -398,12 +428,19 @@ int main(int argc, char* argv[])
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(kHelp).trimmed());
     parser.addHelpOption();
-    const QCommandLineOption firmwareOpt(QStringLiteral("firmware"), QStringLiteral("Firmware string to report (default \"LUMAVEX3 TZU V1.2\")."), QStringLiteral("text"), QStringLiteral("LUMAVEX3 TZU V1.2"));
-    const QCommandLineOption tcpOpt(QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:PORT (0 = any free port)."), QStringLiteral("PORT"));
-    const QCommandLineOption ptyOpt(QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal (use its COM number on the interface panel)."));
-    const QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("Also write the RX lines to FILE."), QStringLiteral("FILE"));
-    const QCommandLineOption faultOpt(QStringLiteral("fault"), QStringLiteral("Misbehave: see the list above."), QStringLiteral("kind"));
-    const QCommandLineOption faultOnOpt(QStringLiteral("fault-on"), QStringLiteral("Apply the faults to the Nth request only."), QStringLiteral("N"));
+    const QCommandLineOption firmwareOpt(QStringLiteral("firmware"),
+                                         QStringLiteral("Firmware string to report (default \"LUMAVEX3 TZU V1.2\")."),
+                                         QStringLiteral("text"), QStringLiteral("LUMAVEX3 TZU V1.2"));
+    const QCommandLineOption tcpOpt(
+        QStringLiteral("tcp"), QStringLiteral("Listen on 127.0.0.1:PORT (0 = any free port)."), QStringLiteral("PORT"));
+    const QCommandLineOption ptyOpt(
+        QStringLiteral("pty"), QStringLiteral("Open a pseudo-terminal (use its COM number on the interface panel)."));
+    const QCommandLineOption logOpt(QStringLiteral("log"), QStringLiteral("Also write the RX lines to FILE."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption faultOpt(QStringLiteral("fault"), QStringLiteral("Misbehave: see the list above."),
+                                      QStringLiteral("kind"));
+    const QCommandLineOption faultOnOpt(
+        QStringLiteral("fault-on"), QStringLiteral("Apply the faults to the Nth request only."), QStringLiteral("N"));
     parser.addOptions({firmwareOpt, tcpOpt, ptyOpt, logOpt, faultOpt, faultOnOpt});
     parser.process(app);
 

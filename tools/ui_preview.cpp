@@ -22,15 +22,38 @@
 
 namespace {
 
-int ignoreEvent(const ui::EventInfo&) { return 0; }
+int ignoreEvent(const ui::EventInfo&)
+{
+    return 0;
+}
 
 const char* const kCallbacks[] = {
-    "CBF_MAINP", "CBF_INTERFACEP", "CBF_EditSelectSensor", "CBF_EditTemp", "CBF_ButtonCalcCurves",
-    "CBF_ButtonCalcCalib", "CBF_LoadDataFile", "CBF_ButtonSaveEquation", "CBF_ButtonGetEquation",
-    "CBF_ButtonResetCoeff", "CBF_ButtonSendCF", "CBF_ButtonConnect", "CBF_DispStatus", "CBF_TabData",
-    "CBF_TabCalCurve", "CBF_Graph_Dat", "CBF_Graph_TL", "CBF_Graph_CC", "CBF_EditPotence",
-    "CBF_EditCommunicationProtocol", "CBF_EditSelectComPort", "CBF_EditSelectBaudrate", "CBF_StringIpAdress",
-    "CBF_StringPortNumber", "CBF_ButtonTryToConnect", "CBF_ButtonAccept",
+    "CBF_MAINP",
+    "CBF_INTERFACEP",
+    "CBF_EditSelectSensor",
+    "CBF_EditTemp",
+    "CBF_ButtonCalcCurves",
+    "CBF_ButtonCalcCalib",
+    "CBF_LoadDataFile",
+    "CBF_ButtonSaveEquation",
+    "CBF_ButtonGetEquation",
+    "CBF_ButtonResetCoeff",
+    "CBF_ButtonSendCF",
+    "CBF_ButtonConnect",
+    "CBF_DispStatus",
+    "CBF_TabData",
+    "CBF_TabCalCurve",
+    "CBF_Graph_Dat",
+    "CBF_Graph_TL",
+    "CBF_Graph_CC",
+    "CBF_EditPotence",
+    "CBF_EditCommunicationProtocol",
+    "CBF_EditSelectComPort",
+    "CBF_EditSelectBaudrate",
+    "CBF_StringIpAdress",
+    "CBF_StringPortNumber",
+    "CBF_ButtonTryToConnect",
+    "CBF_ButtonAccept",
 };
 
 constexpr std::array<ui::Rgb, 6> kChannelColours{0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0x606060, 0x909090};
@@ -119,8 +142,8 @@ void fillMainPanel(ui::Panel& main, const Run& run)
                          kChannelColours[c]);
             main.tabPage(ctl::TAB_CF, page)
                 ->graph(ctl::GRAPH)
-                ->plotXY(std::span<const std::uint16_t>(axis), std::span<const std::uint16_t>(cf),
-                         ui::PlotStyle::Trace, kChannelColours[c]);
+                ->plotXY(std::span<const std::uint16_t>(axis), std::span<const std::uint16_t>(cf), ui::PlotStyle::Trace,
+                         kChannelColours[c]);
         }
     }
     main.setActiveTabPage(ctl::TAB_DATA, 6);
@@ -143,7 +166,8 @@ void fillInterfacePanel(ui::Panel& iface, bool tcp)
     iface.setCtrlVisible(ctl::BAUDRATE, !tcp);
     iface.setCtrlVisible(ctl::SERVER_ADDRESS, tcp);
     iface.setCtrlVisible(ctl::PORT_NUMBER, tcp);
-    iface.setText(ctl::STATUS_TEXT, tcp ? QStringLiteral("TIMEOUT") : QStringLiteral("LUMAVEX3 TZU V2.13 SN 0471-2209"));
+    iface.setText(ctl::STATUS_TEXT,
+                  tcp ? QStringLiteral("TIMEOUT") : QStringLiteral("LUMAVEX3 TZU V2.13 SN 0471-2209"));
     iface.setText(ctl::ERROR_TEXT, tcp ? QStringLiteral("UnableToEstablishConnection\nCheck the server address and "
                                                         "port, and that the sensor is switched on.")
                                        : QString());
@@ -203,8 +227,8 @@ int main(int argc, char** argv)
     QCoreApplication::processEvents();  // layout changes wait for the event loop
     const QPixmap first = mainWindow->grab();
     const double drawn = timer.nsecsElapsed() / 1e6;
-    std::printf("plots of %d channels x %d rows (each twice) and the rest: %.1f ms; first picture %.1f ms\n",
-                kChannels, kRows, plotted, drawn);
+    std::printf("plots of %d channels x %d rows (each twice) and the rest: %.1f ms; first picture %.1f ms\n", kChannels,
+                kRows, plotted, drawn);
 
     bool ok = save(mainWindow, out.filePath(QStringLiteral("main_panel.png")));
     std::printf("tightest coefficient field: %d pixels to spare\n", tightestCoefficient(*main.panel));
@@ -221,8 +245,8 @@ int main(int argc, char** argv)
         fillInterfacePanel(*iface.panel, tcp);
         iface.panel->display();
         QCoreApplication::processEvents();
-        ok = save(iface.panel->widget(),
-                  out.filePath(tcp ? QStringLiteral("interface_panel_tcp.png") : QStringLiteral("interface_panel.png"))) &&
+        ok = save(iface.panel->widget(), out.filePath(tcp ? QStringLiteral("interface_panel_tcp.png")
+                                                          : QStringLiteral("interface_panel.png"))) &&
              ok;
     }
     return ok ? 0 : 1;

@@ -26,18 +26,29 @@ struct SensorFileLayout {
 bool lookUp(SensorModelCode code, SensorFileLayout& out)
 {
     switch (code) {
-    case 100: out = {1, 2, 1, 0, 5120, 900.0}; return true;
-    case 200:
-    case 300:
-    case 500:
-    case 520:
-    case 700: out = {3, 11, 10, 0, 5632, 300.0}; return true;
-    case 400: out = {3, 9, 8, 1, 5632, 300.0}; return true;
-    case 540: out = {3, 8, 7, 0, 5632, 300.0}; return true;
-    case 600:
-    case 800:
-    case 900: out = {2, 4, 2, 0, 5120, 450.0}; return true;
-    default: return false;
+        case 100:
+            out = {1, 2, 1, 0, 5120, 900.0};
+            return true;
+        case 200:
+        case 300:
+        case 500:
+        case 520:
+        case 700:
+            out = {3, 11, 10, 0, 5632, 300.0};
+            return true;
+        case 400:
+            out = {3, 9, 8, 1, 5632, 300.0};
+            return true;
+        case 540:
+            out = {3, 8, 7, 0, 5632, 300.0};
+            return true;
+        case 600:
+        case 800:
+        case 900:
+            out = {2, 4, 2, 0, 5120, 450.0};
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -73,23 +84,32 @@ void ApplyMonitoringVariant(SensorModelCode code, ChannelLayout& layout)
     layout.MixedRow = 0;
     std::uint16_t temp = 0;
     switch (code) {
-    case 100: temp = 4; break;
-    case 200:
-    case 300:
-    case 500:
-    case 520:
-    case 700: temp = 10; break;
-    case 400:
-        temp = 22;
-        layout.ChannelColumn[0] = 17;
-        layout.ChannelColumn[1] = 18;
-        layout.ChannelColumn[2] = 19;
-        break;
-    case 540: temp = 7; break;
-    case 600:
-    case 800:
-    case 900: temp = 2; break;
-    default: return;
+        case 100:
+            temp = 4;
+            break;
+        case 200:
+        case 300:
+        case 500:
+        case 520:
+        case 700:
+            temp = 10;
+            break;
+        case 400:
+            temp = 22;
+            layout.ChannelColumn[0] = 17;
+            layout.ChannelColumn[1] = 18;
+            layout.ChannelColumn[2] = 19;
+            break;
+        case 540:
+            temp = 7;
+            break;
+        case 600:
+        case 800:
+        case 900:
+            temp = 2;
+            break;
+        default:
+            return;
     }
     layout.ColumnsPerRow = 32;
     layout.TempColumn = temp;

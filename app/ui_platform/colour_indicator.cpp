@@ -25,7 +25,10 @@ QSize ColourIndicator::sizeHint() const
     return {d, d};
 }
 
-QSize ColourIndicator::minimumSizeHint() const { return {10, 10}; }
+QSize ColourIndicator::minimumSizeHint() const
+{
+    return {10, 10};
+}
 
 void ColourIndicator::paintEvent(QPaintEvent*)
 {

@@ -21,8 +21,14 @@ namespace ui::values {
 
 namespace {
 
-QColor toColor(Rgb rgb) { return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
-Rgb toRgb(const QColor& c) { return (Rgb(c.red()) << 16) | (Rgb(c.green()) << 8) | Rgb(c.blue()); }
+QColor toColor(Rgb rgb)
+{
+    return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+Rgb toRgb(const QColor& c)
+{
+    return (Rgb(c.red()) << 16) | (Rgb(c.green()) << 8) | Rgb(c.blue());
+}
 
 int itemValue(const QComboBox* c, int index)
 {

@@ -26,7 +26,10 @@ class ControlBinding final : public QObject {
     Q_OBJECT
 public:
     ControlBinding(QWidget* control, QtPanel* panel, const QString& name)
-        : QObject(control), control_(control), panel_(panel), name_(name),
+        : QObject(control),
+          control_(control),
+          panel_(panel),
+          name_(name),
           graph_(qobject_cast<PageGraph*>(control) != nullptr)
     {
         setObjectName(QStringLiteral("korvalix_binding"));
@@ -41,28 +44,28 @@ protected:
     bool eventFilter(QObject*, QEvent* e) override
     {
         switch (e->type()) {
-        case QEvent::MouseButtonPress: {
-            const auto button = static_cast<QMouseEvent*>(e)->button();
-            if (button == Qt::RightButton)
-                return send(Event::RightClick);
-            if (button == Qt::LeftButton && graph_)
-                return send(Event::LeftClick);
-            return false;
-        }
-        case QEvent::MouseButtonDblClick: {
-            // The second click of a double click is not a click of its own.
-            const auto button = static_cast<QMouseEvent*>(e)->button();
-            return button == Qt::RightButton || (button == Qt::LeftButton && graph_);
-        }
-        case QEvent::MouseButtonRelease:
-            return static_cast<QMouseEvent*>(e)->button() == Qt::RightButton || graph_;
-        case QEvent::ContextMenu:
-            // A right press has been dispatched already; the menu key has not.
-            if (static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard)
-                send(Event::RightClick);
-            return true;
-        default:
-            return false;
+            case QEvent::MouseButtonPress: {
+                const auto button = static_cast<QMouseEvent*>(e)->button();
+                if (button == Qt::RightButton)
+                    return send(Event::RightClick);
+                if (button == Qt::LeftButton && graph_)
+                    return send(Event::LeftClick);
+                return false;
+            }
+            case QEvent::MouseButtonDblClick: {
+                // The second click of a double click is not a click of its own.
+                const auto button = static_cast<QMouseEvent*>(e)->button();
+                return button == Qt::RightButton || (button == Qt::LeftButton && graph_);
+            }
+            case QEvent::MouseButtonRelease:
+                return static_cast<QMouseEvent*>(e)->button() == Qt::RightButton || graph_;
+            case QEvent::ContextMenu:
+                // A right press has been dispatched already; the menu key has not.
+                if (static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard)
+                    send(Event::RightClick);
+                return true;
+            default:
+                return false;
         }
     }
 
@@ -146,10 +149,7 @@ private:
 
 class PanelBinding final : public QObject {
 public:
-    PanelBinding(QWidget* window, QtPanel* panel) : QObject(window), panel_(panel)
-    {
-        window->installEventFilter(this);
-    }
+    PanelBinding(QWidget* window, QtPanel* panel) : QObject(window), panel_(panel) { window->installEventFilter(this); }
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override
@@ -160,8 +160,7 @@ protected:
             panel_->dispatch(QString(), Event::Close);
             return true;
         }
-        if (e->type() == QEvent::MouseButtonDblClick &&
-            static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
+        if (e->type() == QEvent::MouseButtonDblClick && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
             panel_->dispatch(QString(), Event::RightDoubleClick);
             return true;
         }
@@ -179,7 +178,10 @@ void bindControl(QWidget* control, QtPanel* panel, const QString& name)
     new ControlBinding(control, panel, name);
 }
 
-void bindPanel(QWidget* window, QtPanel* panel) { new PanelBinding(window, panel); }
+void bindPanel(QWidget* window, QtPanel* panel)
+{
+    new PanelBinding(window, panel);
+}
 
 void rebaseControl(QWidget* control)
 {

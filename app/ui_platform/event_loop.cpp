@@ -24,7 +24,10 @@ void setWaitCursor(bool on)
         QApplication::restoreOverrideCursor();
 }
 
-void processSystemEvents() { QCoreApplication::processEvents(); }
+void processSystemEvents()
+{
+    QCoreApplication::processEvents();
+}
 
 void quitUserInterface(int code)
 {

@@ -14,7 +14,10 @@ namespace ui {
 
 namespace {
 
-QColor toColor(Rgb rgb) { return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+QColor toColor(Rgb rgb)
+{
+    return QColor::fromRgb((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
 
 // A tick step of 1, 2 or 5 times a power of ten that cuts `span` into about `n` parts.
 double niceStep(double span, int n)
@@ -178,7 +181,10 @@ void PageGraph::deleteAllPlots()
     plots_.clear();
 }
 
-int PageGraph::plotCount() const { return static_cast<int>(plots_.size()); }
+int PageGraph::plotCount() const
+{
+    return static_cast<int>(plots_.size());
+}
 
 PlotInfo PageGraph::plot(int index) const
 {
@@ -188,8 +194,14 @@ PlotInfo PageGraph::plot(int index) const
     return {p.style, p.colour, p.points};
 }
 
-void PageGraph::setXScaling(bool autoscale, double min, double max) { setScaling(x_, autoscale, min, max); }
-void PageGraph::setYScaling(bool autoscale, double min, double max) { setScaling(y_, autoscale, min, max); }
+void PageGraph::setXScaling(bool autoscale, double min, double max)
+{
+    setScaling(x_, autoscale, min, max);
+}
+void PageGraph::setYScaling(bool autoscale, double min, double max)
+{
+    setScaling(y_, autoscale, min, max);
+}
 
 void PageGraph::setScaling(Axis& a, bool autoscale, double min, double max)
 {
@@ -241,10 +253,22 @@ void PageGraph::setResourceLimit(Axis& a, bool isMin, double v)
         showRange(a, a.scaling.min, a.scaling.max);
 }
 
-QPointF PageGraph::xRange() const { return {x_.axis->min(), x_.axis->max()}; }
-QPointF PageGraph::yRange() const { return {y_.axis->min(), y_.axis->max()}; }
-QString PageGraph::xTitle() const { return x_.axis->titleText(); }
-QString PageGraph::yTitle() const { return y_.axis->titleText(); }
+QPointF PageGraph::xRange() const
+{
+    return {x_.axis->min(), x_.axis->max()};
+}
+QPointF PageGraph::yRange() const
+{
+    return {y_.axis->min(), y_.axis->max()};
+}
+QString PageGraph::xTitle() const
+{
+    return x_.axis->titleText();
+}
+QString PageGraph::yTitle() const
+{
+    return y_.axis->titleText();
+}
 
 QList<QPointF> PageGraph::drawnPoints(int index) const
 {

@@ -45,7 +45,10 @@ QString xmlError(const QByteArray& bytes)
         xml.readNext();
     if (!xml.hasError())
         return {};
-    return QStringLiteral("line %1, column %2: %3").arg(xml.lineNumber()).arg(xml.columnNumber()).arg(xml.errorString());
+    return QStringLiteral("line %1, column %2: %3")
+        .arg(xml.lineNumber())
+        .arg(xml.columnNumber())
+        .arg(xml.errorString());
 }
 
 // Applies `f` to the panel and to every tab page panel below it.
@@ -70,7 +73,10 @@ void scopeBuddies(QtPanel* scope)
     }
 }
 
-QString callbackName(const QWidget* w) { return w->property("callback").toString(); }
+QString callbackName(const QWidget* w)
+{
+    return w->property("callback").toString();
+}
 
 }  // namespace
 
@@ -119,7 +125,8 @@ LoadResult loadPanel(const QString& file, const QString& panelName, const QStrin
         if (!panel->find(name))
             missing << name;
     if (!missing.isEmpty()) {
-        result.error = QStringLiteral("panel %1 in %2 lacks %3").arg(panelName, file, missing.join(QStringLiteral(", ")));
+        result.error =
+            QStringLiteral("panel %1 in %2 lacks %3").arg(panelName, file, missing.join(QStringLiteral(", ")));
         return result;
     }
 

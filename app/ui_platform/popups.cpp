@@ -16,7 +16,10 @@ bool nativeDialogsUsable()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
-QWidget* dialogParent() { return QApplication::activeWindow(); }
+QWidget* dialogParent()
+{
+    return QApplication::activeWindow();
+}
 
 class DialogPopups final : public PopupHandler {
 public:
@@ -76,12 +79,24 @@ PopupHandler& handler()
 
 }  // namespace
 
-void setPopupHandler(PopupHandler* h) { installed() = h; }
+void setPopupHandler(PopupHandler* h)
+{
+    installed() = h;
+}
 
-void messagePopup(const QString& title, const QString& text) { handler().message(title, text); }
+void messagePopup(const QString& title, const QString& text)
+{
+    handler().message(title, text);
+}
 
-bool confirmPopup(const QString& title, const QString& text) { return handler().confirm(title, text); }
+bool confirmPopup(const QString& title, const QString& text)
+{
+    return handler().confirm(title, text);
+}
 
-FileAnswer fileSelectPopup(const FileRequest& req) { return handler().selectFile(req); }
+FileAnswer fileSelectPopup(const FileRequest& req)
+{
+    return handler().selectFile(req);
+}
 
 }  // namespace ui

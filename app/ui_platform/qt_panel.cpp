@@ -180,7 +180,10 @@ void QtPanel::hide()
         widget_->hide();
 }
 
-bool QtPanel::isDisplayed() const { return widget_->isVisible(); }
+bool QtPanel::isDisplayed() const
+{
+    return widget_->isVisible();
+}
 
 void QtPanel::setTitle(const QString& t)
 {
@@ -226,10 +229,22 @@ void QtPanel::setZoomState(int state)
 }
 
 // Positions and sizes are those of the client area, without the frame.
-int QtPanel::left() const { return widget_->geometry().x(); }
-int QtPanel::top() const { return widget_->geometry().y(); }
-int QtPanel::width() const { return widget_->geometry().width(); }
-int QtPanel::height() const { return widget_->geometry().height(); }
+int QtPanel::left() const
+{
+    return widget_->geometry().x();
+}
+int QtPanel::top() const
+{
+    return widget_->geometry().y();
+}
+int QtPanel::width() const
+{
+    return widget_->geometry().width();
+}
+int QtPanel::height() const
+{
+    return widget_->geometry().height();
+}
 
 void QtPanel::setPos(int top, int left)
 {
@@ -258,13 +273,15 @@ void QtPanel::centre()
     // Centre the whole window, frame included, and place the client area within it.
     const int fx = avail.x() + (avail.width() - frame.width()) / 2;
     const int fy = avail.y() + (avail.height() - frame.height()) / 2;
-    w->setGeometry(fx + (client.x() - frame.x()), fy + (client.y() - frame.y()), client.width(),
-                   client.height());
+    w->setGeometry(fx + (client.x() - frame.x()), fy + (client.y() - frame.y()), client.width(), client.height());
 }
 
 // ---- controls ----
 
-bool QtPanel::has(const QString& ctrl) const { return find(ctrl) != nullptr; }
+bool QtPanel::has(const QString& ctrl) const
+{
+    return find(ctrl) != nullptr;
+}
 
 QString QtPanel::text(const QString& ctrl) const
 {

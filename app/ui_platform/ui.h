@@ -54,11 +54,9 @@ private:
 // declares `int CBF_ButtonCalcCurves(const ui::EventInfo&)` and registers it.
 // The registration object lives in the same file as the definition, so the
 // linker keeps it whenever the file is linked (the GUI library is an OBJECT library).
-#define KORVALIX_CALLBACK(fn)                                                   \
-    int fn(const ::ui::EventInfo&);                                             \
-    static const bool fn##_registered_ = (::ui::CallbackRegistry::instance().add( \
-                                              QStringLiteral(#fn), &fn),        \
-                                          true);                                \
+#define KORVALIX_CALLBACK(fn)                                                                                      \
+    int fn(const ::ui::EventInfo&);                                                                                \
+    static const bool fn##_registered_ = (::ui::CallbackRegistry::instance().add(QStringLiteral(#fn), &fn), true); \
     int fn
 
 // 24-bit colour 0xRRGGBB.
@@ -179,7 +177,7 @@ struct FileRequest {
     QString defaultName;  // default file spec or name, e.g. "*.dat" or "equation.equ"
     QString filter;       // e.g. "*.dat"
     QString title;
-    bool save = false;    // true: a new name may be given
+    bool save = false;  // true: a new name may be given
 };
 
 struct FileAnswer {

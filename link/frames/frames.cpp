@@ -6,8 +6,8 @@ namespace korvalix {
 
 namespace {
 
-void writeHeader(std::uint8_t* h, std::uint8_t command, std::uint16_t parameter,
-                 std::uint16_t dataLength, std::uint8_t dataCrc)
+void writeHeader(std::uint8_t* h, std::uint8_t command, std::uint16_t parameter, std::uint16_t dataLength,
+                 std::uint8_t dataCrc)
 {
     h[0] = kFrameStart;
     h[1] = command;
@@ -21,8 +21,7 @@ void writeHeader(std::uint8_t* h, std::uint8_t command, std::uint16_t parameter,
 
 }  // namespace
 
-void FillTxBuf(ExchangeFields& ex, std::uint8_t command, std::uint16_t parameter,
-               std::uint16_t dataLength)
+void FillTxBuf(ExchangeFields& ex, std::uint8_t command, std::uint16_t parameter, std::uint16_t dataLength)
 {
     const std::size_t n = std::min<std::size_t>(dataLength, kMaxDataLength);
     const std::uint8_t dataCrc = crc8Update(ex.TxFrame.data(), kHeaderSize, n, kCrc8Table);
@@ -35,8 +34,7 @@ bool CheckHeaderBytes(const std::uint8_t* header8)
     return header8[0] == kFrameStart && crc8Update(header8, 0, 7, kCrc8Table) == header8[7];
 }
 
-std::vector<std::uint8_t> BuildFrame(std::uint8_t command, std::uint16_t parameter,
-                                     std::span<const std::uint8_t> data)
+std::vector<std::uint8_t> BuildFrame(std::uint8_t command, std::uint16_t parameter, std::span<const std::uint8_t> data)
 {
     const std::size_t n = std::min<std::size_t>(data.size(), 0xFFFF);
     std::vector<std::uint8_t> frame(kHeaderSize + n);

@@ -41,19 +41,23 @@ struct ExchangeFields {
 // Completes the header of TxFrame around the `dataLength` bytes already in its
 // data area and copies header and data to TxBuffer. A length beyond the data
 // area is cut to kMaxDataLength so the copy stays inside both buffers.
-void FillTxBuf(ExchangeFields& ex, std::uint8_t command, std::uint16_t parameter,
-               std::uint16_t dataLength);
+void FillTxBuf(ExchangeFields& ex, std::uint8_t command, std::uint16_t parameter, std::uint16_t dataLength);
 
 // Start byte 0x55 and byte 7 equal to the CRC over bytes 0..6.
 bool CheckHeaderBytes(const std::uint8_t* header8);
 
 // Little-endian field readers of a header.
-inline std::uint16_t HeaderParameter(const std::uint8_t* h) { return std::uint16_t(h[2] | h[3] << 8); }
-inline std::uint16_t HeaderDataLength(const std::uint8_t* h) { return std::uint16_t(h[4] | h[5] << 8); }
+inline std::uint16_t HeaderParameter(const std::uint8_t* h)
+{
+    return std::uint16_t(h[2] | h[3] << 8);
+}
+inline std::uint16_t HeaderDataLength(const std::uint8_t* h)
+{
+    return std::uint16_t(h[4] | h[5] << 8);
+}
 
 // A complete frame: header and data, data CRC filled in.
-std::vector<std::uint8_t> BuildFrame(std::uint8_t command, std::uint16_t parameter,
-                                     std::span<const std::uint8_t> data);
+std::vector<std::uint8_t> BuildFrame(std::uint8_t command, std::uint16_t parameter, std::span<const std::uint8_t> data);
 
 // One frame taken from a byte stream.
 struct ScannedFrame {

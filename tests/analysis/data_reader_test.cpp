@@ -95,34 +95,66 @@ const std::string kMonitoringHeader = "Data Monitoring Results\nOperator: bench 
 std::vector<LayoutCase> LayoutCases()
 {
     return {
-        {"Model100", {100}, kSensorHeader,
+        {"Model100",
+         {100},
+         kSensorHeader,
          {Row({"1200", "25"}), Row({"1210", "26"})},
-         {{0, 0, 1200}, {0, 1, 1210}, {1, 0, 25}, {1, 1, 26}}, {}, 0},
-        {"Model600Family", {600, 800, 900}, kSensorHeader,
+         {{0, 0, 1200}, {0, 1, 1210}, {1, 0, 25}, {1, 1, 26}},
+         {},
+         0},
+        {"Model600Family",
+         {600, 800, 900},
+         kSensorHeader,
          {Row({"2100", "1800", "31", "5"}), Row({"-2110", "1790", "32", "6"})},
-         {{0, 0, 2100}, {1, 0, 1800}, {2, 0, 31}, {3, 0, 5}, {0, 1, -2110}, {3, 1, 6}}, {}, 0},
-        {"Model540", {540}, kSensorHeader,
+         {{0, 0, 2100}, {1, 0, 1800}, {2, 0, 31}, {3, 0, 5}, {0, 1, -2110}, {3, 1, 6}},
+         {},
+         0},
+        {"Model540",
+         {540},
+         kSensorHeader,
          {Row({"10", "11", "12", "13", "14", "15", "16", "40"}), Row({"20", "21", "22", "23", "24", "25", "26", "41"})},
-         {{0, 0, 10}, {2, 0, 12}, {6, 0, 16}, {7, 0, 40}, {7, 1, 41}}, {}, 0},
-        {"Model400MixedRow", {400}, kSensorHeader,
+         {{0, 0, 10}, {2, 0, 12}, {6, 0, 16}, {7, 0, 40}, {7, 1, 41}},
+         {},
+         0},
+        {"Model400MixedRow",
+         {400},
+         kSensorHeader,
          {Row({"100", "200", "300", "1.5", "2.5", "3.5", "4.5", "7", "31"}),
           Row({"101", "201", "301", "-0.25", "1e3", "7", "+.5", "8", "32"})},
          {{0, 0, 100}, {1, 0, 200}, {2, 0, 300}, {7, 0, 7}, {8, 0, 31}, {0, 1, 101}, {8, 1, 32}},
          {{3, 0, 1.5}, {4, 0, 2.5}, {5, 0, 3.5}, {6, 0, 4.5}, {3, 1, -0.25}, {4, 1, 1000}, {5, 1, 7}, {6, 1, 0.5}},
          0},
-        {"Model200Family", {200, 300, 500, 520, 700}, kSensorHeader,
+        {"Model200Family",
+         {200, 300, 500, 520, 700},
+         kSensorHeader,
          {Row({"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "55"}),
           Row({"11", "12", "13", "14", "15", "16", "17", "18", "19", "20", "56"})},
-         {{0, 0, 1}, {2, 0, 3}, {9, 0, 10}, {10, 0, 55}, {10, 1, 56}, {0, 1, 11}}, {}, 0},
+         {{0, 0, 1}, {2, 0, 3}, {9, 0, 10}, {10, 0, 55}, {10, 1, 56}, {0, 1, 11}},
+         {},
+         0},
         // The monitoring program writes whole numbers only, model 400 included.
-        {"Monitoring400", {400}, kMonitoringHeader,
+        {"Monitoring400",
+         {400},
+         kMonitoringHeader,
          {MonitoringRow(1000), MonitoringRow(2000)},
-         {{0, 0, 1000}, {3, 0, 1003}, {17, 0, 1017}, {18, 0, 1018}, {19, 0, 1019}, {22, 0, 1022}, {31, 0, 1031},
-          {22, 1, 2022}, {31, 1, 2031}},
-         {}, 1},
-        {"Monitoring200", {200}, kMonitoringHeader,
+         {{0, 0, 1000},
+          {3, 0, 1003},
+          {17, 0, 1017},
+          {18, 0, 1018},
+          {19, 0, 1019},
+          {22, 0, 1022},
+          {31, 0, 1031},
+          {22, 1, 2022},
+          {31, 1, 2031}},
+         {},
+         1},
+        {"Monitoring200",
+         {200},
+         kMonitoringHeader,
          {MonitoringRow(500), MonitoringRow(600), MonitoringRow(700)},
-         {{0, 0, 500}, {10, 0, 510}, {31, 2, 731}}, {}, 1},
+         {{0, 0, 500}, {10, 0, 510}, {31, 2, 731}},
+         {},
+         1},
     };
 }
 
@@ -130,19 +162,21 @@ struct LineEnds {
     std::string name, tokenGap, rowGap;
 };
 
-void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
-void PrintTo(const LineEnds& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+void PrintTo(const LineEnds& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const LineEnds kLineEnds[] = {
-    {"RowPerLine", " ", "\n"},
-    {"RowPerCrLfLine", "\t", "\r\n"},
-    {"AllOnOneLine", " ", " "},
-    {"TokenPerLine", "\r\n", "\r\n"},
-    {"BlankLinesBetween", " \t ", "\n\n  \n"},
+    {"RowPerLine", " ", "\n"},        {"RowPerCrLfLine", "\t", "\r\n"},          {"AllOnOneLine", " ", " "},
+    {"TokenPerLine", "\r\n", "\r\n"}, {"BlankLinesBetween", " \t ", "\n\n  \n"},
 };
 
-class ReaderLayoutTest : public ReaderTest,
-                         public ::testing::WithParamInterface<std::tuple<LayoutCase, LineEnds>> {};
+class ReaderLayoutTest : public ReaderTest, public ::testing::WithParamInterface<std::tuple<LayoutCase, LineEnds>> {};
 
 TEST_P(ReaderLayoutTest, ReadsEveryColumnOfEveryRow)
 {
@@ -157,12 +191,16 @@ TEST_P(ReaderLayoutTest, ReadsEveryColumnOfEveryRow)
         EXPECT_EQ(table_->RowCount, layoutCase.rows.size());
         EXPECT_EQ(layout_.MonitorFile, layoutCase.monitorFile);
         for (const Cell& cell : layoutCase.wholes) {
-            EXPECT_EQ(table_->Int[cell.column][cell.row], cell.value) << "column " << cell.column << " row " << cell.row;
-            EXPECT_EQ(table_->Real[cell.column][cell.row], cell.value) << "column " << cell.column << " row " << cell.row;
+            EXPECT_EQ(table_->Int[cell.column][cell.row], cell.value)
+                << "column " << cell.column << " row " << cell.row;
+            EXPECT_EQ(table_->Real[cell.column][cell.row], cell.value)
+                << "column " << cell.column << " row " << cell.row;
         }
         for (const Cell& cell : layoutCase.reals) {
-            EXPECT_EQ(table_->Real[cell.column][cell.row], cell.value) << "column " << cell.column << " row " << cell.row;
-            EXPECT_EQ(table_->Int[cell.column][cell.row], kUntouched) << "column " << cell.column << " row " << cell.row;
+            EXPECT_EQ(table_->Real[cell.column][cell.row], cell.value)
+                << "column " << cell.column << " row " << cell.row;
+            EXPECT_EQ(table_->Int[cell.column][cell.row], kUntouched)
+                << "column " << cell.column << " row " << cell.row;
         }
     }
 }
@@ -317,8 +355,8 @@ TEST_F(ReaderTest, TokensLongerThan19CharactersAreReadWhole)
 {
     const std::string longText(25, 'T');
     const std::string text = "DATE\n" + Join({Row({"1200", "0000000000000000000000025"}, {longText}),
-                                               {longText, longText, "1210", "26", "OK"}},
-                                              " ", "\n");
+                                              {longText, longText, "1210", "26", "OK"}},
+                                             " ", "\n");
     ASSERT_EQ(Load(100, text).status, Status::Loaded);
     EXPECT_EQ(table_->RowCount, 2);
     EXPECT_EQ(table_->Int[1][0], 25);
@@ -331,7 +369,7 @@ struct TokenCase {
     const char* token;
     int column;
     bool accepted;
-    double value;          // when accepted
+    double value;           // when accepted
     const char* complaint;  // when refused
 };
 

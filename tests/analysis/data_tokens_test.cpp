@@ -20,7 +20,9 @@ TEST(TokenCursorTest, SplitsAtAnyWhiteSpace)
 // bytes the cursor looks at in one go.
 TEST(TokenCursorTest, SplitsLikeAPlainByteByByteSplit)
 {
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+    const auto isBlank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+    };
     const std::string alphabet = std::string("0123456789-:.abOK \t\n\r\v\f\x01\x1f\x7f\x80\xff!") + '\0';
     std::uint64_t state = 7;
     for (int round = 0; round < 3000; ++round) {

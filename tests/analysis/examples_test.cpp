@@ -21,14 +21,15 @@ struct Example {
 };
 
 const Example kExamples[] = {
-    {"model100_one_channel.dat", 100, 300, 0, 1},
-    {"model600_two_channels.dat", 600, 300, 0, 2},
-    {"model200_three_channels.dat", 200, 400, 0, 3},
-    {"model400_mixed_columns.dat", 400, 300, 0, 3},
+    {"model100_one_channel.dat", 100, 300, 0, 1},    {"model600_two_channels.dat", 600, 300, 0, 2},
+    {"model200_three_channels.dat", 200, 400, 0, 3}, {"model400_mixed_columns.dat", 400, 300, 0, 3},
     {"monitoring_model200.dat", 200, 400, 1, 3},
 };
 
-void PrintTo(const Example& e, std::ostream* os) { *os << e.file << " as model " << e.code; }
+void PrintTo(const Example& e, std::ostream* os)
+{
+    *os << e.file << " as model " << e.code;
+}
 
 class ExamplesTest : public ::testing::TestWithParam<Example> {};
 
@@ -69,11 +70,10 @@ TEST_P(ExamplesTest, LoadsAndFits)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SampleFiles, ExamplesTest, ::testing::ValuesIn(kExamples),
-                         [](const auto& info) {
-                             std::string name = info.param.file;
-                             return name.substr(0, name.find('.'));
-                         });
+INSTANTIATE_TEST_SUITE_P(SampleFiles, ExamplesTest, ::testing::ValuesIn(kExamples), [](const auto& info) {
+    std::string name = info.param.file;
+    return name.substr(0, name.find('.'));
+});
 
 }  // namespace
 }  // namespace korvalix

@@ -56,7 +56,7 @@ struct TemperatureRun {
 // the sensor reports them unless `fractional`, signals rounded to whole counts
 // unless `fractional`.
 TemperatureRun MakeRun(std::string name, int rows, double from, double to, bool fractional, std::vector<Drift> drifts,
-            double noise, std::uint64_t seed)
+                       double noise, std::uint64_t seed)
 {
     Noise random(seed);
     TemperatureRun run{std::move(name), {}, std::vector<std::vector<double>>(drifts.size())};
@@ -90,7 +90,10 @@ std::vector<TemperatureRun> RealisticRuns()
     };
 }
 
-void PrintTo(const TemperatureRun& run, std::ostream* os) { *os << run.name << ", " << run.x.size() << " rows"; }
+void PrintTo(const TemperatureRun& run, std::ostream* os)
+{
+    *os << run.name << ", " << run.x.size() << " rows";
+}
 
 class FitAccuracyTest : public ::testing::TestWithParam<TemperatureRun> {};
 

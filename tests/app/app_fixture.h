@@ -128,7 +128,8 @@ inline std::string TcpSettings(const std::string& address, int port)
 {
     return "[GENERAL INFO]\r\nFILE TYPE = \"Panel Settings\"\r\n\r\n"
            "[COMMUNICATION SETTINGS]\r\nCOMPROTOCOL = 1\r\nCOMPORT = 1\r\nBAUDRATE = 4\r\n"
-           "IP ADRESS = \"" + address + "\"\r\nPORT NUMBER = \"" + std::to_string(port) + "\"\r\n\r\n";
+           "IP ADRESS = \"" +
+           address + "\"\r\nPORT NUMBER = \"" + std::to_string(port) + "\"\r\n\r\n";
 }
 
 // A loopback port on which nothing listens: a connect there fails at once.
@@ -139,8 +140,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + "/" + kResourceFile,
-                                dir.filePath(kResourceFile)));
+        ASSERT_TRUE(
+            QFile::copy(QCoreApplication::applicationDirPath() + "/" + kResourceFile, dir.filePath(kResourceFile)));
         ResetAppState();
         ui::setPopupHandler(&popups);
     }

@@ -133,7 +133,8 @@ TEST_F(Measurement, CancelledDialogAndBadFilesLeaveEverythingAsItWas)
 
     QFile bad(dir.filePath("bad.dat"));
     bad.open(QIODevice::WriteOnly);
-    bad.write("DATE\r\n2026-01-01 10:00 1 2 3 4 5 6 7 8 9 10 25 OK\r\n2026-01-01 10:01 1 2 3x 4 5 6 7 8 9 10 26 OK\r\n");
+    bad.write(
+        "DATE\r\n2026-01-01 10:00 1 2 3 4 5 6 7 8 9 10 25 OK\r\n2026-01-01 10:01 1 2 3x 4 5 6 7 8 9 10 26 OK\r\n");
     bad.close();
     main().setDouble(ctl::coeff(1, 0), a1);
     popups.shown.clear();
@@ -156,8 +157,8 @@ TEST_F(Measurement, PotencyCommitRefitsEveryChannelAndEmptiesTheCfPages)
     app().dataPages[2]->setInt(ctl::POTENCY, 0);
     app().dataPages[0]->fire(ctl::POTENCY, ui::Event::Commit);
     EXPECT_NEAR(main().doubleValue(ctl::coeff(1, 0)), 2.0, 1e-9);
-    EXPECT_EQ(main().doubleValue(ctl::coeff(2, 0)), 0.0);   // above the degree: 0
-    EXPECT_EQ(main().doubleValue(ctl::coeff(1, 2)), 0.0);   // degree 0: only a0
+    EXPECT_EQ(main().doubleValue(ctl::coeff(2, 0)), 0.0);  // above the degree: 0
+    EXPECT_EQ(main().doubleValue(ctl::coeff(1, 2)), 0.0);  // degree 0: only a0
     EXPECT_NE(main().doubleValue(ctl::coeff(0, 2)), 0.0);
     EXPECT_NEAR(main().doubleValue(ctl::coeff(1, 1)), -1.0, 1e-8);  // channel 1 refitted at its own degree
     for (int c = 0; c < 7; ++c)

@@ -103,7 +103,8 @@ TEST_F(Persistence, LoadDialogCancelledAndForeignFiles)
 
     QFile foreign(dir.filePath("foreign.equ"));
     foreign.open(QIODevice::WriteOnly);
-    foreign.write("[GENERAL INFO]\r\nFILE TYPE = \"equation file\"\r\n\r\n[EQUATION CH0]\r\nX^0 = 42\r\nX^1 = oops\r\n");
+    foreign.write(
+        "[GENERAL INFO]\r\nFILE TYPE = \"equation file\"\r\n\r\n[EQUATION CH0]\r\nX^0 = 42\r\nX^1 = oops\r\n");
     foreign.close();
     main().fire(ctl::BTN_CALC_CURVES, ui::Event::Commit);
     const int tlPlots = tlGraph(2).plotCount();
@@ -156,7 +157,8 @@ TEST_F(Persistence, SettingsAreRestoredAndStoredByteForByte)
         "[GENERAL INFO]\r\nFILE TYPE = \"Panel Settings\"\r\n\r\n"
         "[PANEL POSITION]\r\nMAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = 10\r\nMAINPANEL TOP = 40\r\n"
         "MAINPANEL WIDTH = 790\r\nMAINPANEL HEIGHT = 548\r\n\r\n"
-        "[DIRECTORIES]\r\nDATA FILE = \"D:\\\\Bench\\\\run1.dat\"\r\nEQUATION FILE = \"D:\\\\Bench\\\\equation.equ\"\r\n\r\n"
+        "[DIRECTORIES]\r\nDATA FILE = \"D:\\\\Bench\\\\run1.dat\"\r\nEQUATION FILE = "
+        "\"D:\\\\Bench\\\\equation.equ\"\r\n\r\n"
         "[IP ADDRESSES]\r\nLIST ITEMS = 1\r\nIP ADDR 1 = \"192.0.2.10\"\r\n\r\n"
         "[COMMUNICATION SETTINGS]\r\nCOMPROTOCOL = 1\r\nCOMPORT = 1\r\nBAUDRATE = 4\r\n"
         "IP ADRESS = \"192.0.2.10\"\r\nPORT NUMBER = \"PORTTEXT\"\r\n\r\n"

@@ -126,7 +126,8 @@ TEST_F(Startup, RightClickHelpShowsTheTextAndChangesNothing)
         {&iface(), ctl::PROTOCOL, " Select RS232 or TCP/IP Interface. "},
         {&iface(), ctl::COMPORT, " Select a serial COM-PORT."},
         {&iface(), ctl::BAUDRATE,
-         "Select the Baudrate for data transfer. \n\nAttention! Sensor and user surface \nmust work with the same Baudrate. "},
+         "Select the Baudrate for data transfer. \n\nAttention! Sensor and user surface \nmust work with the same "
+         "Baudrate. "},
         {&iface(), ctl::SERVER_ADDRESS, " Select a Server by name or IP address."},
         {&iface(), ctl::PORT_NUMBER, " Select a port number."},
         {&iface(), ctl::BTN_TEST, " Try to connect sensor."},

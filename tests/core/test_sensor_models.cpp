@@ -126,9 +126,9 @@ TEST(SensorModels, FirmwareMarkers)
         {"LUMAVEX3 RBX V9", 700},
         {"NAVIR V1", 800},
         {"OKA V1", 900},
-        {"NAVIR V1 OKA V2", 900},   // the marker latest in table order wins
+        {"NAVIR V1 OKA V2", 900},  // the marker latest in table order wins
         {"OKA V2 NAVIR V1", 900},
-        {"lumavex1 v2.01", 0},      // case-sensitive
+        {"lumavex1 v2.01", 0},  // case-sensitive
         {"LUMAVEX1V", 0},
         {"", 0},
     };

@@ -13,8 +13,14 @@ namespace korvalix::test {
 
 enum class Transport { Tcp, Pty };
 
-inline const char* transportName(Transport t) { return t == Transport::Tcp ? "Tcp" : "Pty"; }
-inline void PrintTo(Transport t, std::ostream* os) { *os << transportName(t); }
+inline const char* transportName(Transport t)
+{
+    return t == Transport::Tcp ? "Tcp" : "Pty";
+}
+inline void PrintTo(Transport t, std::ostream* os)
+{
+    *os << transportName(t);
+}
 
 struct LinkRig {
     SimProcess sim;
@@ -44,8 +50,8 @@ struct LinkRig {
             link.settings.ComPort = std::uint16_t(sim.comPort());
             link.InitRS232();
             if (link.conn.OpenResult < 0)
-                return ::testing::AssertionFailure() << "open " << sim.ptyPath().toStdString()
-                                                     << ": " << link.conn.LastErrorText;
+                return ::testing::AssertionFailure()
+                       << "open " << sim.ptyPath().toStdString() << ": " << link.conn.LastErrorText;
         }
         if (displays != 0)
             return ::testing::AssertionFailure() << "TIMEOUT display while opening";

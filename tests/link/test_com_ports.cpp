@@ -10,9 +10,9 @@ namespace {
 TEST(LinkComPorts, NumbersMapToDevicesAndBack)
 {
     const std::pair<int, const char*> cases[] = {
-        {1, "/dev/ttyS0"},      {99, "/dev/ttyS98"},     {100, "/dev/ttyUSB0"}, {199, "/dev/ttyUSB99"},
-        {200, "/dev/ttyACM0"},  {299, "/dev/ttyACM99"},  {300, "/dev/pts/0"},   {312, "/dev/pts/12"},
-        {399, "/dev/pts/99"},
+        {1, "/dev/ttyS0"},      {99, "/dev/ttyS98"},   {100, "/dev/ttyUSB0"},
+        {199, "/dev/ttyUSB99"}, {200, "/dev/ttyACM0"}, {299, "/dev/ttyACM99"},
+        {300, "/dev/pts/0"},    {312, "/dev/pts/12"},  {399, "/dev/pts/99"},
     };
     for (const auto& [number, device] : cases) {
         EXPECT_EQ(ComPortDevice(number), QString::fromLatin1(device)) << number;
@@ -24,8 +24,8 @@ TEST(LinkComPorts, OutsideTheMapIsRefused)
 {
     for (int number : {0, -1, 400, 65535})
         EXPECT_TRUE(ComPortDevice(number).isEmpty()) << number;
-    for (const char* device : {"/dev/ttyS99", "/dev/ttyUSB100", "/dev/pts/", "/dev/pts/07",
-                               "/dev/ttyS1a", "/dev/ttyAMA0", "/dev/serial/by-id/x", ""})
+    for (const char* device : {"/dev/ttyS99", "/dev/ttyUSB100", "/dev/pts/", "/dev/pts/07", "/dev/ttyS1a",
+                               "/dev/ttyAMA0", "/dev/serial/by-id/x", ""})
         EXPECT_EQ(ComPortNumber(QString::fromLatin1(device)), -1) << device;
     EXPECT_EQ(ComPortNumber(QStringLiteral("ttyUSB3")), 103);
 }
@@ -44,8 +44,14 @@ TEST(LinkComPorts, AvailablePortsAreMappedAndOrdered)
 TEST(LinkSettings, PortTextIsReadLikeAtoi)
 {
     const std::pair<const char*, int> cases[] = {
-        {"10001", 10001}, {"", 0}, {"abc", 0}, {" 42x", 42}, {"+7", 7}, {"-5", -5},
-        {"99999999999999999999", 2147483647}, {"0", 0},
+        {"10001", 10001},
+        {"", 0},
+        {"abc", 0},
+        {" 42x", 42},
+        {"+7", 7},
+        {"-5", -5},
+        {"99999999999999999999", 2147483647},
+        {"0", 0},
     };
     for (const auto& [text, port] : cases)
         EXPECT_EQ(SensorLink::PortFromText(text), port) << '"' << text << '"';

@@ -63,9 +63,8 @@ TEST_P(RequestBytes, FillTxBufWritesTheKnownHeader)
 
 INSTANTIATE_TEST_SUITE_P(
     Link, RequestBytes,
-    ::testing::Values(
-        RequestCase{"FirmwareString", 7, 0, {0x55, 0x07, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x52}},
-        RequestCase{"Parameter1600", 180, 0x1600, {0x55, 0xB4, 0x00, 0x16, 0x00, 0x00, 0xAA, 0x3D}}),
+    ::testing::Values(RequestCase{"FirmwareString", 7, 0, {0x55, 0x07, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x52}},
+                      RequestCase{"Parameter1600", 180, 0x1600, {0x55, 0xB4, 0x00, 0x16, 0x00, 0x00, 0xAA, 0x3D}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LinkFrames, TableWriteOfAll1024)

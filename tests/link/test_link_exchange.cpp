@@ -38,22 +38,16 @@ TEST_P(Identification, FirmwareStringSelectsTheModel)
 
 INSTANTIATE_TEST_SUITE_P(
     Link, Identification,
-    ::testing::Values(IdentCase{Transport::Tcp, "LUMAVEX1 V1.0", 100},
-                      IdentCase{Transport::Tcp, "LUMAVEX3 V2.1", 200},
-                      IdentCase{Transport::Tcp, "LUMAVEX3 VOR V1.0", 300},
-                      IdentCase{Transport::Tcp, "LUMAVEX3 KEP VOR V1.0", 400},
-                      IdentCase{Transport::Tcp, "LUMAVEX3 TZ V1.0", 500},
-                      IdentCase{Transport::Tcp, "LUMAVEX3 TZU V1.2", 520},
-                      IdentCase{Transport::Tcp, "LUMAVEX3 TZO V1.0", 540},
-                      IdentCase{Transport::Tcp, "LUMAVEX2 V3.3", 600},
-                      IdentCase{Transport::Tcp, "LUMAVEX3 RBX V1.0", 700},
-                      IdentCase{Transport::Tcp, "NAVIR V1.0", 800},
-                      IdentCase{Transport::Tcp, "OKA V1.0", 900},
-                      IdentCase{Transport::Tcp, "NAVIR V1.0 / OKA V2.0", 900},  // later marker wins
-                      IdentCase{Transport::Tcp, "SOMETHING ELSE 1.0", 0},
-                      IdentCase{Transport::Pty, "LUMAVEX3 TZU V1.2", 520},
-                      IdentCase{Transport::Pty, "OKA V1.0 NAVIR V1.0", 900},
-                      IdentCase{Transport::Pty, "no marker", 0}),
+    ::testing::Values(
+        IdentCase{Transport::Tcp, "LUMAVEX1 V1.0", 100}, IdentCase{Transport::Tcp, "LUMAVEX3 V2.1", 200},
+        IdentCase{Transport::Tcp, "LUMAVEX3 VOR V1.0", 300}, IdentCase{Transport::Tcp, "LUMAVEX3 KEP VOR V1.0", 400},
+        IdentCase{Transport::Tcp, "LUMAVEX3 TZ V1.0", 500}, IdentCase{Transport::Tcp, "LUMAVEX3 TZU V1.2", 520},
+        IdentCase{Transport::Tcp, "LUMAVEX3 TZO V1.0", 540}, IdentCase{Transport::Tcp, "LUMAVEX2 V3.3", 600},
+        IdentCase{Transport::Tcp, "LUMAVEX3 RBX V1.0", 700}, IdentCase{Transport::Tcp, "NAVIR V1.0", 800},
+        IdentCase{Transport::Tcp, "OKA V1.0", 900},
+        IdentCase{Transport::Tcp, "NAVIR V1.0 / OKA V2.0", 900},  // later marker wins
+        IdentCase{Transport::Tcp, "SOMETHING ELSE 1.0", 0}, IdentCase{Transport::Pty, "LUMAVEX3 TZU V1.2", 520},
+        IdentCase{Transport::Pty, "OKA V1.0 NAVIR V1.0", 900}, IdentCase{Transport::Pty, "no marker", 0}),
     [](const auto& info) {
         return std::string(transportName(info.param.transport)) + "_" + std::to_string(info.index);
     });
@@ -103,16 +97,11 @@ TEST_P(FailingReply, EndsWithOneTimeoutDisplay)
 
 INSTANTIATE_TEST_SUITE_P(
     Link, FailingReply,
-    ::testing::Values(FaultCase{Transport::Tcp, "no-reply-to=2", 1},
-                      FaultCase{Transport::Tcp, "bad-header-crc", 0},
-                      FaultCase{Transport::Tcp, "command-zero", 0},
-                      FaultCase{Transport::Tcp, "bad-data-crc", 0},
-                      FaultCase{Transport::Tcp, "close-after=0", 0},
-                      FaultCase{Transport::Tcp, "oversized-length", 0},
-                      FaultCase{Transport::Pty, "no-reply", 0},
-                      FaultCase{Transport::Pty, "bad-header-crc", 0},
-                      FaultCase{Transport::Pty, "command-zero", 0},
-                      FaultCase{Transport::Pty, "bad-data-crc", 0},
+    ::testing::Values(FaultCase{Transport::Tcp, "no-reply-to=2", 1}, FaultCase{Transport::Tcp, "bad-header-crc", 0},
+                      FaultCase{Transport::Tcp, "command-zero", 0}, FaultCase{Transport::Tcp, "bad-data-crc", 0},
+                      FaultCase{Transport::Tcp, "close-after=0", 0}, FaultCase{Transport::Tcp, "oversized-length", 0},
+                      FaultCase{Transport::Pty, "no-reply", 0}, FaultCase{Transport::Pty, "bad-header-crc", 0},
+                      FaultCase{Transport::Pty, "command-zero", 0}, FaultCase{Transport::Pty, "bad-data-crc", 0},
                       FaultCase{Transport::Pty, "oversized-length", 0}),
     [](const auto& info) {
         std::string name = std::string(transportName(info.param.transport)) + "_" + info.param.fault;
@@ -147,13 +136,12 @@ TEST_P(SlowReply, WithinTheLimitSucceeds)
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, SlowReply,
-                         ::testing::Values(SlowCase{Transport::Tcp, "pieces"},
-                                           SlowCase{Transport::Pty, "pieces"},
+                         ::testing::Values(SlowCase{Transport::Tcp, "pieces"}, SlowCase{Transport::Pty, "pieces"},
                                            SlowCase{Transport::Tcp, "delay=800"},
                                            SlowCase{Transport::Pty, "delay=800"}),
                          [](const auto& info) {
-                             return std::string(transportName(info.param.transport))
-                                    + (info.param.fault[0] == 'p' ? "_pieces" : "_delay");
+                             return std::string(transportName(info.param.transport)) +
+                                    (info.param.fault[0] == 'p' ? "_pieces" : "_delay");
                          });
 
 class LateReply : public ::testing::TestWithParam<Transport> {};

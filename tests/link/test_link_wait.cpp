@@ -33,8 +33,8 @@ TEST_P(WaitingExchange, RefusesASecondExchangeAndEndsOnShutdown)
         ChannelLayout layout;
         ApplySensorModel(520, layout);
         nestedUpload = SendPara(rig.link, layout, CfTableSet{}, {});
-        buffersUntouched = before.TxFrame == rig.link.ex.TxFrame && before.TxBuffer == rig.link.ex.TxBuffer
-                           && before.RxBuffer == rig.link.ex.RxBuffer && before.RxCount == rig.link.ex.RxCount;
+        buffersUntouched = before.TxFrame == rig.link.ex.TxFrame && before.TxBuffer == rig.link.ex.TxBuffer &&
+                           before.RxBuffer == rig.link.ex.RxBuffer && before.RxCount == rig.link.ex.RxCount;
         rig.link.shutdown();
     });
 

@@ -75,19 +75,16 @@ TEST(EquationFile, PartialAndForeignFiles)
     EquationCoefficients someKeys{};
     someKeys[1][4] = -2.5;
     someKeys[3][0] = 1e-7;
-    const std::string channel0 =
-        CrLfLines({"[EQUATION CH0]", "X^4 = 1", "X^3 = 2", "X^2 = 3", "X^1 = 4", "X^0 = 5"});
+    const std::string channel0 = CrLfLines({"[EQUATION CH0]", "X^4 = 1", "X^3 = 2", "X^2 = 3", "X^1 = 4", "X^0 = 5"});
 
     const Case cases[] = {
-        {"only channel 0",
-         CrLfLines({"[GENERAL INFO]", "FILE TYPE = \"Equation File\""}) + channel0, true,
+        {"only channel 0", CrLfLines({"[GENERAL INFO]", "FILE TYPE = \"Equation File\""}) + channel0, true,
          onlyChannel0},
-        {"file type in lower case",
-         CrLfLines({"[GENERAL INFO]", "FILE TYPE = \"equation file\""}) + channel0, false,
+        {"file type in lower case", CrLfLines({"[GENERAL INFO]", "FILE TYPE = \"equation file\""}) + channel0, false,
          onlyChannel0},
         {"no file type, odd keys",
-         CrLfLines({"[equation ch1]", "x^4 = -2.5", "X^3 = abc", "X^2 =", "[EQUATION CH3]",
-                    "X^0 = \"1e-7\"", "X^1 = nan", "[EQUATION CH6]", "X^0 = 9"}),
+         CrLfLines({"[equation ch1]", "x^4 = -2.5", "X^3 = abc", "X^2 =", "[EQUATION CH3]", "X^0 = \"1e-7\"",
+                    "X^1 = nan", "[EQUATION CH6]", "X^0 = 9"}),
          false, someKeys},
         {"a settings file", CrLfLines({"[GENERAL INFO]", "FILE TYPE = \"Panel Settings\""}), false,
          EquationCoefficients{}},

@@ -16,8 +16,7 @@ IniFile fromText(std::string_view text)
     return file;
 }
 
-std::string stringOf(const IniFile& file, std::string_view section, std::string_view tag,
-                     int expectedResult = kFound)
+std::string stringOf(const IniFile& file, std::string_view section, std::string_view tag, int expectedResult = kFound)
 {
     std::string out = "stale";
     EXPECT_EQ(file.getString(section, tag, out, 4096), expectedResult) << section << '/' << tag;
@@ -76,12 +75,10 @@ TEST(IniWrite, LongValuesSpreadOverContinuationLines)
     const Case cases[] = {
         {eighty, {"T = \"" + eighty + "\""}},
         // 79 letters and one backslash escape to 81 bytes: the cut splits the "\\" pair.
-        {std::string(79, 'a') + "\\",
-         {"T Line0001 = \"" + std::string(79, 'a') + "\\\"", "T Line0002 = \"\\\""}},
+        {std::string(79, 'a') + "\\", {"T Line0001 = \"" + std::string(79, 'a') + "\\\"", "T Line0002 = \"\\\""}},
         // 102 escaped bytes: the first line takes 80, the second the other 22.
         {path100 + "\\x",
-         {"T Line0001 = \"D:\\\\" + std::string(76, 'q') + "\"",
-          "T Line0002 = \"" + std::string(19, 'q') + "\\\\x\""}},
+         {"T Line0001 = \"D:\\\\" + std::string(76, 'q') + "\"", "T Line0002 = \"" + std::string(19, 'q') + "\\\\x\""}},
     };
     for (const Case& c : cases) {
         IniFile file;
@@ -165,16 +162,11 @@ struct NumberCase {
 TEST(IniGetInt, ValueTextsOfItemLines)
 {
     const NumberCase cases[] = {
-        {"V = 3", kFound, 3},
-        {"V = 3x", -1, 0},
-        {"V = 3.0", -1, 0},
-        {"V = - 3", -1, 0},
-        {"V =   -3  ", kFound, -3},
-        {"V = \"  -3  \"", kFound, -3},  // quotes of a hand-edited number are removed
-        {"V = \"7\"", kFound, 7},
-        {"V = \"\"", kMissing, 0},
-        {"V = \"   \"", kMissing, 0},
-        {"V =", kMissing, 0},  // an empty value line is dropped
+        {"V = 3", kFound, 3},         {"V = 3x", -1, 0},
+        {"V = 3.0", -1, 0},           {"V = - 3", -1, 0},
+        {"V =   -3  ", kFound, -3},   {"V = \"  -3  \"", kFound, -3},  // quotes of a hand-edited number are removed
+        {"V = \"7\"", kFound, 7},     {"V = \"\"", kMissing, 0},
+        {"V = \"   \"", kMissing, 0}, {"V =", kMissing, 0},  // an empty value line is dropped
         {"V = 2147483648", -1, 0},
     };
     for (const NumberCase& c : cases) {
@@ -237,8 +229,7 @@ TEST(IniRead, LookupsIgnoreCaseAndBlanks)
 TEST(IniRead, AllLineEndsReadAlike)
 {
     const std::string_view ends[] = {"\r\n", "\r", "\n", "\n\r", std::string_view("\0", 1)};
-    const std::string expected =
-        CrLfLines({"[A]", "x = 1", "y = \"two\"", "", "[B]", "z = 3", ""});
+    const std::string expected = CrLfLines({"[A]", "x = 1", "y = \"two\"", "", "[B]", "z = 3", ""});
     for (std::string_view end : ends) {
         std::string text;
         for (std::string_view line : {"[A]", "x = 1", "", "y = \"two\"", "[B]", "z = 3"}) {
@@ -275,9 +266,19 @@ TEST(IniRead, HeadersCommentsAndDroppedLines)
         "a = 6",
     }));
     EXPECT_EQ(file.text(), CrLfLines({
-                               "[First]", "a = 1", "b = 2", "c = 3", "",
-                               "[x]]", "d = 4", "f = 7", "",
-                               "[First]", "e = 5", "a = 6", "",
+                               "[First]",
+                               "a = 1",
+                               "b = 2",
+                               "c = 3",
+                               "",
+                               "[x]]",
+                               "d = 4",
+                               "f = 7",
+                               "",
+                               "[First]",
+                               "e = 5",
+                               "a = 6",
+                               "",
                            }));
     std::int32_t value = 0;
     EXPECT_EQ(file.getInt("first", "a", value), kFound);
@@ -324,8 +325,8 @@ TEST(IniRead, ContinuationRunsJoined)
     EXPECT_EQ(stringOf(file, "S", "U Line0002"), "lone");
     EXPECT_EQ(stringOf(file, "S", "V"), "one");
     EXPECT_EQ(stringOf(file, "S", "T Line1", kMissing), "");
-    EXPECT_EQ(file.text(), CrLfLines({"[S]", "T = \"ab\\\\cdef\"", "after = 1", "U Line0002 = lone",
-                                      "V = one", "W = 2", "", "[R]", "X = \"x\"", ""}));
+    EXPECT_EQ(file.text(), CrLfLines({"[S]", "T = \"ab\\\\cdef\"", "after = 1", "U Line0002 = lone", "V = one", "W = 2",
+                                      "", "[R]", "X = \"x\"", ""}));
 }
 
 TEST(IniFileIo, MissingFileOrFolderLeavesObjectEmpty)

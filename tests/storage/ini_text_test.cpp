@@ -65,30 +65,18 @@ TEST(IniParseDouble, AcceptsDecimalNumbersAndTheInfWords)
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
     const DoubleCase cases[] = {
-        {"1000", Outcome::Found, 1000.0},
-        {"-0.25", Outcome::Found, -0.25},
-        {"+1.5e3", Outcome::Found, 1500.0},
-        {"1E-05", Outcome::Found, 1e-5},
-        {".5", Outcome::Found, 0.5},
-        {"5.", Outcome::Found, 5.0},
-        {"  2  ", Outcome::Found, 2.0},
-        {"0.3333333333333333", Outcome::Found, 0.3333333333333333},
-        {"Inf", Outcome::Found, inf},
-        {"+inf", Outcome::Found, inf},
-        {"-INF", Outcome::Found, -inf},
-        {"", Outcome::Missing, 0},
-        {"   ", Outcome::Missing, 0},
-        {"NaN", Outcome::Malformed, 0},
-        {"nan", Outcome::Malformed, 0},
-        {"infinity", Outcome::Malformed, 0},
-        {"1e999", Outcome::Malformed, 0},
-        {"0x10", Outcome::Malformed, 0},
-        {"1.5x", Outcome::Malformed, 0},
-        {"1,5", Outcome::Malformed, 0},
-        {"- 1", Outcome::Malformed, 0},
-        {"--1", Outcome::Malformed, 0},
-        {".", Outcome::Malformed, 0},
-        {"e5", Outcome::Malformed, 0},
+        {"1000", Outcome::Found, 1000.0},   {"-0.25", Outcome::Found, -0.25},
+        {"+1.5e3", Outcome::Found, 1500.0}, {"1E-05", Outcome::Found, 1e-5},
+        {".5", Outcome::Found, 0.5},        {"5.", Outcome::Found, 5.0},
+        {"  2  ", Outcome::Found, 2.0},     {"0.3333333333333333", Outcome::Found, 0.3333333333333333},
+        {"Inf", Outcome::Found, inf},       {"+inf", Outcome::Found, inf},
+        {"-INF", Outcome::Found, -inf},     {"", Outcome::Missing, 0},
+        {"   ", Outcome::Missing, 0},       {"NaN", Outcome::Malformed, 0},
+        {"nan", Outcome::Malformed, 0},     {"infinity", Outcome::Malformed, 0},
+        {"1e999", Outcome::Malformed, 0},   {"0x10", Outcome::Malformed, 0},
+        {"1.5x", Outcome::Malformed, 0},    {"1,5", Outcome::Malformed, 0},
+        {"- 1", Outcome::Malformed, 0},     {"--1", Outcome::Malformed, 0},
+        {".", Outcome::Malformed, 0},       {"e5", Outcome::Malformed, 0},
     };
     for (const DoubleCase& c : cases) {
         double value = 777.0;
@@ -156,7 +144,10 @@ TEST(IniEscape, EveryByteKindAndBack)
         {"say \"hi\"", "say \\\"hi\\\""},
         {"\x01\x1f\x7f", "\\x01\\x1f\\x7f"},
         {std::string_view("a\0b", 3), "a\\x00b"},
-        {"Gr\xc3\xbc\xc3\x9f" "e ;=[]", "Gr\xc3\xbc\xc3\x9f" "e ;=[]"},
+        {"Gr\xc3\xbc\xc3\x9f"
+         "e ;=[]",
+         "Gr\xc3\xbc\xc3\x9f"
+         "e ;=[]"},
         {"", ""},
     };
     for (const auto& [raw, escaped] : cases) {
@@ -168,11 +159,7 @@ TEST(IniEscape, EveryByteKindAndBack)
 TEST(IniUnescape, HandEditedTexts)
 {
     const std::pair<std::string_view, std::string_view> cases[] = {
-        {"D:\\new", "D:\new"},
-        {"\\x41\\x4a\\X41", "AJX41"},
-        {"\\x4", "x4"},
-        {"\\xg0", "xg0"},
-        {"\\q\\\\", "q\\"},
+        {"D:\\new", "D:\new"}, {"\\x41\\x4a\\X41", "AJX41"}, {"\\x4", "x4"}, {"\\xg0", "xg0"}, {"\\q\\\\", "q\\"},
     };
     for (const auto& [escaped, raw] : cases)
         EXPECT_EQ(UnescapeString(escaped), raw) << escaped;

@@ -75,8 +75,7 @@ TEST(PanelSettingsText, AddressHistoryKeptToTen)
     EXPECT_EQ(text.find("IP ADDR 11"), std::string::npos);
 
     store.addresses.clear();
-    EXPECT_NE(PanelSettingsText(store).find("[IP ADDRESSES]\r\nLIST ITEMS = 0\r\n\r\n"),
-              std::string::npos);
+    EXPECT_NE(PanelSettingsText(store).find("[IP ADDRESSES]\r\nLIST ITEMS = 0\r\n\r\n"), std::string::npos);
 }
 
 TEST(PanelSettingsFile, StoreThenRestoreEverything)
@@ -135,40 +134,38 @@ TEST(PanelSettingsFile, HandEditedFiles)
     const LoadCase cases[] = {
         {"no file", "", expectNothingRestored},
         {"file type in lower case",
-         CrLfLines({"[general info]", "file type = \"panel settings\"", "[COMMUNICATION SETTINGS]",
-                    "COMPROTOCOL = 1", "[POTENCY]", "CH0 = 2"}),
+         CrLfLines({"[general info]", "file type = \"panel settings\"", "[COMMUNICATION SETTINGS]", "COMPROTOCOL = 1",
+                    "[POTENCY]", "CH0 = 2"}),
          expectNothingRestored},
         {"an equation file under the settings name",
-         CrLfLines({"[GENERAL INFO]", "FILE TYPE = \"Equation File\"", "[DIRECTORIES]",
-                    "DATA FILE = \"x\""}),
+         CrLfLines({"[GENERAL INFO]", "FILE TYPE = \"Equation File\"", "[DIRECTORIES]", "DATA FILE = \"x\""}),
          expectNothingRestored},
         {"maximised: position and size not read",
-         settingsFile({"[PANEL POSITION]", "MAINPANEL FULLSCREEN = 2", "MAINPANEL LEFT = 1",
-                       "MAINPANEL TOP = 2", "MAINPANEL WIDTH = 3", "MAINPANEL HEIGHT = 4"}),
+         settingsFile({"[PANEL POSITION]", "MAINPANEL FULLSCREEN = 2", "MAINPANEL LEFT = 1", "MAINPANEL TOP = 2",
+                       "MAINPANEL WIDTH = 3", "MAINPANEL HEIGHT = 4"}),
          [](const PanelSettingsLoad& load, const StoredConnection&) {
              EXPECT_TRUE(load.accepted);
              EXPECT_TRUE(load.geometryPresent);
              EXPECT_TRUE(load.maximised);
              EXPECT_EQ(load.geometry, (PanelGeometry{2, 10, 40, 790, 548}));
          }},
-        {"zoom state alone: default position and size",
-         settingsFile({"[PANEL POSITION]", "MAINPANEL FULLSCREEN = 0"}),
+        {"zoom state alone: default position and size", settingsFile({"[PANEL POSITION]", "MAINPANEL FULLSCREEN = 0"}),
          [](const PanelSettingsLoad& load, const StoredConnection&) {
              EXPECT_TRUE(load.geometryPresent);
              EXPECT_FALSE(load.maximised);
              EXPECT_EQ(load.geometry, (PanelGeometry{0, 10, 40, 790, 548}));
          }},
         {"no zoom state: geometry untouched",
-         settingsFile({"[PANEL POSITION]", "MAINPANEL LEFT = 1", "MAINPANEL TOP = 2",
-                       "MAINPANEL WIDTH = 3", "MAINPANEL HEIGHT = 4"}),
+         settingsFile({"[PANEL POSITION]", "MAINPANEL LEFT = 1", "MAINPANEL TOP = 2", "MAINPANEL WIDTH = 3",
+                       "MAINPANEL HEIGHT = 4"}),
          [](const PanelSettingsLoad& load, const StoredConnection&) {
              EXPECT_TRUE(load.accepted);
              EXPECT_FALSE(load.geometryPresent);
              EXPECT_FALSE(load.maximised);
          }},
         {"malformed size keys fall back one by one",
-         settingsFile({"[PANEL POSITION]", "MAINPANEL FULLSCREEN = 1", "MAINPANEL LEFT = -30",
-                       "MAINPANEL TOP = x", "MAINPANEL HEIGHT = 600"}),
+         settingsFile({"[PANEL POSITION]", "MAINPANEL FULLSCREEN = 1", "MAINPANEL LEFT = -30", "MAINPANEL TOP = x",
+                       "MAINPANEL HEIGHT = 600"}),
          [](const PanelSettingsLoad& load, const StoredConnection&) {
              EXPECT_EQ(load.geometry, (PanelGeometry{1, -30, 40, 790, 600}));
          }},
@@ -180,30 +177,24 @@ TEST(PanelSettingsFile, HandEditedFiles)
              return text;
          }(),
          [](const PanelSettingsLoad& load, const StoredConnection&) {
-             EXPECT_EQ(load.addresses, (std::vector<std::string>{"h1", "h2", "h3", "h4", "h5",
-                                                                 "h6", "h7", "h8", "h9", "h10"}));
+             EXPECT_EQ(load.addresses,
+                       (std::vector<std::string>{"h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9", "h10"}));
          }},
         {"a missing entry leaves no gap",
-         settingsFile({"[IP ADDRESSES]", "LIST ITEMS = 3", "IP ADDR 1 = \"first\"",
-                       "IP ADDR 3 = \"third\"", "IP ADDR 4 = \"not listed\""}),
+         settingsFile({"[IP ADDRESSES]", "LIST ITEMS = 3", "IP ADDR 1 = \"first\"", "IP ADDR 3 = \"third\"",
+                       "IP ADDR 4 = \"not listed\""}),
          [](const PanelSettingsLoad& load, const StoredConnection&) {
              EXPECT_EQ(load.addresses, (std::vector<std::string>{"first", "third"}));
          }},
-        {"no list count: no entry read",
-         settingsFile({"[IP ADDRESSES]", "IP ADDR 1 = \"first\""}),
-         [](const PanelSettingsLoad& load, const StoredConnection&) {
-             EXPECT_TRUE(load.addresses.empty());
-         }},
+        {"no list count: no entry read", settingsFile({"[IP ADDRESSES]", "IP ADDR 1 = \"first\""}),
+         [](const PanelSettingsLoad& load, const StoredConnection&) { EXPECT_TRUE(load.addresses.empty()); }},
         {"bad potencies fall back to 4",
          settingsFile({"[POTENCY]", "CH0 = 1", "CH1 = 2", "CH2 =", "CH3 = x", "CH5 = 0"}),
          [](const PanelSettingsLoad& load, const StoredConnection&) {
              EXPECT_EQ(load.potency, (std::array<int, 6>{1, 2, 4, 4, 4, 0}));
          }},
-        {"no potency section",
-         settingsFile({"[PANEL POSITION]", "MAINPANEL FULLSCREEN = 0"}),
-         [allFour](const PanelSettingsLoad& load, const StoredConnection&) {
-             EXPECT_EQ(load.potency, allFour);
-         }},
+        {"no potency section", settingsFile({"[PANEL POSITION]", "MAINPANEL FULLSCREEN = 0"}),
+         [allFour](const PanelSettingsLoad& load, const StoredConnection&) { EXPECT_EQ(load.potency, allFour); }},
         {"paths: an empty one stays empty, a missing one is the project folder",
          settingsFile({"[DIRECTORIES]", "DATA FILE = \"\""}),
          [](const PanelSettingsLoad& load, const StoredConnection&) {
@@ -216,16 +207,15 @@ TEST(PanelSettingsFile, HandEditedFiles)
              EXPECT_EQ(load.equationFilePath, std::string(259, 'e'));
          }},
         {"connection texts are cut to their fields",
-         settingsFile({"[COMMUNICATION SETTINGS]",
-                       "IP ADRESS = \"" + std::string(300, 'a') + "\"",
+         settingsFile({"[COMMUNICATION SETTINGS]", "IP ADRESS = \"" + std::string(300, 'a') + "\"",
                        "PORT NUMBER = \"1234567890123456789012345678901234567890\""}),
          [](const PanelSettingsLoad&, const StoredConnection& connection) {
              EXPECT_EQ(connection.ServerAddress, std::string(255, 'a'));
              EXPECT_EQ(connection.PortNumberText, "1234567890123456789012345678901");
          }},
         {"selectors keep the low 16 bits",
-         settingsFile({"[COMMUNICATION SETTINGS]", "COMPROTOCOL = 65537", "COMPORT = -1",
-                       "BAUDRATE = 4.5", "PORT NUMBER = \"\""}),
+         settingsFile({"[COMMUNICATION SETTINGS]", "COMPROTOCOL = 65537", "COMPORT = -1", "BAUDRATE = 4.5",
+                       "PORT NUMBER = \"\""}),
          [](const PanelSettingsLoad&, const StoredConnection& connection) {
              EXPECT_EQ(connection.ComProtocol, 1);
              EXPECT_EQ(connection.ComPort, 65535);

@@ -23,15 +23,13 @@ constexpr uid_t kNobody = 65534;
 // Writes `bytes` to `path` in a child process and returns whether the write
 // reported success. Root passes every permission check, so a root test run
 // writes as the user "nobody"; `fileSizeLimit` makes the disk look full.
-std::optional<bool> writeInChild(const std::string& path, std::string_view bytes,
-                                 rlim_t fileSizeLimit = RLIM_INFINITY)
+std::optional<bool> writeInChild(const std::string& path, std::string_view bytes, rlim_t fileSizeLimit = RLIM_INFINITY)
 {
     const pid_t child = ::fork();
     if (child < 0)
         return std::nullopt;
     if (child == 0) {
-        if (::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
             ::_exit(kChildCannotDropPrivileges);
         if (fileSizeLimit != RLIM_INFINITY) {
             std::signal(SIGXFSZ, SIG_IGN);  // let write() fail instead of killing the child
@@ -49,7 +47,7 @@ std::optional<bool> writeInChild(const std::string& path, std::string_view bytes
 
 mode_t modeOf(const std::string& path)
 {
-    struct stat status{};
+    struct stat status {};
     ::stat(path.c_str(), &status);
     return status.st_mode & 07777;
 }
@@ -101,8 +99,7 @@ TEST(SafeWrite, PermissionsAndFailures)
         }
         // Nothing but the target, if any: no temporary file stays behind.
         const std::vector<std::string> expected =
-            (c.succeeds || c.targetMode) ? std::vector<std::string>{"PanelSettings.cfg"}
-                                         : std::vector<std::string>{};
+            (c.succeeds || c.targetMode) ? std::vector<std::string>{"PanelSettings.cfg"} : std::vector<std::string>{};
         EXPECT_EQ(folder.entries(), expected);
     }
 }

@@ -18,8 +18,7 @@ class TempFolder {
 public:
     TempFolder()
     {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "korvalix-storage-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvalix-storage-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot create a scratch folder");
         path_ = pattern;
@@ -28,8 +27,8 @@ public:
     {
         std::error_code ignored;
         // A test may have made the folder read-only.
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ignored);
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ignored);
         std::filesystem::remove_all(path_, ignored);
     }
     TempFolder(const TempFolder&) = delete;

@@ -58,10 +58,10 @@ std::vector<Role> mainPanelRoles()
 std::vector<Role> interfacePanelRoles()
 {
     return {
-        {ctl::PROTOCOL, "protocol selector"},       {ctl::COMPORT, "COM port selector"},
-        {ctl::BAUDRATE, "baud-rate selector"},      {ctl::SERVER_ADDRESS, "server address field"},
-        {ctl::PORT_NUMBER, "port number field"},    {ctl::BTN_TEST, "connect test button"},
-        {ctl::STATUS_TEXT, "status text"},          {ctl::BTN_ACCEPT, "accept button"},
+        {ctl::PROTOCOL, "protocol selector"},    {ctl::COMPORT, "COM port selector"},
+        {ctl::BAUDRATE, "baud-rate selector"},   {ctl::SERVER_ADDRESS, "server address field"},
+        {ctl::PORT_NUMBER, "port number field"}, {ctl::BTN_TEST, "connect test button"},
+        {ctl::STATUS_TEXT, "status text"},       {ctl::BTN_ACCEPT, "accept button"},
         {ctl::ERROR_TEXT, "link error text"},
     };
 }
@@ -108,9 +108,8 @@ TEST_F(UiLoadingTest, TabControlsHoldTheirPagesWithGraphsAndPotencies)
     ASSERT_TRUE(data && cf);
     ASSERT_EQ(data->count(), 14);
     ASSERT_EQ(cf->count(), 7);
-    const QStringList dataTitles{"Data CH0", "Data CH1", "Data CH2", "Data CH3", "Data CH4",
-                                 "Data CH5", "Data all", "TL CH0",   "TL CH1",   "TL CH2",
-                                 "TL CH3",   "TL CH4",   "TL CH5",   "TL all"};
+    const QStringList dataTitles{"Data CH0", "Data CH1", "Data CH2", "Data CH3", "Data CH4", "Data CH5", "Data all",
+                                 "TL CH0",   "TL CH1",   "TL CH2",   "TL CH3",   "TL CH4",   "TL CH5",   "TL all"};
     for (int i = 0; i < 14; ++i) {
         SCOPED_TRACE(i);
         ui::Panel* page = main_->tabPage(ctl::TAB_DATA, i);
@@ -168,9 +167,7 @@ protected:
 
 TEST_F(UiBrokenResourceTest, LoadingFailsWithAReason)
 {
-    auto replace = [](const char* from, const char* to) {
-        return [=](QByteArray b) { return b.replace(from, to); };
-    };
+    auto replace = [](const char* from, const char* to) { return [=](QByteArray b) { return b.replace(from, to); }; };
     const std::vector<BrokenFile> cases{
         {"no file", ctl::MAINPANEL, {}, nullptr, "cannot open"},
         {"truncated XML", ctl::MAINPANEL, {}, [](QByteArray b) { return b.left(b.size() / 2); }, "not a valid"},
@@ -178,14 +175,19 @@ TEST_F(UiBrokenResourceTest, LoadingFailsWithAReason)
         {"unknown panel", QStringLiteral("NOPANEL"), {}, [](QByteArray b) { return b; }, "NOPANEL"},
         {"required control missing", ctl::MAINPANEL, mainPanelControls(),
          replace("name=\"BTN_UPLOAD\"", "name=\"BTN_UPLOAD_OLD\""), "BTN_UPLOAD"},
-        {"required page control missing", ctl::MAINPANEL, {"TAB_DATA#3/POTENCY"},
+        {"required page control missing",
+         ctl::MAINPANEL,
+         {"TAB_DATA#3/POTENCY"},
          [](QByteArray b) {
              const int page = b.indexOf("name=\"DATA_PAGE_3\"");
              const int at = b.indexOf("name=\"POTENCY\"", page);
              return b.replace(at, 14, "name=\"POTENCE\"");
          },
          "TAB_DATA#3/POTENCY"},
-        {"unknown callback", ctl::INTERFACEPANEL, {}, replace("CBF_ButtonAccept", "CBF_ButtonAcept"),
+        {"unknown callback",
+         ctl::INTERFACEPANEL,
+         {},
+         replace("CBF_ButtonAccept", "CBF_ButtonAcept"),
          "CBF_ButtonAcept"},
         {"unknown panel callback", ctl::MAINPANEL, {}, replace("CBF_MAINP", "CBF_MAINPANEL"), "CBF_MAINPANEL"},
     };

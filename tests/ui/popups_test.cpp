@@ -47,7 +47,8 @@ TEST(UiPopupSeamTest, ScriptedHandlerAnswersEveryPopup)
     ui::setPopupHandler(&script);
 
     ui::messagePopup("INFO!", "Select the sensor for temperature compensation.");
-    EXPECT_TRUE(ui::confirmPopup("ATTENTION!", "Selected file is not a equation file! \nDo you want to proceed anyway?"));
+    EXPECT_TRUE(
+        ui::confirmPopup("ATTENTION!", "Selected file is not a equation file! \nDo you want to proceed anyway?"));
     EXPECT_FALSE(ui::confirmPopup("ATTENTION!", "again"));
     const ui::FileAnswer a = ui::fileSelectPopup({"/data", "equation.equ", "*.equ", "equation", true});
     ui::setPopupHandler(nullptr);

@@ -8,12 +8,32 @@ namespace uitest {
 namespace {
 
 constexpr std::array kNames{
-    "CBF_MAINP", "CBF_INTERFACEP", "CBF_EditSelectSensor", "CBF_EditTemp", "CBF_ButtonCalcCurves",
-    "CBF_ButtonCalcCalib", "CBF_LoadDataFile", "CBF_ButtonSaveEquation", "CBF_ButtonGetEquation",
-    "CBF_ButtonResetCoeff", "CBF_ButtonSendCF", "CBF_ButtonConnect", "CBF_DispStatus", "CBF_TabData",
-    "CBF_TabCalCurve", "CBF_Graph_Dat", "CBF_Graph_TL", "CBF_Graph_CC", "CBF_EditPotence",
-    "CBF_EditCommunicationProtocol", "CBF_EditSelectComPort", "CBF_EditSelectBaudrate", "CBF_StringIpAdress",
-    "CBF_StringPortNumber", "CBF_ButtonTryToConnect", "CBF_ButtonAccept",
+    "CBF_MAINP",
+    "CBF_INTERFACEP",
+    "CBF_EditSelectSensor",
+    "CBF_EditTemp",
+    "CBF_ButtonCalcCurves",
+    "CBF_ButtonCalcCalib",
+    "CBF_LoadDataFile",
+    "CBF_ButtonSaveEquation",
+    "CBF_ButtonGetEquation",
+    "CBF_ButtonResetCoeff",
+    "CBF_ButtonSendCF",
+    "CBF_ButtonConnect",
+    "CBF_DispStatus",
+    "CBF_TabData",
+    "CBF_TabCalCurve",
+    "CBF_Graph_Dat",
+    "CBF_Graph_TL",
+    "CBF_Graph_CC",
+    "CBF_EditPotence",
+    "CBF_EditCommunicationProtocol",
+    "CBF_EditSelectComPort",
+    "CBF_EditSelectBaudrate",
+    "CBF_StringIpAdress",
+    "CBF_StringPortNumber",
+    "CBF_ButtonTryToConnect",
+    "CBF_ButtonAccept",
 };
 
 template <std::size_t I>
@@ -42,7 +62,10 @@ const std::vector<QString>& callbackNames()
     return names;
 }
 
-void registerRecordedCallbacks() { registerAll(std::make_index_sequence<kNames.size()>{}); }
+void registerRecordedCallbacks()
+{
+    registerAll(std::make_index_sequence<kNames.size()>{});
+}
 
 int resultOf(const QString& callback)
 {

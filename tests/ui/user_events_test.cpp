@@ -26,11 +26,11 @@ protected:
 };
 
 struct Delivery {
-    const char* panel;    // "main" or "interface"
-    QString control;      // as given to fire(), "" for the panel
+    const char* panel;  // "main" or "interface"
+    QString control;    // as given to fire(), "" for the panel
     ui::Event event;
     const char* callback;
-    int page;             // index of the expected page panel in `page` of TAB_DATA/TAB_CF, -1 for the window
+    int page;  // index of the expected page panel in `page` of TAB_DATA/TAB_CF, -1 for the window
     const char* tab;
 };
 
