@@ -5,9 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config python3
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
-  libqt6serialport6-dev libqt6charts6-dev libqt6opengl6-dev libgl-dev libvulkan-dev
+  qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libvulkan-dev
   libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
   clang libclang-rt-14-dev
   xvfb xauth dbus fonts-dejavu-core
