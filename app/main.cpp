@@ -36,10 +36,13 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvalix"));
     // The settings file and the panels live beside the executable.
-    if (korvalix::InitApplication(QCoreApplication::applicationDirPath().toStdString()) < 0)
+    if (korvalix::InitApplication(QCoreApplication::applicationDirPath().toStdString()) < 0) {
+        korvalix::ReleaseAppState();
         return -1;
+    }
     if (!korvalix::app().quitRequested)
         ui::runUserInterface();
     korvalix::ShutdownApplication();
+    korvalix::ReleaseAppState();
     return 0;
 }

@@ -29,6 +29,11 @@ AppState& app()
     return *state;
 }
 
+void ReleaseAppState()
+{
+    holder().reset();
+}
+
 void ResetAppState()
 {
     holder().reset();

@@ -59,4 +59,8 @@ AppState& app();
 // Replaces the state with a fresh one (tests start each case from here).
 void ResetAppState();
 
+// Frees the state; called before the application object goes, so that the
+// link's sockets never outlive the event dispatcher.
+void ReleaseAppState();
+
 }  // namespace korvalix

@@ -42,6 +42,11 @@ void quitUserInterface(int code)
     quitBeforeLoop = code;
 }
 
+void forgetQuitRequest()
+{
+    quitBeforeLoop.reset();
+}
+
 int runUserInterface()
 {
     // Windows refuse their close (the panel callbacks decide), so the loop

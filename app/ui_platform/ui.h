@@ -202,6 +202,9 @@ FileAnswer fileSelectPopup(const FileRequest&);
 void setWaitCursor(bool on);
 void processSystemEvents();
 void quitUserInterface(int code);
+// Forgets a quit asked for before the loop ran, for a fresh start of the
+// panels in the same process (the GUI tests start the program many times).
+void forgetQuitRequest();
 int runUserInterface();
 
 }  // namespace ui

@@ -143,6 +143,7 @@ protected:
         ASSERT_TRUE(
             QFile::copy(QCoreApplication::applicationDirPath() + "/" + kResourceFile, dir.filePath(kResourceFile)));
         ResetAppState();
+        ui::forgetQuitRequest();
         ui::setPopupHandler(&popups);
     }
     void TearDown() override

@@ -5,6 +5,7 @@
 
 #include "link/sensor_link.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <cmath>
@@ -204,4 +205,23 @@ TEST_F(Upload, WholeRoadFromAnExampleFile)
             a[j] = main().doubleValue(ctl::coeff(j, k));
         EXPECT_EQ(frames[2 + k].mid(24), TableHex(ExpectedTable(a, 35))) << "channel " << k;
     }
+}
+
+// Closing the main panel while the upload waits for the sensor ends the wait
+// and the program: nothing more is sent, and the event loop returns.
+TEST_F(Upload, ClosingDuringTheWaitEndsTheProgramCleanly)
+{
+    // Request 2 (the parameter request) is answered only after 2.5 s.
+    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=2500", "--fault-on", "2"});
+    QTimer::singleShot(0, [&] { main().fire(ctl::BTN_UPLOAD, ui::Event::Commit); });
+    QTimer::singleShot(300, [&] { main().fire(QString(), ui::Event::Close); });
+    EXPECT_EQ(ui::runUserInterface(), 0);
+    EXPECT_TRUE(app().quitRequested);
+    EXPECT_TRUE(QFile::exists(dir.filePath(kSettingsFile)));
+    // Wait out the late reply: still no table goes out.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 2800)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_EQ(sim.received().size(), 2);
 }
