@@ -39,9 +39,9 @@ QPen plotPen(PlotStyle style, Rgb colour)
         pen.setWidthF(1.0);
     } else {
         // The fitted curve lies on top of the measured points it was fitted to;
-        // a heavier dashed line keeps both readable.
-        pen.setWidthF(2.5);
-        pen.setStyle(Qt::DashLine);
+        // a heavier dashed line with wide gaps keeps both readable.
+        pen.setWidthF(2.0);
+        pen.setDashPattern({3.0, 3.0});
         pen.setCapStyle(Qt::FlatCap);
     }
     return pen;
