@@ -34,7 +34,7 @@ void ClearGroup(const std::array<ui::Panel*, 7>& pages)
 void ScaleGroup(const std::array<ui::Panel*, 7>& pages, bool yAuto, bool setX)
 {
     for (auto* page : pages)
-        GraphOf(page)->setYScaling(yAuto, yAuto ? 0.0 : 0.0, yAuto ? 0.0 : 4100.0);
+        GraphOf(page)->setYScaling(yAuto, 0.0, yAuto ? 0.0 : 4100.0);
     if (setX)
         for (auto* page : pages)
             GraphOf(page)->setXScaling(false, 0.0, 100.0);

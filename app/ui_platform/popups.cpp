@@ -53,7 +53,7 @@ public:
             dialog.setAcceptMode(QFileDialog::AcceptOpen);
             dialog.setFileMode(QFileDialog::ExistingFile);
         }
-        // A default name with a wildcard is a file spec, not a name to offer.
+        // A default name with a wildcard is a file pattern, not a name to offer.
         if (!req.defaultName.isEmpty() && !req.defaultName.contains(QLatin1Char('*')) &&
             !req.defaultName.contains(QLatin1Char('?')))
             dialog.selectFile(req.defaultName);

@@ -174,7 +174,7 @@ LoadResult loadPanel(const QString& file, const QString& panelName, const QStrin
 
 struct FileRequest {
     QString startDir;
-    QString defaultName;  // default file spec or name, e.g. "*.dat" or "equation.equ"
+    QString defaultName;  // default file pattern or name, e.g. "*.dat" or "equation.equ"
     QString filter;       // e.g. "*.dat"
     QString title;
     bool save = false;  // true: a new name may be given
