@@ -6,6 +6,7 @@
 #include "app/startup.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
+#include "tools/program_folder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,14 +23,6 @@
 #include <vector>
 
 namespace {
-
-class AnswerWithFile : public ui::PopupHandler {
-public:
-    QString path;
-    void message(const QString&, const QString&) override {}
-    bool confirm(const QString&, const QString&) override { return false; }
-    ui::FileAnswer selectFile(const ui::FileRequest&) override { return {1, path}; }
-};
 
 // Model 200 sensor file: 11 whole numbers per row, temperature in column 10.
 void WriteRun(const QString& path, int rows)
@@ -59,22 +52,16 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
     QTemporaryDir dir;
-    QFile::copy(QCoreApplication::applicationDirPath() + "/KorvalixV59.uir", dir.filePath("KorvalixV59.uir"));
     int closedPort = 0;
     {
         QTcpServer s;
         s.listen(QHostAddress::LocalHost, 0);
         closedPort = s.serverPort();
     }
-    QFile settings(dir.filePath("PanelSettings.cfg"));
-    settings.open(QIODevice::WriteOnly);
-    settings.write(QStringLiteral("[GENERAL INFO]\r\nFILE TYPE = \"Panel Settings\"\r\n\r\n[COMMUNICATION SETTINGS]\r\n"
-                                  "COMPROTOCOL = 1\r\nIP ADRESS = \"127.0.0.1\"\r\nPORT NUMBER = \"%1\"\r\n\r\n")
-                       .arg(closedPort)
-                       .toLatin1());
-    settings.close();
+    if (!korvalix::tools::PrepareProgramFolder(dir.path(), closedPort))
+        return 1;
 
-    AnswerWithFile popups;
+    korvalix::tools::AnswerWithFile popups;
     popups.path = dir.filePath("run.dat");
     WriteRun(popups.path, 32767);
     ui::setPopupHandler(&popups);

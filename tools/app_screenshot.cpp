@@ -8,6 +8,7 @@
 #include "app/startup.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
+#include "tools/program_folder.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,14 +22,6 @@
 #include <cstdlib>
 
 namespace {
-
-class AnswerWithFile : public ui::PopupHandler {
-public:
-    QString path;
-    void message(const QString&, const QString&) override {}
-    bool confirm(const QString&, const QString&) override { return false; }
-    ui::FileAnswer selectFile(const ui::FileRequest&) override { return {1, path}; }
-};
 
 void Settle()
 {
@@ -60,16 +53,10 @@ int main(int argc, char** argv)
     const QString port = QString::fromUtf8(sim.readLine()).split(' ').value(2).trimmed();
 
     QTemporaryDir dir;
-    QFile::copy(QCoreApplication::applicationDirPath() + "/KorvalixV59.uir", dir.filePath("KorvalixV59.uir"));
-    QFile settings(dir.filePath("PanelSettings.cfg"));
-    settings.open(QIODevice::WriteOnly);
-    settings.write(QStringLiteral("[GENERAL INFO]\r\nFILE TYPE = \"Panel Settings\"\r\n\r\n[COMMUNICATION SETTINGS]\r\n"
-                                  "COMPROTOCOL = 1\r\nIP ADRESS = \"127.0.0.1\"\r\nPORT NUMBER = \"%1\"\r\n\r\n")
-                       .arg(port)
-                       .toLatin1());
-    settings.close();
+    if (!korvalix::tools::PrepareProgramFolder(dir.path(), port.toInt()))
+        return 1;
 
-    AnswerWithFile popups;
+    korvalix::tools::AnswerWithFile popups;
     popups.path = examples + "/model200_three_channels.dat";
     ui::setPopupHandler(&popups);
     if (korvalix::InitApplication(dir.path().toStdString()) != 0)

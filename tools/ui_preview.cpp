@@ -4,6 +4,7 @@
 //
 //   ui_preview [output folder]       (QT_QPA_PLATFORM=offscreen or under xvfb-run)
 
+#include "app/callback_names.h"
 #include "app/controls.h"
 #include "app/ui_platform/ui.h"
 
@@ -26,35 +27,6 @@ int ignoreEvent(const ui::EventInfo&)
 {
     return 0;
 }
-
-const char* const kCallbacks[] = {
-    "CBF_MAINP",
-    "CBF_INTERFACEP",
-    "CBF_EditSelectSensor",
-    "CBF_EditTemp",
-    "CBF_ButtonCalcCurves",
-    "CBF_ButtonCalcCalib",
-    "CBF_LoadDataFile",
-    "CBF_ButtonSaveEquation",
-    "CBF_ButtonGetEquation",
-    "CBF_ButtonResetCoeff",
-    "CBF_ButtonSendCF",
-    "CBF_ButtonConnect",
-    "CBF_DispStatus",
-    "CBF_TabData",
-    "CBF_TabCalCurve",
-    "CBF_Graph_Dat",
-    "CBF_Graph_TL",
-    "CBF_Graph_CC",
-    "CBF_EditPotence",
-    "CBF_EditCommunicationProtocol",
-    "CBF_EditSelectComPort",
-    "CBF_EditSelectBaudrate",
-    "CBF_StringIpAdress",
-    "CBF_StringPortNumber",
-    "CBF_ButtonTryToConnect",
-    "CBF_ButtonAccept",
-};
 
 constexpr std::array<ui::Rgb, 6> kChannelColours{0xFF0000, 0x00FF00, 0x0000FF, 0x000000, 0x606060, 0x909090};
 constexpr ui::Rgb kOverlayColour = 0xFF6600;
@@ -201,7 +173,7 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     const QDir out(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath());
-    for (const char* name : kCallbacks)
+    for (const char* name : korvalix::kCallbackNames)
         ui::CallbackRegistry::instance().add(QString::fromLatin1(name), &ignoreEvent);
 
     const QString file = QCoreApplication::applicationDirPath() + QStringLiteral("/KorvalixV59.uir");

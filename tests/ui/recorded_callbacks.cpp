@@ -1,5 +1,7 @@
 #include "tests/ui/recorded_callbacks.h"
 
+#include "app/callback_names.h"
+
 #include <array>
 #include <utility>
 
@@ -7,34 +9,7 @@ namespace uitest {
 
 namespace {
 
-constexpr std::array kNames{
-    "CBF_MAINP",
-    "CBF_INTERFACEP",
-    "CBF_EditSelectSensor",
-    "CBF_EditTemp",
-    "CBF_ButtonCalcCurves",
-    "CBF_ButtonCalcCalib",
-    "CBF_LoadDataFile",
-    "CBF_ButtonSaveEquation",
-    "CBF_ButtonGetEquation",
-    "CBF_ButtonResetCoeff",
-    "CBF_ButtonSendCF",
-    "CBF_ButtonConnect",
-    "CBF_DispStatus",
-    "CBF_TabData",
-    "CBF_TabCalCurve",
-    "CBF_Graph_Dat",
-    "CBF_Graph_TL",
-    "CBF_Graph_CC",
-    "CBF_EditPotence",
-    "CBF_EditCommunicationProtocol",
-    "CBF_EditSelectComPort",
-    "CBF_EditSelectBaudrate",
-    "CBF_StringIpAdress",
-    "CBF_StringPortNumber",
-    "CBF_ButtonTryToConnect",
-    "CBF_ButtonAccept",
-};
+constexpr const auto& kNames = korvalix::kCallbackNames;
 
 template <std::size_t I>
 int recorded(const ui::EventInfo& e)
