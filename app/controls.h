@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <string>
+
 namespace ctl {
 
 // Panels (top-level widgets inside the resource file).
@@ -63,3 +66,16 @@ inline const QString BTN_ACCEPT = QStringLiteral("BTN_ACCEPT");  // "accept butt
 inline const QString ERROR_TEXT = QStringLiteral("ERROR_TEXT");  // "link error text": LastErrorText and a hint
 
 }  // namespace ctl
+
+namespace korvalix {
+
+// A control's text as the fixed-size record keeps it: at most maxBytes bytes.
+inline std::string CutToBytes(const QString& text, std::size_t maxBytes)
+{
+    std::string bytes = text.toStdString();
+    if (bytes.size() > maxBytes)
+        bytes.resize(maxBytes);
+    return bytes;
+}
+
+}  // namespace korvalix

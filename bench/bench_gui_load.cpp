@@ -3,7 +3,7 @@
 // the main panel painted once. Prints the median of several runs.
 
 #include "app/controls.h"
-#include "app/startup.h"
+#include "app/program/startup.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
 #include "tools/program_folder.h"

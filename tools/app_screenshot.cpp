@@ -5,7 +5,7 @@
 //   xvfb-run app_screenshot <examples folder> <output.png> [width height]
 
 #include "app/controls.h"
-#include "app/startup.h"
+#include "app/program/startup.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
 #include "tools/program_folder.h"

@@ -3,7 +3,7 @@
 // tools: the resource file beside a settings file that points the link at a
 // TCP server, and a popup handler that answers every file dialog with one file.
 
-#include "app/startup.h"
+#include "app/program/startup.h"
 #include "app/ui_platform/ui.h"
 
 #include <QCoreApplication>

@@ -63,4 +63,9 @@ int runUserInterface()
     return code;
 }
 
+std::unique_ptr<QCoreApplication> createApplication(int& argc, char** argv)
+{
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 }  // namespace ui

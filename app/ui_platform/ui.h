@@ -17,6 +17,7 @@
 #include <span>
 #include <vector>
 
+class QCoreApplication;
 class QWidget;
 
 namespace ui {
@@ -206,5 +207,8 @@ void quitUserInterface(int code);
 // panels in the same process (the GUI tests start the program many times).
 void forgetQuitRequest();
 int runUserInterface();
+
+// The application object of a program with panels (a widget application).
+std::unique_ptr<QCoreApplication> createApplication(int& argc, char** argv);
 
 }  // namespace ui

@@ -4,7 +4,7 @@
 // answered by a script, and the sensor simulator can be started as a peer.
 
 #include "app/controls.h"
-#include "app/startup.h"
+#include "app/program/startup.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
 

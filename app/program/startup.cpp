@@ -1,12 +1,12 @@
-#include "app/startup.h"
+#include "app/program/startup.h"
 
 #include "app/controls.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
-#include "link/connection.h"
-#include "link/interface_panel.h"
+#include "link/panel/connection.h"
+#include "link/panel/interface_panel.h"
 #include "link/sensor_link.h"
-#include "storage/settings_panel.h"
+#include "storage/panel/settings_panel.h"
 
 #include <cstdio>
 

@@ -4,8 +4,9 @@
 #include "app/controls.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
+#include "link/panel/connection.h"
 #include "link/sensor_link.h"
-#include "storage/settings_panel.h"
+#include "storage/panel/settings_panel.h"
 
 namespace korvalix {
 
@@ -13,6 +14,7 @@ KORVALIX_CALLBACK(CBF_MAINP)(const ui::EventInfo& e)
 {
     auto& s = app();
     if (e.event == ui::Event::Close) {
+        ReadConnectionControls();
         StorePanelSettings();
         s.quitRequested = true;
         // A wait for the sensor may be running underneath: end it, so that the

@@ -2,15 +2,15 @@
 // connect test and the accept-button rule (dimmed by every change of a
 // setting, undimmed only by a sensor that answered).
 
-#include "link/interface_panel.h"
+#include "link/panel/interface_panel.h"
 
 #include "app/controls.h"
 #include "app/help_texts.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
-#include "link/connection.h"
+#include "link/panel/connection.h"
 #include "link/sensor_link.h"
-#include "storage/settings_panel.h"
+#include "storage/panel/settings_panel.h"
 
 namespace korvalix {
 
@@ -83,6 +83,7 @@ KORVALIX_CALLBACK(CBF_ButtonTryToConnect)(const ui::EventInfo& e)
 KORVALIX_CALLBACK(CBF_ButtonAccept)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit) {
+        ReadConnectionControls();
         StorePanelSettings();
         Iface().hide();
     } else if (e.event == ui::Event::RightClick) {

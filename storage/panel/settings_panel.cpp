@@ -1,9 +1,8 @@
-#include "storage/settings_panel.h"
+#include "storage/panel/settings_panel.h"
 
 #include "app/controls.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
-#include "link/connection.h"
 #include "link/sensor_link.h"
 #include "storage/panel_settings_file.h"
 
@@ -78,7 +77,6 @@ void StorePanelSettings()
     for (int i = 0; i < entries; ++i)
         store.addresses.push_back(CutToBytes(iface.comboItem(ctl::SERVER_ADDRESS, i), 1023));
 
-    ReadConnectionControls();
     const auto& settings = s.link->settings;
     store.connection = {settings.ComProtocol, settings.ComPort, settings.BaudrateIndex, settings.ServerAddress,
                         settings.PortNumberText};

@@ -7,7 +7,8 @@ namespace korvalix {
 void LoadPanelSettings();
 // The connection settings, put on the interface panel.
 void GetConnectionSettingsFromFile();
-// Writes the whole file anew from the panels.
+// Writes the whole file anew from the panels and the link's connection
+// settings (read them from the interface panel first).
 void StorePanelSettings();
 
 }  // namespace korvalix

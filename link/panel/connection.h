@@ -15,8 +15,6 @@ void InstallLinkDisplays();
 void FillComPortSelector();
 // Reads the five interface-panel settings into the link's ConnectionSettings.
 void ReadConnectionControls();
-// A control's text as the fixed-size record keeps it: at most maxBytes bytes.
-std::string CutToBytes(const QString& text, std::size_t maxBytes);
 
 // One connection attempt with the settings on the interface panel.
 void TryToConnect();

@@ -1,4 +1,4 @@
-#include "link/connection.h"
+#include "link/panel/connection.h"
 
 #include "app/controls.h"
 #include "app/sensor_selector.h"
@@ -32,14 +32,6 @@ void ShowLinkError()
 }
 
 }  // namespace
-
-std::string CutToBytes(const QString& text, std::size_t maxBytes)
-{
-    std::string bytes = text.toStdString();
-    if (bytes.size() > maxBytes)
-        bytes.resize(maxBytes);
-    return bytes;
-}
 
 void ReadConnectionControls()
 {

@@ -1,10 +1,10 @@
 // Process entry: start-up, the event loop, shutdown.
 
-#include "app/startup.h"
+#include "app/program/startup.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,8 +33,8 @@ int main(int argc, char** argv)
             stderr);
         return 1;
     }
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("korvalix"));
+    const auto application = ui::createApplication(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("korvalix"));
     // The settings file and the panels live beside the executable.
     if (korvalix::InitApplication(QCoreApplication::applicationDirPath().toStdString()) < 0) {
         korvalix::ReleaseAppState();
