@@ -5,6 +5,7 @@
 #include "app/ui_platform/ui.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,7 +36,11 @@ int main(int argc, char** argv)
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korvalix"));
-    // The settings file and the panels live beside the executable.
+    // Lets a Wayland desktop match the windows to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.korvalix.Korvalix"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/korvalix/korvalix.svg")));
+    // The panels are found from the executable's folder; the settings stay beside
+    // it unless that folder cannot be written.
     if (korvalix::InitApplication(QCoreApplication::applicationDirPath().toStdString()) < 0) {
         korvalix::ReleaseAppState();
         return -1;
