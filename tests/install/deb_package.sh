@@ -30,6 +30,6 @@ DEPENDS=$(dpkg-deb -f "$DEB" Depends)
 # Libraries found by dpkg-shlibdeps, and the Qt plugins it cannot see.
 for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6serialport6 \
   libqt6charts6 qt6-qpa-plugins libqt6svg6; do
-  grep -Eq "(^|, )$need( |,|$)" <<< "$DEPENDS" || fail "Depends lacks $need: $DEPENDS"
+  tr ',' '\n' <<< "$DEPENDS" | awk '{print $1}' | grep -qxF "$need" || fail "Depends lacks $need: $DEPENDS"
 done
 echo "package $(basename "$DEB"), Depends: $DEPENDS"

@@ -100,7 +100,10 @@ alive "$FOREIGN" || fail "run.sh stopped a simulator it did not start"
 
 # 7. A simulator that fails at start.
 kill "$FOREIGN"
-printf '#!/bin/sh\necho "sensor_sim: broken" >&2\nexit 3\n' > "$TMP/build/bin/sensor_sim"
+wait "$FOREIGN" 2>/dev/null || true
+printf '#!/bin/sh\necho "sensor_sim: broken" >&2\nexit 3\n' > "$TMP/broken_sim"
+chmod +x "$TMP/broken_sim"
+mv "$TMP/broken_sim" "$TMP/build/bin/sensor_sim"
 status=0
 KORVALIX_RUN_PROGRAM=/bin/true "$SRC/tools/run.sh" > "$TMP/broken.out" 2>&1 || status=$?
 [ "$status" -eq 1 ] || fail "broken simulator: status $status"
