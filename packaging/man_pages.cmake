@@ -25,7 +25,7 @@ function(korvalix_man_page_from_help target description)
     OUTPUT ${page}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
     COMMAND ${CMAKE_COMMAND} -E env "PATH=$<TARGET_FILE_DIR:${target}>:$ENV{PATH}" QT_QPA_PLATFORM=offscreen
-            ${KORVALIX_HELP2MAN} --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
+            ASAN_OPTIONS=detect_leaks=0 ${KORVALIX_HELP2MAN} --no-info --version-string=${PROJECT_VERSION}
             --name=${description} ${include_args} --output=${page} $<TARGET_FILE_NAME:${target}>
     DEPENDS ${target} ${include_deps}
     COMMENT "Writing the man page of ${target}"
