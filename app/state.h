@@ -34,8 +34,11 @@ struct AppState {
 
     std::array<std::uint16_t, 100> TemperatureAxis{};
 
-    std::string projectDir;        // the program's own directory, no trailing separator
-    std::string settingsPath;      // projectDir + "/PanelSettings.cfg"
+    // The program's own directory, no trailing separator; the user's home when
+    // that directory cannot be written (an installed copy). File dialogs start here.
+    std::string projectDir;
+    // PanelSettings.cfg beside the program, or in $XDG_CONFIG_HOME/korvalix.
+    std::string settingsPath;
     std::string dataFilePath;      // remembered data-file path (at most 259 bytes)
     std::string equationFilePath;  // remembered equation-file path (at most 259 bytes)
 

@@ -33,9 +33,11 @@ int main(int argc, char** argv)
             stderr);
         return 1;
     }
-    const auto application = ui::createApplication(argc, argv);
+    const auto application = ui::createApplication(argc, argv, QStringLiteral("org.korvalix.Korvalix"),
+                                                   QStringLiteral(":/korvalix/korvalix.svg"));
     QCoreApplication::setApplicationName(QStringLiteral("korvalix"));
-    // The settings file and the panels live beside the executable.
+    // The panels are found from the executable's folder; the settings stay beside
+    // it unless that folder cannot be written.
     if (korvalix::InitApplication(QCoreApplication::applicationDirPath().toStdString()) < 0) {
         korvalix::ReleaseAppState();
         return -1;

@@ -1,6 +1,7 @@
 #include "app/program/startup.h"
 
 #include "app/controls.h"
+#include "app/core/program_files.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
 #include "link/panel/connection.h"
@@ -43,7 +44,7 @@ QStringList RequiredInterfaceControls()
 int InitApplication(const std::string& programDir)
 {
     auto& s = app();
-    const QString file = QString::fromStdString(programDir) + QLatin1Char('/') + QLatin1String(kResourceFile);
+    const QString file = QString::fromStdString(FindResourceFile(programDir, kResourceFile));
 
     ui::LoadResult main = ui::loadPanel(file, ctl::MAINPANEL, RequiredMainControls());
     if (!main.panel) {
@@ -70,10 +71,12 @@ int InitApplication(const std::string& programDir)
     s.mainPanel->setActiveTabPage(ctl::TAB_DATA, 13);
     s.mainPanel->setActiveTabPage(ctl::TAB_CF, 6);
 
-    s.projectDir = programDir;
-    while (s.projectDir.size() > 1 && s.projectDir.back() == '/')
-        s.projectDir.pop_back();
-    s.settingsPath = s.projectDir + "/" + kSettingsFile;
+    const ProgramPlaces places = ChooseProgramPlaces(programDir, UserFoldersFromEnvironment(), IsWritableFolder);
+    // A folder that cannot be made shows up as a failed save, as a read-only one always did.
+    if (!places.besideProgram)
+        CreateFolders(places.settingsFolder);
+    s.projectDir = places.fileFolder;
+    s.settingsPath = places.settingsFolder + "/" + kSettingsFile;
 
     InstallLinkDisplays();
     FillComPortSelector();

@@ -1,16 +1,18 @@
 #pragma once
 // Start-up and shutdown of the program.
 
+#include "app/core/program_files.h"
+
 #include <QStringList>
 #include <string>
 
 namespace korvalix {
 
 inline constexpr const char* kResourceFile = "KorvalixV59.uir";
-inline constexpr const char* kSettingsFile = "PanelSettings.cfg";
 inline constexpr const char* kMainTitle = "KORVALIX V5.9.0";
 
-// Loads both panels from the resource file in `programDir`, prepares the
+// Loads both panels from the resource file found from `programDir` (beside
+// it, or in the installed data folder), chooses the settings file, prepares the
 // process-wide state, restores the settings, shows the main panel and makes
 // the first connection attempt. Returns 0, or -1 when a panel cannot be loaded
 // (nothing is shown then; the reason goes to standard error).

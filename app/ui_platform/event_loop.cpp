@@ -1,6 +1,7 @@
 #include "app/ui_platform/ui.h"
 
 #include <QApplication>
+#include <QIcon>
 
 #include <optional>
 
@@ -63,9 +64,14 @@ int runUserInterface()
     return code;
 }
 
-std::unique_ptr<QCoreApplication> createApplication(int& argc, char** argv)
+std::unique_ptr<QCoreApplication> createApplication(int& argc, char** argv, const QString& desktopFileName,
+                                                    const QString& windowIcon)
 {
-    return std::make_unique<QApplication>(argc, argv);
+    auto application = std::make_unique<QApplication>(argc, argv);
+    // Lets a Wayland desktop match the windows to the menu entry and its icon.
+    QGuiApplication::setDesktopFileName(desktopFileName);
+    QApplication::setWindowIcon(QIcon(windowIcon));
+    return application;
 }
 
 }  // namespace ui

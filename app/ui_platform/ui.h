@@ -208,7 +208,10 @@ void quitUserInterface(int code);
 void forgetQuitRequest();
 int runUserInterface();
 
-// The application object of a program with panels (a widget application).
-std::unique_ptr<QCoreApplication> createApplication(int& argc, char** argv);
+// The application object of a program with panels (a widget application),
+// known to the desktop by its desktop-file name and showing the window icon
+// (a file or resource path).
+std::unique_ptr<QCoreApplication> createApplication(int& argc, char** argv, const QString& desktopFileName,
+                                                    const QString& windowIcon);
 
 }  // namespace ui
