@@ -11,6 +11,7 @@ PACKAGES=(
   libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
   clang libclang-rt-14-dev
   xvfb xauth dbus fonts-dejavu-core
+  help2man
 )
 
 missing=()
