@@ -56,9 +56,14 @@ sentence naming the file, row or option.
 
 Examples:
   korvalix-cli fit examples/model200_three_channels.dat --model 200
+
   korvalix-cli cf run.dat --model 200 --setpoint auto --csv -o cf.csv
+
   korvalix-cli upload run.dat --setpoint 35 --tcp 192.168.0.20:10001
+
   korvalix-cli batch runs/*.dat --model 200 --setpoint auto --out results
+
+The man page's COMMANDS section holds every command's own --help.
 )";
 
 constexpr std::string_view kFit = R"(Usage: korvalix-cli fit DATAFILE --model CODE [--degrees D,...] [--json]

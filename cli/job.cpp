@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +60,23 @@ void WarnAboutFailedFits(Job& job)
 }
 
 }  // namespace
+
+void TableDeleter::operator()(MeasurementTable* table) const
+{
+    table->~MeasurementTable();
+    std::free(table);
+}
+
+TablePtr NewTable()
+{
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    const std::size_t size = (sizeof(MeasurementTable) + kHugePage - 1) / kHugePage * kHugePage;
+    void* memory = std::aligned_alloc(kHugePage, size);
+    if (!memory)
+        throw std::bad_alloc();
+    (void)::madvise(memory, size, MADV_HUGEPAGE);  // advice only: ordinary pages without it
+    return TablePtr(new (memory) MeasurementTable);
+}
 
 bool IsKnownModel(SensorModelCode code)
 {

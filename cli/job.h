@@ -44,12 +44,15 @@ std::string ModelName(SensorModelCode code);
 // True for one of the eleven model codes.
 bool IsKnownModel(SensorModelCode code);
 
-// A table for one job at a time. Left uninitialised: only the rows a file
-// fills are ever read, so the pages of a short file are never touched.
-inline std::unique_ptr<MeasurementTable> NewTable()
-{
-    return std::unique_ptr<MeasurementTable>(new MeasurementTable);
-}
+struct TableDeleter {
+    void operator()(MeasurementTable* table) const;
+};
+using TablePtr = std::unique_ptr<MeasurementTable, TableDeleter>;
+
+// A table for one job at a time, in huge pages where the system offers them
+// (a 32767-row file touches all 12.6 MB: a few faults instead of thousands).
+// Left uninitialised: only the rows a file fills are ever read.
+TablePtr NewTable();
 
 // Loads the data file with the model's layout and fits it at the degrees.
 // `table` is scratch space (one per thread). Throws CliError.
