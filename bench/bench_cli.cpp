@@ -98,29 +98,38 @@ int main()
     const Medians h = Repeat(41, {cli, "--help"});
     std::printf("  start alone (--help):    median %.1f ms wall, %.1f ms processor\n", h.wall, h.cpu);
 
+    // On disk every output file is synced before its rename, so the batch waits
+    // for the disk; in memory (/dev/shm) the figure is the processor's alone.
     constexpr int kFiles = 200, kRows = 2000;
-    std::vector<std::string> batch{cli, "batch"};
+    std::vector<std::string> files;
     for (int i = 0; i < kFiles; ++i) {
         const fs::path p = folder / ("run" + std::to_string(i) + ".dat");
         korvalix::bench::WriteMonitoringFile(p, kRows, 1000u + i);
-        batch.push_back(p.string());
+        files.push_back(p.string());
     }
-    for (const char* s : {"--model", "200", "--setpoint", "auto", "--out"})
-        batch.push_back(s);
-    batch.push_back((folder / "out").string());
-    batch.push_back("--jobs");
     std::printf("batch: %d files x %d rows, equation file + CF CSV each, summary CSV\n", kFiles, kRows);
-    double perSecond[3] = {};
-    for (int jobs : {1, 2}) {
-        std::vector<std::string> args = batch;
-        args.push_back(std::to_string(jobs));
-        Repeat(1, args);
-        const Medians b = Repeat(5, args);
-        perSecond[jobs] = kFiles / (b.wall / 1e3);
-        std::printf("  --jobs %d (5 runs): median %.0f ms wall, %.0f ms processor, %.0f files/s, exit %d\n", jobs,
-                    b.wall, b.cpu, perSecond[jobs], b.status);
+    std::vector<fs::path> outputs{folder / "out"};
+    if (fs::is_directory("/dev/shm"))
+        outputs.push_back(fs::path("/dev/shm") / ("korvalix-bench-cli-" + std::to_string(::getpid())));
+    for (const fs::path& out : outputs) {
+        std::printf("  into %s\n", out.c_str());
+        double perSecond[3] = {};
+        for (int jobs : {1, 2}) {
+            std::vector<std::string> args{cli, "batch"};
+            args.insert(args.end(), files.begin(), files.end());
+            for (const std::string& a :
+                 {std::string("--model"), std::string("200"), std::string("--setpoint"), std::string("auto"),
+                  std::string("--out"), out.string(), std::string("--jobs"), std::to_string(jobs)})
+                args.push_back(a);
+            Repeat(1, args);
+            const Medians b = Repeat(5, args);
+            perSecond[jobs] = kFiles / (b.wall / 1e3);
+            std::printf("    --jobs %d (5 runs): median %.0f ms wall, %.0f ms processor, %.0f files/s, exit %d\n", jobs,
+                        b.wall, b.cpu, perSecond[jobs], b.status);
+        }
+        std::printf("    --jobs 2 / --jobs 1: %.2f x\n", perSecond[2] / perSecond[1]);
+        fs::remove_all(out);
     }
-    std::printf("  --jobs 2 / --jobs 1: %.2f x\n", perSecond[2] / perSecond[1]);
     fs::remove_all(folder);
     return 0;
 }

@@ -50,6 +50,11 @@ TEST_P(CliLink, IdentifyNamesFirmwareAndModel)
     EXPECT_EQ(doc["firmware"].toString(), "LUMAVEX3 TZU V1.2");
     EXPECT_EQ(doc["model"].toObject()["code"].toInt(), 520);
     EXPECT_EQ(doc["model"].toObject()["name"].toString(), "LUMAVEX3 TZU");
+    if (GetParam() == Via::Pty) {  // the COM number as the GUI maps it names the same port
+        const CliRun byNumber = RunCli({"identify", "--serial", "COM" + QString::number(s.sim.comPort())});
+        EXPECT_EQ(byNumber.status, 0) << byNumber.err.toStdString();
+        EXPECT_EQ(byNumber.out, "firmware: LUMAVEX3 TZU V1.2\nmodel: 520 LUMAVEX3 TZU\n");
+    }
 }
 
 TEST_P(CliLink, UploadSendsIdentificationParameterAndTables)
