@@ -28,6 +28,11 @@ struct Example {
     int channels;
 };
 
+void PrintTo(const Example& e, std::ostream* os)
+{
+    *os << e.file << " (model " << e.model << ")";
+}
+
 constexpr Example kExamples[] = {
     {"model100_one_channel.dat", 100, 1},    {"model600_two_channels.dat", 600, 2},
     {"model200_three_channels.dat", 200, 3}, {"model400_mixed_columns.dat", 400, 3},

@@ -15,6 +15,11 @@ namespace {
 
 enum class Via { Tcp, Pty };
 
+void PrintTo(Via via, std::ostream* os)
+{
+    *os << (via == Via::Tcp ? "TCP" : "pseudo-terminal");
+}
+
 struct LinkedSim {
     SimProcess sim;
     Via via;

@@ -19,6 +19,11 @@ struct SameJob {
     std::array<int, 3> degrees;
 };
 
+void PrintTo(const SameJob& j, std::ostream* os)
+{
+    *os << j.file << ", set point " << j.setPoint;
+}
+
 const SameJob kJobs[] = {
     {"monitoring_model200.dat", "LUMAVEX3 V3.12", "auto", {4, 4, 4}},
     {"model400_mixed_columns.dat", "LUMAVEX3 KEP VOR V2.0", "35", {3, 4, 2}},
@@ -64,7 +69,8 @@ TEST_P(CliSameAsGui, CoefficientsEquationFileAndFrames)
     ASSERT_EQ(fitted.size(), channels);
     for (int k = 0; k < channels; ++k)
         for (int j = 0; j < 5; ++j)
-            EXPECT_EQ(fitted[k].toObject()["coefficients"][j].toDouble(), main().doubleValue(ctl::coeff(j, k))) << k << " a" << j;
+            EXPECT_EQ(fitted[k].toObject()["coefficients"][j].toDouble(), main().doubleValue(ctl::coeff(j, k)))
+                << k << " a" << j;
 
     const QString cliEquation = dir.filePath("cli.equ");
     ASSERT_EQ(RunCli({"equation", data, "--model", model, "--degrees", degrees, "-o", cliEquation}).status, 0);
