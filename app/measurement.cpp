@@ -1,5 +1,6 @@
 #include "app/measurement.h"
 
+#include "analysis/compensation.h"
 #include "analysis/curves.h"
 #include "analysis/data_reader.h"
 #include "analysis/fit.h"
@@ -66,10 +67,10 @@ void ReadDataFromFile()
 void GetTLFromDataFile()
 {
     auto& s = app();
-    std::array<int, 6> degrees{};
+    FitDegrees degrees{};
     for (int k = 0; k < std::min<int>(s.layout.ChannelCount, kMaxChannels); ++k)
-        degrees[k] = std::clamp(s.dataPages[k]->intValue(ctl::POTENCY), 0, 4);
-    FitChannels(*s.table, s.layout, degrees, s.fit);
+        degrees[k] = s.dataPages[k]->intValue(ctl::POTENCY);
+    FitAtDegrees(*s.table, s.layout, degrees, s.fit);
     WriteCoefficientFields(s.fit);
     CalcCurves();
     PlotFitOverlay();
@@ -88,13 +89,11 @@ void CalcSetPoint()
 {
     auto& s = app();
     const auto field = static_cast<std::uint16_t>(s.mainPanel->intValue(ctl::SETPOINT_TEMP));
-    const std::uint16_t temperature = ClampSetPointTemperature(field);
-    if (temperature != field)
-        s.mainPanel->setInt(ctl::SETPOINT_TEMP, temperature);
-    SetPointValues values{};
-    CalcSetPointValues(s.tl, temperature, values);
+    const SetPoint setPoint = SetPointFor(s.tl, field);
+    if (setPoint.temperature != field)
+        s.mainPanel->setInt(ctl::SETPOINT_TEMP, setPoint.temperature);
     for (int k = 0; k < kMaxChannels; ++k)
-        s.mainPanel->setInt(ctl::setPointValue(k), values[k]);
+        s.mainPanel->setInt(ctl::setPointValue(k), setPoint.values[k]);
 }
 
 void CalcCfCurves()

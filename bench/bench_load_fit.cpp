@@ -16,6 +16,7 @@
 
 #include "analysis/data_reader.h"
 #include "analysis/fit.h"
+#include "bench/monitoring_file.h"
 
 namespace {
 
@@ -27,35 +28,9 @@ constexpr SensorModelCode kModel = 200;  // channels in columns 0..2, temperatur
 
 std::string MakeMonitoringFile(const std::filesystem::path& folder)
 {
-    std::string text = "Data Monitoring Results\nbench run\nDATE TIME C00..C31 STATUS ALARM\n";
-    std::uint64_t state = 12345;
-    const auto noise = [&state] {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<int>((state >> 33) % 9) - 4;
-    };
-    char line[512];
-    for (int r = 0; r < kTableRows; ++r) {
-        const int t = 10 + r * 90 / kTableRows;
-        const double d = t - 25.0;
-        const int seconds = r * 5;
-        int n = std::snprintf(line, sizeof line, "2026-03-14 %02d:%02d:%02d", (9 + seconds / 3600) % 24,
-                              seconds / 60 % 60, seconds % 60);
-        for (int c = 0; c < 32; ++c) {
-            int value = 0;
-            if (c < 3)
-                value = static_cast<int>(2000 + 400 * c + d * (4.2 - c + d * (-0.03 + d * 2e-4))) + noise();
-            else if (c == 10)
-                value = t;
-            else
-                value = 1000 + (r * 7 + c * 131) % 3000;
-            n += std::snprintf(line + n, sizeof line - n, " %d", value);
-        }
-        std::snprintf(line + n, sizeof line - n, " OK 0\n");
-        text += line;
-    }
     const std::filesystem::path path = folder / "bench_monitoring.dat";
-    std::ofstream(path, std::ios::binary) << text;
-    std::printf("data file: %s, %.1f MB, %d rows x 32 columns\n", path.c_str(), text.size() / 1e6, kTableRows);
+    const std::size_t size = bench::WriteMonitoringFile(path, kTableRows);
+    std::printf("data file: %s, %.1f MB, %d rows x 32 columns\n", path.c_str(), size / 1e6, kTableRows);
     return path.string();
 }
 

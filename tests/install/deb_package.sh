@@ -15,13 +15,13 @@ DEB=${debs[0]}
 [[ $(basename "$DEB") == korvalix_5.9.0_$(dpkg --print-architecture).deb ]] || fail "file name $(basename "$DEB")"
 
 dpkg-deb -c "$DEB" | awk '{print $6}' | sed 's|^\./|/|' > "$TMP/files"
-for f in /usr/bin/korvalix /usr/bin/sensor_sim /usr/share/korvalix/KorvalixV59.uir \
+for f in /usr/bin/korvalix /usr/bin/korvalix-cli /usr/bin/sensor_sim /usr/share/korvalix/KorvalixV59.uir \
   /usr/share/applications/org.korvalix.Korvalix.desktop /usr/share/metainfo/org.korvalix.Korvalix.metainfo.xml \
-  /usr/share/icons/hicolor/scalable/apps/korvalix.svg /usr/share/man/man1/korvalix.1 /usr/share/man/man1/sensor_sim.1; do
+  /usr/share/icons/hicolor/scalable/apps/korvalix.svg /usr/share/man/man1/korvalix.1 /usr/share/man/man1/korvalix-cli.1 /usr/share/man/man1/sensor_sim.1; do
   grep -qx "$f" "$TMP/files" || fail "$f missing from the package"
 done
-# Only the two programs go to /usr/bin; nothing under the build's names.
-[ "$(grep -c '^/usr/bin/.' "$TMP/files")" -eq 2 ] || fail "unexpected programs: $(grep '^/usr/bin/' "$TMP/files")"
+# Only the three programs go to /usr/bin; nothing under the build's names.
+[ "$(grep -c '^/usr/bin/.' "$TMP/files")" -eq 3 ] || fail "unexpected programs: $(grep '^/usr/bin/' "$TMP/files")"
 ! grep -Eq 'test|bench|PanelSettings' "$TMP/files" || fail "build-only files packaged"
 
 [ "$(dpkg-deb -f "$DEB" Package)" = korvalix ] || fail "package name"

@@ -16,9 +16,9 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$BUILD" --prefix "$TMP/usr" > "$TMP/install.log"
 P=$TMP/usr
-for f in bin/korvalix bin/sensor_sim share/korvalix/KorvalixV59.uir \
+for f in bin/korvalix bin/korvalix-cli bin/sensor_sim share/korvalix/KorvalixV59.uir \
   share/applications/org.korvalix.Korvalix.desktop share/metainfo/org.korvalix.Korvalix.metainfo.xml \
-  share/icons/hicolor/scalable/apps/korvalix.svg share/man/man1/korvalix.1 share/man/man1/sensor_sim.1; do
+  share/icons/hicolor/scalable/apps/korvalix.svg share/man/man1/korvalix.1 share/man/man1/korvalix-cli.1 share/man/man1/sensor_sim.1; do
   [ -f "$P/$f" ] || fail "$f not installed"
 done
 [ ! -e "$P/bin/KorvalixV59.uir" ] || fail "the resource file landed beside the program"

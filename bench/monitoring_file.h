@@ -1,0 +1,14 @@
+#pragma once
+// Monitoring-program data files for the benchmarks: `rows` rows x 32 columns,
+// channels in columns 0..2 drifting over 10..100 degrees, temperature in
+// column 10 (model 200), a little noise. Deterministic.
+
+#include <filesystem>
+#include <string>
+
+namespace korvalix::bench {
+
+// Writes the file and returns its size in bytes.
+std::size_t WriteMonitoringFile(const std::filesystem::path& path, int rows, unsigned seed = 12345);
+
+}  // namespace korvalix::bench

@@ -1,0 +1,99 @@
+#include "cli/batch_summary.h"
+
+#include "cli/number_text.h"
+
+#include <cmath>
+
+namespace korvalix::cli {
+
+namespace {
+
+void AppendField(std::string& out, std::string_view text)
+{
+    out += ',';
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void AppendNumberField(std::string& out, double value)
+{
+    out += ',';
+    if (std::isfinite(value))
+        AppendNumber(out, value);
+}
+
+template <typename T>
+void AppendWholeField(std::string& out, T value)
+{
+    out += ',';
+    AppendNumber(out, value);
+}
+
+std::string Header()
+{
+    std::string out = "file,status,rows,temperature_min,temperature_max,setpoint_temperature";
+    for (int k = 0; k < kMaxChannels; ++k) {
+        const std::string ch = ",ch" + std::to_string(k) + "_";
+        for (int j = 0; j < 5; ++j)
+            out += ch + "a" + std::to_string(j);
+        out += ch + "setpoint_value" + ch + "rms_residual" + ch + "max_residual";
+    }
+    out += ",warnings,error\n";
+    return out;
+}
+
+void AppendRow(std::string& out, const BatchItem& item)
+{
+    std::string row;
+    AppendField(row, item.input);
+    row.erase(0, 1);  // the first field has no comma before it
+    out += row;
+    AppendField(out, item.done ? "done" : "failed");
+    const Job& job = item.job;
+    if (item.done) {
+        AppendWholeField(out, job.rows);
+        AppendWholeField(out, job.temperatureMin);
+        AppendWholeField(out, job.temperatureMax);
+        AppendWholeField(out, job.compensation.setPoint.temperature);
+    } else {
+        out += ",,,,";
+    }
+    for (int k = 0; k < kMaxChannels; ++k) {
+        if (!item.done || k >= job.channels()) {
+            out += ",,,,,,,,";
+            continue;
+        }
+        for (double a : job.coefficients[k])
+            AppendNumberField(out, a);
+        AppendWholeField(out, job.compensation.setPoint.values[k]);
+        AppendNumberField(out, job.residuals[k].rms);
+        AppendNumberField(out, job.residuals[k].max);
+    }
+    std::string warnings;
+    for (const std::string& warning : job.warnings)
+        warnings += (warnings.empty() ? "" : "; ") + warning;
+    AppendField(out, warnings);
+    AppendField(out, item.error);
+    out += '\n';
+}
+
+}  // namespace
+
+std::string BatchSummaryCsv(const std::vector<BatchItem>& items)
+{
+    std::string out = Header();
+    for (const BatchItem& item : items)
+        AppendRow(out, item);
+    return out;
+}
+
+}  // namespace korvalix::cli

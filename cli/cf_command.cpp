@@ -1,0 +1,52 @@
+// korvalix-cli cf: set-point values and CF tables, as text, CSV or JSON.
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/output.h"
+#include "cli/reports.h"
+
+namespace korvalix::cli {
+
+int RunCf(const QStringList& arguments)
+{
+    using O = CommonOptions;
+    const CommandLine line("cf", arguments,
+                           {&O::equation, &O::model, &O::setPoint, &O::degrees, &O::csv, &O::output, &O::json});
+    if (line.helpAsked())
+        return PrintCommandHelp("cf");
+    const bool fromEquation = line.isSet(line.opt().equation);
+    line.expectPositional(fromEquation ? 0 : 1, "DATAFILE (or --equation FILE)");
+    if (fromEquation && line.isSet(line.opt().degrees))
+        line.usage("--degrees applies to a data file, not to --equation.");
+    line.refuseTogether(line.opt().csv, line.opt().json);
+    const SensorModelCode model = line.model();
+    const FitDegrees degrees = line.degrees();
+    const SetPointRequest setPoint = line.setPoint();
+
+    Job job;
+    const auto table = fromEquation ? nullptr : NewTable();
+    if (fromEquation)
+        LoadEquationFile(line.value(line.opt().equation), model, job);
+    else
+        FitDataFile(line.positional()[0], model, degrees, *table, job);
+    CompensateJob(setPoint, table.get(), job);
+
+    std::string text;
+    if (line.isSet(line.opt().csv)) {
+        text = CfCsv(job);
+    } else if (line.isSet(line.opt().json)) {
+        JsonWriter json = BeginDocument("cf");
+        WriteSourceJson(json, job);
+        WriteSetPointJson(json, job);
+        WriteChannelsJson(json, job, true);
+        WriteWarningsJson(json, job);
+        text = json.endObject().text();
+    } else {
+        text = CfText(job);
+    }
+    WriteOutput(line.value(line.opt().output), text);
+    return kExitOk;
+}
+
+}  // namespace korvalix::cli

@@ -1,0 +1,61 @@
+#pragma once
+// Reading a command's arguments: the options through QCommandLineParser, the
+// values each command shares (model, degrees, set point, output) checked
+// here with one message each. Usage faults throw CliError(kExitUsage).
+
+#include <QCommandLineParser>
+#include <QStringList>
+
+#include <string>
+#include <string_view>
+
+#include "cli/job.h"
+
+namespace korvalix::cli {
+
+struct CommonOptions {
+    QCommandLineOption model{QStringLiteral("model"), {}, QStringLiteral("CODE")};
+    QCommandLineOption degrees{QStringLiteral("degrees"), {}, QStringLiteral("D,...")};
+    QCommandLineOption setPoint{QStringLiteral("setpoint"), {}, QStringLiteral("T")};
+    QCommandLineOption equation{QStringLiteral("equation"), {}, QStringLiteral("FILE")};
+    QCommandLineOption output{{QStringLiteral("o"), QStringLiteral("output")}, {}, QStringLiteral("FILE")};
+    QCommandLineOption json{QStringLiteral("json")};
+    QCommandLineOption csv{QStringLiteral("csv")};
+    QCommandLineOption tcp{QStringLiteral("tcp"), {}, QStringLiteral("HOST:PORT")};
+    QCommandLineOption serial{QStringLiteral("serial"), {}, QStringLiteral("DEVICE")};
+    QCommandLineOption baud{QStringLiteral("baud"), {}, QStringLiteral("RATE")};
+    QCommandLineOption out{QStringLiteral("out"), {}, QStringLiteral("DIR")};
+    QCommandLineOption jobs{QStringLiteral("jobs"), {}, QStringLiteral("N")};
+    QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
+};
+
+class CommandLine {
+public:
+    // Parses `arguments` (after the command word) with the given options and
+    // --help. Throws on an unknown option or a missing value.
+    CommandLine(std::string_view command, const QStringList& arguments,
+                std::initializer_list<QCommandLineOption CommonOptions::*> options);
+
+    bool helpAsked() const { return parser_.isSet(opts_.help); }
+    const CommonOptions& opt() const { return opts_; }
+    bool isSet(const QCommandLineOption& option) const { return parser_.isSet(option); }
+    std::string value(const QCommandLineOption& option) const;
+    std::vector<std::string> positional() const;
+
+    // Exactly `count` positional arguments named `what` ("DATAFILE").
+    void expectPositional(std::size_t count, std::string_view what) const;
+    void require(const QCommandLineOption& option) const;
+    void refuseTogether(const QCommandLineOption& a, const QCommandLineOption& b) const;
+
+    SensorModelCode model() const;     // --model, required
+    FitDegrees degrees() const;        // --degrees or the default
+    SetPointRequest setPoint() const;  // --setpoint, required
+    [[noreturn]] void usage(const std::string& message) const;
+
+private:
+    std::string command_;
+    CommonOptions opts_;
+    QCommandLineParser parser_;
+};
+
+}  // namespace korvalix::cli

@@ -1,0 +1,19 @@
+#pragma once
+// The commands of korvalix-cli. Each takes the arguments after the command
+// word and returns the exit status; failures throw CliError.
+
+#include <QStringList>
+
+namespace korvalix::cli {
+
+int RunFit(const QStringList& arguments);
+int RunCf(const QStringList& arguments);
+int RunEquation(const QStringList& arguments);
+int RunIdentify(const QStringList& arguments);
+int RunUpload(const QStringList& arguments);
+int RunBatch(const QStringList& arguments);
+
+// The command's --help on standard output.
+int PrintCommandHelp(const char* command);
+
+}  // namespace korvalix::cli

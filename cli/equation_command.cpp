@@ -1,0 +1,42 @@
+// korvalix-cli equation: the equation file the GUI saves after a load.
+
+#include "cli/cli_error.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/output.h"
+#include "cli/reports.h"
+#include "storage/equation_file.h"
+
+namespace korvalix::cli {
+
+int RunEquation(const QStringList& arguments)
+{
+    using O = CommonOptions;
+    const CommandLine line("equation", arguments, {&O::model, &O::degrees, &O::output, &O::json});
+    if (line.helpAsked())
+        return PrintCommandHelp("equation");
+    line.expectPositional(1, "DATAFILE");
+    line.require(line.opt().output);
+    const SensorModelCode model = line.model();
+    const FitDegrees degrees = line.degrees();
+    const std::string path = line.value(line.opt().output);
+
+    Job job;
+    FitDataFile(line.positional()[0], model, degrees, *NewTable(), job);
+    WriteOutput(path, EquationFileText(job.coefficients));
+    if (line.isSet(line.opt().json)) {
+        JsonWriter json = BeginDocument("equation");
+        WriteSourceJson(json, job);
+        json.key("equation_file").value(path);
+        WriteChannelsJson(json, job, false);
+        WriteWarningsJson(json, job);
+        WriteOutput({}, json.endObject().text());
+    } else {
+        for (const std::string& warning : job.warnings)
+            std::fprintf(stderr, "korvalix-cli: warning: %s: %s\n", job.source.c_str(), warning.c_str());
+    }
+    return kExitOk;
+}
+
+}  // namespace korvalix::cli

@@ -1,0 +1,19 @@
+#pragma once
+// Exit statuses of korvalix-cli, after the BSD sysexits convention so that a
+// script can tell a bad command line from a bad file from a sensor problem.
+
+namespace korvalix::cli {
+
+enum ExitStatus : int {
+    kExitOk = 0,
+    kExitUsage = 64,        // EX_USAGE: unknown option, missing or malformed argument
+    kExitDataError = 65,    // EX_DATAERR: unreadable content, model mismatch; batch: a file failed
+    kExitNoInput = 66,      // EX_NOINPUT: an input file is missing or cannot be read
+    kExitUnavailable = 69,  // EX_UNAVAILABLE: no link, or the sensor was not identified
+    kExitSoftware = 70,     // EX_SOFTWARE: an internal error
+    kExitCantCreate = 73,   // EX_CANTCREAT: an output file or folder cannot be written
+    kExitParamFailed = 75,  // EX_TEMPFAIL: upload parameter request failed, nothing written
+    kExitTableFailed = 76,  // EX_PROTOCOL: upload table write failed, some tables written
+};
+
+}  // namespace korvalix::cli

@@ -1,0 +1,35 @@
+// korvalix-cli fit: the table summary and each channel's coefficients.
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/output.h"
+#include "cli/reports.h"
+
+namespace korvalix::cli {
+
+int RunFit(const QStringList& arguments)
+{
+    using O = CommonOptions;
+    const CommandLine line("fit", arguments, {&O::model, &O::degrees, &O::json});
+    if (line.helpAsked())
+        return PrintCommandHelp("fit");
+    line.expectPositional(1, "DATAFILE");
+    const SensorModelCode model = line.model();
+    const FitDegrees degrees = line.degrees();
+
+    Job job;
+    FitDataFile(line.positional()[0], model, degrees, *NewTable(), job);
+    if (line.isSet(line.opt().json)) {
+        JsonWriter json = BeginDocument("fit");
+        WriteSourceJson(json, job);
+        WriteChannelsJson(json, job, false);
+        WriteWarningsJson(json, job);
+        WriteOutput({}, json.endObject().text());
+    } else {
+        WriteOutput({}, FitText(job));
+    }
+    return kExitOk;
+}
+
+}  // namespace korvalix::cli

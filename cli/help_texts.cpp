@@ -1,0 +1,234 @@
+#include "cli/help_texts.h"
+
+#include <array>
+#include <utility>
+
+namespace korvalix::cli {
+
+namespace {
+
+constexpr std::string_view kProgram = R"(Usage: korvalix-cli COMMAND [ARGUMENTS...] [OPTIONS]
+Temperature compensation of colour sensors without a screen: fits the drift of
+a temperature-run data file, computes the compensation-factor (CF) tables and
+writes them into the sensor, with exactly the numbers and bytes of the Korvalix
+GUI. Every command takes --help (with an example) and --json.
+
+Commands:
+  fit DATAFILE --model CODE [--degrees D,...]
+        table summary and each channel's coefficients a0..a4 with its RMS and
+        maximum fit residual
+  cf (DATAFILE | --equation FILE) --model CODE --setpoint (T | auto) [--csv]
+        set-point values and the 100-entry CF table of each channel
+  equation DATAFILE --model CODE [--degrees D,...] -o FILE.equ
+        the equation file the GUI saves after loading DATAFILE
+  identify (--tcp HOST:PORT | --serial DEVICE [--baud RATE])
+        the sensor's firmware string and the model it selects
+  upload (DATAFILE | --equation FILE) --setpoint (T | auto) (--tcp ... | --serial ...)
+        identify the sensor, compute its CF tables and write them into it
+  batch FILES... --model CODE --setpoint (T | auto) --out DIR [--jobs N]
+        equation file and CF table of many data files, and one summary CSV
+
+Options:
+  -h, --help     show this help, or a command's help after the command
+  -V, --version  show the version
+
+Sensor models (--model CODE):
+  100 LUMAVEX1, 200 LUMAVEX3, 300 LUMAVEX3 VOR, 400 LUMAVEX3 KEP VOR,
+  500 LUMAVEX3 TZ, 520 LUMAVEX3 TZU, 540 LUMAVEX3 TZO, 600 LUMAVEX2,
+  700 LUMAVEX3 RBX, 800 NAVIR, 900 OKA
+
+Exit status:
+  0   success
+  64  bad command line: unknown option, missing or malformed argument
+  65  bad data: a file that does not read, a model that does not fit;
+      batch: one or more files failed (the others are done)
+  66  an input file is missing or cannot be read
+  69  no link to the sensor, or the sensor was not identified
+  70  internal error
+  73  an output file or folder cannot be written
+  75  upload: a parameter request failed; no table was written
+  76  upload: a table write failed; some tables were written
+
+Output files are written to a temporary file beside them and renamed, so a
+file is either complete or untouched. Numbers are printed in the shortest form
+that reads back as the same double. Errors go to standard error as one
+sentence naming the file, row or option.
+
+Examples:
+  korvalix-cli fit examples/model200_three_channels.dat --model 200
+
+  korvalix-cli cf run.dat --model 200 --setpoint auto --csv -o cf.csv
+
+  korvalix-cli upload run.dat --setpoint 35 --tcp 192.168.0.20:10001
+
+  korvalix-cli batch runs/*.dat --model 200 --setpoint auto --out results
+
+The man page's COMMANDS section holds every command's own --help.
+)";
+
+constexpr std::string_view kFit = R"(Usage: korvalix-cli fit DATAFILE --model CODE [--degrees D,...] [--json]
+Reads DATAFILE as the GUI does for the sensor model CODE and fits each
+channel's drift polynomial over the temperature. Prints the table summary
+(rows, temperature range, channels used) and, per channel, the coefficients
+a0..a4 (constant first, the GUI's numbers bit for bit) with the RMS and the
+largest absolute fit residual.
+
+Options:
+  --model CODE       sensor model (100, 200, ... 900; see korvalix-cli --help)
+  --degrees D,...    fit degree 0..4 per channel in channel order; one value
+                     applies to every channel (default 4)
+  --json             machine-readable output (schema in cli/README.md)
+
+Exit status: 0 done, 64 bad command line, 65 bad data file, 66 missing file.
+
+Example:
+  korvalix-cli fit examples/model200_three_channels.dat --model 200 --degrees 3
+)";
+
+constexpr std::string_view kCf =
+    R"(Usage: korvalix-cli cf (DATAFILE | --equation FILE) --model CODE --setpoint (T | auto)
+                       [--degrees D,...] [--csv] [-o FILE] [--json]
+Computes each channel's TL curve, its set-point value and its CF table of 100
+entries (1024 = 1.0) from the fit of DATAFILE or from the coefficients of an
+equation file, as the GUI's Calculate CF does.
+
+Options:
+  --equation FILE    take the coefficients from an equation file
+  --model CODE       sensor model (decides the channels)
+  --setpoint T|auto  set-point temperature 0..99, or auto: the temperature of
+                     the next-to-last data row, as the GUI proposes it
+  --degrees D,...    fit degrees, as for fit
+  --csv              one CSV row per degree: degree,CH0,CH1,...
+  -o, --output FILE  write to FILE (atomically) instead of standard output
+  --json             machine-readable output (schema in cli/README.md)
+
+Exit status: 0 done, 64 bad command line, 65 bad data or equation file,
+66 missing file, 73 output not written.
+
+Example:
+  korvalix-cli cf run.dat --model 200 --setpoint 35 --csv -o run_cf.csv
+)";
+
+constexpr std::string_view kEquation =
+    R"(Usage: korvalix-cli equation DATAFILE --model CODE [--degrees D,...] -o FILE.equ [--json]
+Writes the equation file the GUI saves after loading DATAFILE for model CODE:
+the same bytes. The file is written to a temporary file and renamed.
+
+Options:
+  --model CODE       sensor model
+  --degrees D,...    fit degrees, as for fit
+  -o, --output FILE  the equation file to write
+  --json             report the written file as JSON
+
+Exit status: 0 done, 64 bad command line, 65 bad data file, 66 missing file,
+73 output not written.
+
+Example:
+  korvalix-cli equation run.dat --model 200 -o run.equ
+)";
+
+constexpr std::string_view kIdentify =
+    R"(Usage: korvalix-cli identify (--tcp HOST:PORT | --serial DEVICE [--baud RATE]) [--json]
+Opens the link, asks the sensor for its firmware string and prints it with the
+model it selects (code and name), as the GUI's connection test does.
+
+Options:
+  --tcp HOST:PORT    TCP/IP link
+  --serial DEVICE    RS-232 link: a device path (/dev/ttyS0, /dev/ttyUSB0,
+                     /dev/ttyACM0, /dev/pts/N) or a COM number as the GUI maps
+                     it (COM1 = /dev/ttyS0, COM100 = /dev/ttyUSB0,
+                     COM200 = /dev/ttyACM0, COM300 = /dev/pts/0)
+  --baud RATE        9600, 19200, 38400, 57600 or 115200 (default 115200)
+  --json             machine-readable output (schema in cli/README.md)
+
+Exit status: 0 identified, 64 bad command line, 69 no link, no answer, or a
+firmware string that names no known model.
+
+Example:
+  korvalix-cli identify --tcp 127.0.0.1:10001
+)";
+
+constexpr std::string_view kUpload =
+    R"(Usage: korvalix-cli upload (DATAFILE | --equation FILE) --setpoint (T | auto)
+                           (--tcp HOST:PORT | --serial DEVICE [--baud RATE])
+                           [--model CODE] [--degrees D,...] [--json]
+Identifies the sensor and takes its model (with --model, refuses a sensor of
+another model), computes the CF tables as the GUI's Upload does and writes
+them into the sensor with the same frames. Progress goes to standard error: a
+bar on a terminal, otherwise one line per table.
+
+Options:
+  --equation FILE    take the coefficients from an equation file
+  --setpoint T|auto  set-point temperature 0..99, or auto (needs DATAFILE)
+  --tcp, --serial, --baud   the link, as for identify
+  --model CODE       the model the sensor must be
+  --degrees D,...    fit degrees, as for fit
+  --json             machine-readable result (schema in cli/README.md)
+
+Exit status:
+  0   every table written
+  64  bad command line
+  65  bad data or equation file, or the sensor is not of model --model
+  66  missing file
+  69  no link, or the sensor was not identified; nothing written
+  75  a parameter request failed; nothing written
+  76  a table write failed; some tables were written
+
+Example:
+  korvalix-cli upload run.dat --setpoint auto --serial /dev/ttyUSB0 --model 200
+)";
+
+constexpr std::string_view kBatch = R"(Usage: korvalix-cli batch FILES... --model CODE --setpoint (T | auto) --out DIR
+                          [--degrees D,...] [--jobs N] [--json]
+Fits every data file and computes its CF tables, several files at a time.
+Writes into DIR, per file NAME.dat, NAME.equ (the GUI's equation file) and
+NAME_cf.csv (as cf --csv), and one summary.csv over all files (file, status,
+rows, temperature range, set point, each channel's coefficients, set-point
+value and residuals, warnings, error). A file that fails is reported and
+skipped; the others are completed.
+
+Options:
+  --model CODE       sensor model of every file
+  --setpoint T|auto  set-point temperature 0..99, or auto per file
+  --out DIR          output folder (created when missing)
+  --degrees D,...    fit degrees, as for fit
+  --jobs N           files worked on at once (default: one per core)
+  --json             per-file results as JSON (schema in cli/README.md)
+
+Exit status: 0 every file done, 64 bad command line, 65 one or more files
+failed, 73 DIR or the summary cannot be written.
+
+Example:
+  korvalix-cli batch line3/*.dat --model 200 --setpoint auto --out results --jobs 2
+)";
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kCommands{{
+    {"fit", kFit},
+    {"cf", kCf},
+    {"equation", kEquation},
+    {"identify", kIdentify},
+    {"upload", kUpload},
+    {"batch", kBatch},
+}};
+
+}  // namespace
+
+std::string_view ProgramHelp()
+{
+    return kProgram;
+}
+
+std::string_view ProgramVersion()
+{
+    return "korvalix-cli " KORVALIX_VERSION "\n";
+}
+
+std::string_view CommandHelp(std::string_view command)
+{
+    for (const auto& [name, text] : kCommands)
+        if (name == command)
+            return text;
+    return {};
+}
+
+}  // namespace korvalix::cli

@@ -1,0 +1,25 @@
+#include "cli/output.h"
+
+#include "cli/cli_error.h"
+#include "storage/safe_write.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace korvalix::cli {
+
+void WriteOutput(const std::string& path, std::string_view text)
+{
+    if (path.empty()) {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+            throw CliError(kExitCantCreate, std::string("standard output: ") + std::strerror(errno) + ".");
+        return;
+    }
+    errno = 0;
+    if (WriteFileAtomically(path, text) != 0)
+        throw CliError(kExitCantCreate, path + ": cannot be written" +
+                                            (errno != 0 ? std::string(" (") + std::strerror(errno) + ")." : "."));
+}
+
+}  // namespace korvalix::cli

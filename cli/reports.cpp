@@ -1,0 +1,172 @@
+#include "cli/reports.h"
+
+#include "cli/number_text.h"
+
+namespace korvalix::cli {
+
+namespace {
+
+void AppendSummary(std::string& out, const Job& job)
+{
+    out += "file: " + job.source + "\n";
+    out += "model: " + std::to_string(job.model) + " " + ModelName(job.model) + "\n";
+    if (job.fromData) {
+        out += "rows: " + std::to_string(job.rows) + "\n";
+        out += "temperature: " + std::to_string(job.temperatureMin) + " to " + std::to_string(job.temperatureMax) +
+               " (column " + std::to_string(job.layout.TempColumn) + ")\n";
+    }
+    out += "channels: " + std::to_string(job.channels());
+    if (job.fromData) {
+        out += " (columns";
+        for (int k = 0; k < job.channels(); ++k)
+            out += (k ? ", " : " ") + std::to_string(job.layout.ChannelColumn[k]);
+        out += ")";
+    }
+    out += "\n";
+}
+
+void AppendWarnings(std::string& out, const Job& job)
+{
+    for (const std::string& warning : job.warnings)
+        out += "warning: " + warning + "\n";
+}
+
+void AppendCoefficients(std::string& out, const Job& job, int k)
+{
+    for (int j = 0; j < 5; ++j) {
+        out += "  a" + std::to_string(j) + " = ";
+        AppendNumber(out, job.coefficients[k][j]);
+        out += "\n";
+    }
+}
+
+}  // namespace
+
+std::string FitText(const Job& job)
+{
+    std::string out;
+    AppendSummary(out, job);
+    for (int k = 0; k < job.channels(); ++k) {
+        out += "channel " + std::to_string(k) + ": degree " + std::to_string(job.degrees[k]) + "\n";
+        AppendCoefficients(out, job, k);
+        out += "  rms residual = ";
+        AppendNumber(out, job.residuals[k].rms);
+        out += "\n  max residual = ";
+        AppendNumber(out, job.residuals[k].max);
+        out += "\n";
+    }
+    AppendWarnings(out, job);
+    return out;
+}
+
+std::string CfText(const Job& job)
+{
+    std::string out;
+    AppendSummary(out, job);
+    const SetPoint& setPoint = job.compensation.setPoint;
+    out += "set point: " + std::to_string(setPoint.temperature) + "\n";
+    for (int k = 0; k < job.channels(); ++k) {
+        out += "channel " + std::to_string(k) + ": set-point value " + std::to_string(setPoint.values[k]) +
+               "\n  CF (degrees 0..99, ten a line):\n";
+        for (int i = 0; i < kCurvePoints; i += 10) {
+            out += "  ";
+            for (int j = i; j < i + 10; ++j)
+                out += " " + std::to_string(job.compensation.cf[k][j]);
+            out += "\n";
+        }
+    }
+    AppendWarnings(out, job);
+    return out;
+}
+
+std::string CfCsv(const Job& job)
+{
+    std::string out = "degree";
+    for (int k = 0; k < job.channels(); ++k)
+        out += ",CH" + std::to_string(k);
+    out += "\n";
+    for (int i = 0; i < kCurvePoints; ++i) {
+        AppendNumber(out, i);
+        for (int k = 0; k < job.channels(); ++k) {
+            out += ',';
+            AppendNumber(out, job.compensation.cf[k][i]);
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+JsonWriter BeginDocument(const char* command)
+{
+    JsonWriter json;
+    json.beginObject();
+    json.key("schema").value(std::string("korvalix-cli/") + command);
+    json.key("version").value(kSchemaVersion);
+    return json;
+}
+
+void WriteSourceJson(JsonWriter& json, const Job& job)
+{
+    json.key(job.fromData ? "data_file" : "equation_file").value(job.source);
+    json.key("model").beginObject();
+    json.key("code").value(job.model);
+    json.key("name").value(ModelName(job.model));
+    json.endObject();
+    if (job.fromData) {
+        json.key("table").beginObject();
+        json.key("rows").value(job.rows);
+        json.key("temperature_min").value(job.temperatureMin);
+        json.key("temperature_max").value(job.temperatureMax);
+        json.key("temperature_column").value(job.layout.TempColumn);
+        json.endObject();
+    }
+}
+
+void WriteChannelsJson(JsonWriter& json, const Job& job, bool withCf)
+{
+    json.key("channels").beginArray();
+    for (int k = 0; k < job.channels(); ++k) {
+        json.beginObject();
+        json.key("channel").value(k);
+        if (job.fromData) {
+            json.key("column").value(job.layout.ChannelColumn[k]);
+            json.key("degree").value(job.degrees[k]);
+        }
+        json.key("coefficients").beginArray();
+        for (double a : job.coefficients[k])
+            json.value(a);
+        json.endArray();
+        if (job.fromData) {
+            json.key("rms_residual").value(job.residuals[k].rms);
+            json.key("max_residual").value(job.residuals[k].max);
+        }
+        if (withCf) {
+            json.key("setpoint_value").value(job.compensation.setPoint.values[k]);
+            json.key("cf").beginArray();
+            for (std::uint16_t entry : job.compensation.cf[k])
+                json.value(entry);
+            json.endArray();
+        }
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void WriteSetPointJson(JsonWriter& json, const Job& job)
+{
+    json.key("setpoint").beginObject();
+    json.key("automatic").value(job.automaticSetPoint);
+    json.key("requested").value(job.requestedSetPoint);
+    json.key("temperature").value(job.compensation.setPoint.temperature);
+    json.endObject();
+}
+
+void WriteWarningsJson(JsonWriter& json, const Job& job)
+{
+    json.key("warnings").beginArray();
+    for (const std::string& warning : job.warnings)
+        json.value(warning);
+    json.endArray();
+}
+
+}  // namespace korvalix::cli

@@ -1,0 +1,134 @@
+// korvalix-cli upload: identify the sensor, compute its CF tables and write
+// them with the GUI's frames (the core's SendPara).
+
+#include "cli/cli_error.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/output.h"
+#include "cli/progress.h"
+#include "cli/reports.h"
+#include "cli/sensor_session.h"
+#include "link/upload.h"
+
+namespace korvalix::cli {
+
+namespace {
+
+struct UploadInput {
+    bool fromEquation = false;
+    std::string path;
+    FitDegrees degrees{};
+    SetPointRequest setPoint;
+};
+
+void ComputeJob(const UploadInput& input, SensorModelCode model, Job& job)
+{
+    if (input.fromEquation) {
+        LoadEquationFile(input.path, model, job);
+        CompensateJob(input.setPoint, nullptr, job);
+    } else {
+        const auto table = NewTable();
+        FitDataFile(input.path, model, input.degrees, *table, job);
+        CompensateJob(input.setPoint, table.get(), job);
+    }
+}
+
+const char* OutcomeName(UploadOutcome outcome)
+{
+    switch (outcome) {
+        case UploadOutcome::Success:
+            return "success";
+        case UploadOutcome::ParameterRequestFailed:
+            return "parameter_request_failed";
+        case UploadOutcome::TableWriteFailed:
+            return "table_write_failed";
+        case UploadOutcome::NoSensorModel:
+            break;
+    }
+    return "no_sensor_model";
+}
+
+}  // namespace
+
+int RunUpload(const QStringList& arguments)
+{
+    using O = CommonOptions;
+    const CommandLine line(
+        "upload", arguments,
+        {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::model, &O::degrees, &O::json});
+    if (line.helpAsked())
+        return PrintCommandHelp("upload");
+    UploadInput input;
+    input.fromEquation = line.isSet(line.opt().equation);
+    line.expectPositional(input.fromEquation ? 0 : 1, "DATAFILE (or --equation FILE)");
+    input.path = input.fromEquation ? line.value(line.opt().equation) : line.positional()[0];
+    input.degrees = line.degrees();
+    input.setPoint = line.setPoint();
+    const bool modelGiven = line.isSet(line.opt().model);
+    const SensorModelCode expected = modelGiven ? line.model() : 0;
+    const LinkTarget target = ReadLinkTarget(line);
+
+    // With the model known, bad input fails before the sensor is touched.
+    Job job;
+    if (modelGiven)
+        ComputeJob(input, expected, job);
+
+    SensorSession session(target);
+    const SensorIdentity identity = session.identify();
+    if (modelGiven && identity.model != expected)
+        throw CliError(kExitDataError, "the sensor on " + target.described + " is model " +
+                                           std::to_string(identity.model) + " (" + ModelName(identity.model) +
+                                           "), not --model " + std::to_string(expected) + "; nothing was written.");
+    if (!modelGiven)
+        ComputeJob(input, identity.model, job);
+
+    for (const std::string& warning : job.warnings)
+        std::fprintf(stderr, "korvalix-cli: warning: %s: %s\n", job.source.c_str(), warning.c_str());
+    UploadProgress progress(job.channels());
+    const UploadOutcome outcome =
+        SendPara(session.link(), job.layout, job.compensation.cf, [&progress](double) { progress.tableWritten(); });
+    progress.finish();
+
+    int status = kExitOk;
+    std::string failure;
+    switch (outcome) {
+        case UploadOutcome::Success:
+            break;
+        case UploadOutcome::ParameterRequestFailed:
+            status = kExitParamFailed;
+            failure = "the parameter request to the sensor on " + target.described +
+                      " failed: " + session.failureText() + "; no table was written.";
+            break;
+        case UploadOutcome::TableWriteFailed:
+            status = kExitTableFailed;
+            failure = "a table write to the sensor on " + target.described + " failed: " + session.failureText() +
+                      "; the sensor holds some new tables and some old ones, upload again.";
+            break;
+        case UploadOutcome::NoSensorModel:
+            status = kExitUnavailable;
+            failure = "no sensor model, so no table was sent.";
+            break;
+    }
+
+    if (line.isSet(line.opt().json)) {
+        JsonWriter json = BeginDocument("upload");
+        json.key("link").value(target.described);
+        json.key("firmware").value(identity.firmware);
+        WriteSourceJson(json, job);
+        WriteSetPointJson(json, job);
+        WriteChannelsJson(json, job, true);
+        WriteWarningsJson(json, job);
+        json.key("outcome").value(OutcomeName(outcome));
+        WriteOutput({}, json.endObject().text());
+    } else if (status == kExitOk) {
+        WriteOutput({}, "uploaded " + std::to_string(job.channels()) + " CF tables to " + target.described + " (" +
+                            Printable(identity.firmware) + ", model " + std::to_string(identity.model) +
+                            "), set point " + std::to_string(job.compensation.setPoint.temperature) + "\n");
+    }
+    if (status != kExitOk)
+        throw CliError(status, failure);
+    return kExitOk;
+}
+
+}  // namespace korvalix::cli

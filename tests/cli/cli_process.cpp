@@ -1,0 +1,34 @@
+#include "tests/cli/cli_process.h"
+
+#include <QJsonDocument>
+#include <QProcess>
+
+namespace korvalix::test {
+
+QJsonObject CliRun::json() const
+{
+    return QJsonDocument::fromJson(out).object();
+}
+
+CliRun RunCli(const QStringList& arguments, int timeoutMs)
+{
+    QProcess process;
+    process.start(QStringLiteral(KORVALIX_CLI_PATH), arguments);
+    CliRun run;
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    if (process.exitStatus() == QProcess::NormalExit && process.error() != QProcess::FailedToStart)
+        run.status = process.exitCode();
+    return run;
+}
+
+QString ExampleFile(const char* name)
+{
+    return QStringLiteral(KORVALIX_SOURCE_DIR "/examples/") + QLatin1String(name);
+}
+
+}  // namespace korvalix::test

@@ -1,0 +1,155 @@
+// identify and upload against the sensor simulator over TCP and a
+// pseudo-terminal; its faults give the documented exit statuses, and the
+// frames it logs show what reached the sensor.
+
+#include "tests/cli/cli_process.h"
+#include "tests/link/sim_process.h"
+
+#include <QJsonArray>
+
+#include <gtest/gtest.h>
+
+using namespace korvalix::test;
+
+namespace {
+
+enum class Via { Tcp, Pty };
+
+void PrintTo(Via via, std::ostream* os)
+{
+    *os << (via == Via::Tcp ? "TCP" : "pseudo-terminal");
+}
+
+struct LinkedSim {
+    SimProcess sim;
+    Via via;
+
+    ::testing::AssertionResult start(Via v, const QStringList& args)
+    {
+        via = v;
+        if (!sim.start(args, via == Via::Tcp, via == Via::Pty))
+            return ::testing::AssertionFailure() << sim.error().toStdString();
+        return ::testing::AssertionSuccess();
+    }
+    QStringList link() const
+    {
+        if (via == Via::Tcp)
+            return {"--tcp", "127.0.0.1:" + QString::number(sim.tcpPort())};
+        return {"--serial", sim.ptyPath()};
+    }
+};
+
+const QString kData = ExampleFile("model200_three_channels.dat");
+
+class CliLink : public ::testing::TestWithParam<Via> {};
+
+}  // namespace
+
+TEST_P(CliLink, IdentifyNamesFirmwareAndModel)
+{
+    LinkedSim s;
+    ASSERT_TRUE(s.start(GetParam(), {"--firmware", "LUMAVEX3 TZU V1.2"}));
+    const CliRun run = RunCli(QStringList{"identify", "--json"} + s.link());
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QJsonObject doc = run.json();
+    EXPECT_EQ(doc["firmware"].toString(), "LUMAVEX3 TZU V1.2");
+    EXPECT_EQ(doc["model"].toObject()["code"].toInt(), 520);
+    EXPECT_EQ(doc["model"].toObject()["name"].toString(), "LUMAVEX3 TZU");
+    if (GetParam() == Via::Pty) {  // the COM number as the GUI maps it names the same port
+        const CliRun byNumber = RunCli({"identify", "--serial", "COM" + QString::number(s.sim.comPort())});
+        EXPECT_EQ(byNumber.status, 0) << byNumber.err.toStdString();
+        EXPECT_EQ(byNumber.out, "firmware: LUMAVEX3 TZU V1.2\nmodel: 520 LUMAVEX3 TZU\n");
+    }
+}
+
+TEST_P(CliLink, UploadSendsIdentificationParameterAndTables)
+{
+    LinkedSim s;
+    ASSERT_TRUE(s.start(GetParam(), {"--firmware", "LUMAVEX3 V3.12"}));
+    const CliRun run = RunCli(QStringList{"upload", kData, "--setpoint", "35", "--json"} + s.link());
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.json()["outcome"].toString(), "success");
+    EXPECT_EQ(run.json()["model"].toObject()["code"].toInt(), 200);
+    // Not a terminal: one progress line per table.
+    EXPECT_EQ(run.err, "table 1/3 written\ntable 2/3 written\ntable 3/3 written\n");
+    const auto frames = s.sim.loggedFrames();
+    ASSERT_EQ(frames.size(), 5u);
+    EXPECT_EQ(frames[0][1], 0x07);  // firmware string
+    EXPECT_EQ(frames[1][1], 0xB4);  // parameter request
+    const QJsonArray channels = run.json()["channels"].toArray();
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_EQ(frames[2 + k].size(), 8u + 160u);
+        EXPECT_EQ(frames[2 + k][1], 0xB6);
+        const QJsonArray cf = channels[k].toObject()["cf"].toArray();
+        for (int i = 0; i < 80; ++i)
+            EXPECT_EQ(frames[2 + k][8 + 2 * i] | frames[2 + k][9 + 2 * i] << 8, cf[i].toInt()) << k << " " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, CliLink, ::testing::Values(Via::Tcp, Via::Pty),
+                         [](const auto& info) { return info.param == Via::Tcp ? "Tcp" : "Pty"; });
+
+// What the sensor does wrong, which status the script sees, and how many
+// requests reached the simulator (1 identification, 2 parameter, 3.. tables;
+// after close-after=N only the first N reach it).
+TEST(CliLinkFaults, StatusPerFault)
+{
+    struct Case {
+        QStringList simArgs;
+        QStringList extra;
+        int status;
+        std::size_t frames;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--fault", "no-reply"}, {}, 69, 1, "was not identified: no valid reply within 3 s"},
+        {{"--fault", "bad-header-crc"}, {}, 69, 1, "was not identified"},
+        {{"--fault", "bad-data-crc"}, {}, 69, 1, "was not identified"},
+        {{"--firmware", "SPECTRO V9"}, {}, 69, 1, "names no known sensor model"},
+        {{}, {"--model", "600"}, 65, 1, "is model 200 (LUMAVEX3), not --model 600; nothing was written."},
+        {{"--fault", "no-reply-to=2"}, {}, 75, 2, "the parameter request to the sensor on"},
+        {{"--fault", "close-after=1"}, {}, 75, 1, "failed: the sensor closed the connection; no table was written."},
+        {{"--fault", "no-reply-to=4"}, {}, 76, 4, "a table write to the sensor on"},
+        {{"--fault", "close-after=3"}, {}, 76, 3, "the sensor closed the connection; the sensor holds some new"},
+    };
+    for (const Case& c : cases) {
+        LinkedSim s;
+        ASSERT_TRUE(s.start(Via::Tcp, QStringList{"--firmware", "LUMAVEX3 V3.12"} + c.simArgs));
+        // A two-channel file, so that --model 600 reads it and the mismatch shows at the sensor.
+        const QString data = c.extra.contains("600") ? ExampleFile("model600_two_channels.dat") : kData;
+        const CliRun run = RunCli(QStringList{"upload", data, "--setpoint", "auto"} + c.extra + s.link());
+        const std::string shown = c.simArgs.join(' ').toStdString();
+        EXPECT_EQ(run.status, c.status) << shown << "\n" << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << shown << "\n" << run.err.toStdString();
+        EXPECT_EQ(s.sim.loggedFrames().size(), c.frames) << shown;
+    }
+}
+
+TEST(CliLinkFaults, NoLinkAndBadTargets)
+{
+    const CliRun closed = RunCli({"identify", "--tcp", "127.0.0.1:1"});
+    EXPECT_EQ(closed.status, 69);
+    EXPECT_TRUE(closed.err.startsWith("korvalix-cli: cannot open the link to 127.0.0.1:1: "))
+        << closed.err.toStdString();
+
+    struct Case {
+        QStringList args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"identify"}, "the link is missing"},
+        {{"identify", "--tcp", "127.0.0.1"}, "is not HOST:PORT"},
+        {{"identify", "--tcp", "127.0.0.1:70000"}, "is not HOST:PORT"},
+        {{"identify", "--serial", "/dev/ttyXYZ0"}, "is not a port the tool maps"},
+        {{"identify", "--serial", "COM1", "--baud", "1234"}, "--baud \"1234\" is not one of"},
+        {{"identify", "--serial", "COM1", "--tcp", "h:1"}, "cannot be given together"},
+        {{"upload", "--equation", "x.equ", "--setpoint", "auto", "--tcp", "127.0.0.1:1", "--model", "200"},
+         "x.equ: No such file"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = RunCli(c.args);
+        const int expected = QByteArray(c.message).contains("No such file") ? 66 : 64;
+        EXPECT_EQ(run.status, expected) << c.args.join(' ').toStdString() << "\n" << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+    }
+}

@@ -1,0 +1,90 @@
+// The GUI and korvalix-cli side by side on the same data file: the same
+// coefficients, the same equation file bytes, and the same frames at the
+// sensor simulator for the same set point.
+
+#include "app_fixture.h"
+#include "tests/cli/cli_process.h"
+
+#include <QJsonArray>
+
+using namespace korvalix;
+using namespace korvalix::test;
+
+namespace {
+
+struct SameJob {
+    const char* file;
+    const char* firmware;
+    const char* setPoint;  // "auto": the GUI's proposal left as it is
+    std::array<int, 3> degrees;
+};
+
+void PrintTo(const SameJob& j, std::ostream* os)
+{
+    *os << j.file << ", set point " << j.setPoint;
+}
+
+const SameJob kJobs[] = {
+    {"monitoring_model200.dat", "LUMAVEX3 V3.12", "auto", {4, 4, 4}},
+    {"model400_mixed_columns.dat", "LUMAVEX3 KEP VOR V2.0", "35", {3, 4, 2}},
+    {"model600_two_channels.dat", "LUMAVEX2 V1.0", "99", {1, 3, 4}},
+};
+
+class CliSameAsGui : public AppTest, public ::testing::WithParamInterface<SameJob> {};
+
+}  // namespace
+
+TEST_P(CliSameAsGui, CoefficientsEquationFileAndFrames)
+{
+    const SameJob& job = GetParam();
+    const QString data = ExampleFile(job.file);
+    startWithSimulator({"--firmware", job.firmware});
+    iface().hide();
+    const int channels = app().layout.ChannelCount;
+    ASSERT_GT(channels, 0);
+    const QString degrees = QStringLiteral("%1,%2,%3").arg(job.degrees[0]).arg(job.degrees[1]).arg(job.degrees[2]);
+
+    // The technician's way: load, degrees, set point, save the equation, upload.
+    popups.fileAnswers.push_back({1, data});
+    main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+    for (int k = 0; k < channels; ++k)
+        app().dataPages[k]->setInt(ctl::POTENCY, job.degrees[k]);
+    app().dataPages[0]->fire(ctl::POTENCY, ui::Event::Commit);
+    if (QByteArray(job.setPoint) != "auto") {
+        main().setInt(ctl::SETPOINT_TEMP, QByteArray(job.setPoint).toInt());
+        main().fire(ctl::SETPOINT_TEMP, ui::Event::Commit);
+    }
+    const QString guiEquation = dir.filePath("gui.equ");
+    popups.fileAnswers.push_back({1, guiEquation});
+    main().fire(ctl::BTN_SAVE_EQU, ui::Event::Commit);
+    main().fire(ctl::BTN_UPLOAD, ui::Event::Commit);
+    ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    const QStringList guiFrames = sim.received();
+    ASSERT_EQ(guiFrames.size(), 2 + channels);
+
+    const QString model = QString::number(main().intValue(ctl::SENSOR_SELECT));
+    const CliRun fit = RunCli({"fit", data, "--model", model, "--degrees", degrees, "--json"});
+    ASSERT_EQ(fit.status, 0) << fit.err.toStdString();
+    const QJsonArray fitted = fit.json()["channels"].toArray();
+    ASSERT_EQ(fitted.size(), channels);
+    for (int k = 0; k < channels; ++k)
+        for (int j = 0; j < 5; ++j)
+            EXPECT_EQ(fitted[k].toObject()["coefficients"][j].toDouble(), main().doubleValue(ctl::coeff(j, k)))
+                << k << " a" << j;
+
+    const QString cliEquation = dir.filePath("cli.equ");
+    ASSERT_EQ(RunCli({"equation", data, "--model", model, "--degrees", degrees, "-o", cliEquation}).status, 0);
+    QFile a(guiEquation), b(cliEquation);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_EQ(a.readAll(), b.readAll());
+
+    Simulator second;
+    ASSERT_TRUE(second.start({"--tcp", "0", "--firmware", job.firmware}));
+    const CliRun upload = RunCli({"upload", data, "--setpoint", job.setPoint, "--degrees", degrees, "--tcp",
+                                  "127.0.0.1:" + QString::number(second.tcpPort)});
+    ASSERT_EQ(upload.status, 0) << upload.err.toStdString();
+    EXPECT_EQ(second.received(), guiFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, CliSameAsGui, ::testing::ValuesIn(kJobs),
+                         [](const auto& info) { return QFileInfo(info.param.file).baseName().toStdString(); });
