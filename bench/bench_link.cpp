@@ -1,12 +1,13 @@
 // Link figures against the sensor simulator: CPU used while an exchange waits
-// out its time-out, firmware-string round trips and a three-channel upload
-// over loopback TCP.
+// out its time-out and when the serial device goes away mid-exchange,
+// firmware-string round trips and a three-channel upload over loopback TCP.
 
 #include "link/sensor_link.h"
 #include "link/upload.h"
 #include "tests/link/sim_process.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -69,6 +70,20 @@ void timeoutCpu(bool tcp)
         tcp ? "TCP" : "pty", result, wall, cpu * 1e3, 100.0 * cpu / wall);
 }
 
+void serialLineLost()
+{
+    test::SimProcess sim;
+    SensorLink link;
+    if (!openLink(link, sim, false, {"--fault", "no-reply"}))
+        return;
+    QTimer::singleShot(50, [&] { sim.stop(); });
+    const double cpu0 = cpuSeconds();
+    const auto start = Clock::now();
+    const int result = link.RequestFirmwareString();
+    const double wall = since(start), cpu = cpuSeconds() - cpu0;
+    std::printf("serial device gone mid-exchange: result %d after %.3f s, CPU %.1f ms\n", result, wall, cpu * 1e3);
+}
+
 void firmwareRoundTrips(int count)
 {
     test::SimProcess sim;
@@ -119,6 +134,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     timeoutCpu(true);
     timeoutCpu(false);
+    serialLineLost();
     firmwareRoundTrips(1000);
     threeChannelUploads(200);
     return 0;

@@ -46,25 +46,47 @@ SensorLink::SensorLink(QObject* parent) : QObject(parent)
     deadline_.setTimerType(Qt::PreciseTimer);
     connect(&deadline_, &QTimer::timeout, this, &SensorLink::endWait);
 
-    connect(&tcp_, &QTcpSocket::readyRead, this, &SensorLink::onTcpReadyRead);
-    connect(&tcp_, &QTcpSocket::disconnected, this, &SensorLink::onTcpDisconnected);
-    connect(&tcp_, &QTcpSocket::errorOccurred, this, &SensorLink::onTcpError);
-    connect(&tcp_, &QTcpSocket::connected, this, [this] {
+    attach(serial_);
+    attach(tcp_);
+    connect(&tcp_, &TcpTransport::socketError, this, &SensorLink::onTcpError);
+    connect(&tcp_, &TcpTransport::connected, this, [this] {
         if (connecting_)
             endWait();
     });
-    connect(&serial_, &QSerialPort::readyRead, this, &SensorLink::onSerialReadyRead);
-    connect(&serial_, &QSerialPort::errorOccurred, this, &SensorLink::onSerialError);
 }
 
 SensorLink::~SensorLink()
 {
-    // The members close themselves after this body; their last signals must
+    // The lines close themselves after this body; their last signals must
     // not reach a half-destroyed link.
     tcp_.disconnect(this);
     serial_.disconnect(this);
-    tcp_.abort();
-    serial_.close();
+    if (substitute_)
+        substitute_->disconnect(this);
+}
+
+void SensorLink::attach(Transport& line)
+{
+    connect(&line, &Transport::bytesArrived, this, [this, &line] { onBytesArrived(line); });
+    connect(&line, &Transport::lineLost, this, [this, &line] { onLineLost(line); });
+}
+
+void SensorLink::useTransport(Transport* line)
+{
+    if (substitute_)
+        substitute_->disconnect(this);
+    substitute_ = line;
+    if (substitute_)
+        attach(*substitute_);
+}
+
+Transport& SensorLink::line()
+{
+    if (substitute_)
+        return *substitute_;
+    if (tcpMode())
+        return tcp_;
+    return serial_;
 }
 
 // ---------------------------------------------------------------- connection
@@ -95,8 +117,7 @@ void SensorLink::CloseCom()
 {
     if (busy_)
         return;  // the exchange in progress owns the port
-    if (serial_.isOpen())
-        serial_.close();
+    serial_.close();
 }
 
 void SensorLink::failSerialOpen(int code, LinkFault fault)
@@ -117,44 +138,30 @@ void SensorLink::InitRS232()
         failSerialOpen(kSerialInvalidPortNumber, LinkFault::SerialInvalidPort);
         return;
     }
-    serial_.setPortName(device);
-    // Line settings go in before open() so they are applied with it. No
-    // DTR/RTS calls: a pseudo-terminal refuses them.
-    serial_.setBaudRate(BaudRate(settings.BaudrateIndex));
-    serial_.setDataBits(QSerialPort::Data8);
-    serial_.setParity(QSerialPort::NoParity);
-    serial_.setStopBits(QSerialPort::OneStop);
-    serial_.setFlowControl(QSerialPort::NoFlowControl);
-    serial_.clearError();
-    if (!serial_.open(QIODevice::ReadWrite)) {
-        switch (serial_.error()) {
-            case QSerialPort::DeviceNotFoundError:
-                failSerialOpen(kSerialNoPortFound, LinkFault::SerialMissing);
-                break;
-            case QSerialPort::PermissionError:
-            case QSerialPort::OpenError:
-                failSerialOpen(kSerialCannotOpenPort, LinkFault::SerialPermission);
-                break;
-            case QSerialPort::UnsupportedOperationError:
-                failSerialOpen(kSerialInvalidBaudrate, LinkFault::SerialOther);
-                break;
-            default:
-                failSerialOpen(kSerialUnknownSystemError, LinkFault::SerialOther);
-                break;
-        }
-        return;
+    switch (serial_.open(device, BaudRate(settings.BaudrateIndex))) {
+        case QSerialPort::NoError:
+            break;
+        case QSerialPort::DeviceNotFoundError:
+            failSerialOpen(kSerialNoPortFound, LinkFault::SerialMissing);
+            return;
+        case QSerialPort::PermissionError:
+        case QSerialPort::OpenError:
+            failSerialOpen(kSerialCannotOpenPort, LinkFault::SerialPermission);
+            return;
+        case QSerialPort::UnsupportedOperationError:
+            failSerialOpen(kSerialInvalidBaudrate, LinkFault::SerialOther);
+            return;
+        default:
+            failSerialOpen(kSerialUnknownSystemError, LinkFault::SerialOther);
+            return;
     }
     conn.OpenResult = 0;
     fault_ = LinkFault::None;
-    serial_.clear();
 }
 
 void SensorLink::DisconnectTCP()
 {
-    {
-        FlagScope own(ownDisconnect_);
-        tcp_.abort();
-    }
+    tcp_.close();
     conn.TcpConnected = 0;
     conn.TcpHandle = 0;
 }
@@ -164,7 +171,7 @@ void SensorLink::InitTCP_IP()
     if (busy_ || shutDown_)
         return;
     conn.TcpPort = PortFromText(settings.PortNumberText);
-    if (conn.TcpConnected != 0 || tcp_.state() != QAbstractSocket::UnconnectedState)
+    if (conn.TcpConnected != 0 || !tcp_.isIdle())
         DisconnectTCP();
     if (waitCursor)
         waitCursor(true);
@@ -204,21 +211,18 @@ int SensorLink::connectToServer()
     connectFailed_ = false;
     const auto start = monotonicSeconds();
     tcp_.connectToHost(QString::fromStdString(settings.ServerAddress), quint16(conn.TcpPort));
-    while (tcp_.state() != QAbstractSocket::ConnectedState && !connectFailed_ && !shutDown_) {
+    while (!tcp_.isOpen() && !connectFailed_ && !shutDown_) {
         const double left = kConnectTimeLimitMs / 1000.0 - (monotonicSeconds() - start);
         if (left <= 0)
             break;
         runWait(int(std::ceil(left * 1000.0)));
     }
-    if (tcp_.state() == QAbstractSocket::ConnectedState)
+    if (tcp_.isOpen())
         return 0;
 
     const bool timedOut = !connectFailed_ && !shutDown_;
     const auto error = connectError_;
-    {
-        FlagScope own(ownDisconnect_);
-        tcp_.abort();
-    }
+    tcp_.close();
     if (shutDown_)
         return kTcpConnectionClosed;
     if (timedOut) {
@@ -259,21 +263,28 @@ void SensorLink::onTcpError(QAbstractSocket::SocketError error)
     endWait();
 }
 
-void SensorLink::onTcpDisconnected()
+void SensorLink::onLineLost(Transport& from)
 {
-    if (ownDisconnect_ || connecting_)
-        return;
-    conn.TcpHandle = 0;
-    conn.TcpConnected = 0;
-    conn.LastErrorText = kServerClosedText;
-    fault_ = LinkFault::ServerClosed;
-    if (loop_ && tcpMode()) {
+    if (connecting_ && &from == &tcp_)
+        return;  // a failed attempt is reported by the connect itself
+    const bool conversation = &from == &tcp_;
+    if (conversation) {
+        // The server ended the conversation: shown whether or not an exchange runs.
+        conn.TcpHandle = 0;
+        conn.TcpConnected = 0;
+        conn.LastErrorText = kServerClosedText;
+        fault_ = LinkFault::ServerClosed;
+    }
+    const bool inExchange = exchangeLine_ == &from;
+    if (inExchange) {
         // The reply can no longer come: end the exchange now rather than at its
-        // deadline, and let it fail without a second TIMEOUT display.
+        // deadline, shown here once and not again by the exchange.
+        ex.ComStatus = from.fault();
         linkLost_ = true;
         endWait();
     }
-    SetTimeout();
+    if (conversation || inExchange)
+        SetTimeout();
 }
 
 // ------------------------------------------------------------------ exchange
@@ -308,10 +319,21 @@ void SensorLink::runWait(int timeoutMs)
     loop_ = nullptr;
 }
 
+void SensorLink::collectReply()
+{
+    Transport* from = exchangeLine_;
+    while (from && std::size_t(ex.RxCount) < need_ && from->bytesAvailable() > 0) {
+        const qint64 n = from->read(reinterpret_cast<char*>(ex.RxBuffer.data()) + ex.RxCount,
+                                    qint64(need_ - std::size_t(ex.RxCount)));
+        if (n <= 0)
+            break;
+        ex.RxCount += std::int32_t(n);
+    }
+}
+
 bool SensorLink::replyBytesIn()
 {
-    if (!tcpMode())
-        ex.RxCount = std::int32_t(std::min<qint64>(serial_.bytesAvailable(), INT32_MAX));
+    collectReply();
     return std::size_t(ex.RxCount) >= need_;
 }
 
@@ -320,7 +342,7 @@ SensorLink::WaitEnd SensorLink::waitForReply(std::size_t needed)
     if (loop_)
         return WaitEnd::Aborted;  // one wait at a time: a nested one would strand the outer loop
     FlagScope busy(busy_);
-    need_ = needed;
+    need_ = std::min(needed, kFrameBufferSize);
     ex.ExchangeStart = monotonicSeconds();
     for (;;) {
         // Bytes that are in count even when the deadline or a disconnect came
@@ -340,40 +362,16 @@ SensorLink::WaitEnd SensorLink::waitForReply(std::size_t needed)
     }
 }
 
-void SensorLink::onTcpReadyRead()
+void SensorLink::onBytesArrived(Transport& from)
 {
-    if (!tcpMode())
-        return;  // a conversation left open under RS-232 must not write into the reply buffer
-    const qint64 room = qint64(kFrameBufferSize) - ex.RxCount;
-    if (room > 0) {
-        const qint64 n = tcp_.read(reinterpret_cast<char*>(ex.RxBuffer.data()) + ex.RxCount, room);
-        if (n > 0)
-            ex.RxCount += std::int32_t(n);
-    }
-    if (loop_ && !connecting_ && replyBytesIn())
-        endWait();
-}
-
-void SensorLink::onSerialReadyRead()
-{
-    if (loop_ && !connecting_ && !tcpMode() && replyBytesIn())
-        endWait();
-}
-
-void SensorLink::onSerialError(QSerialPort::SerialPortError error)
-{
-    if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError)
+    if (&from != exchangeLine_) {
+        // Nobody asked: a babbling device, a late reply, a conversation left
+        // open under RS-232. Keeping it would only let it pile up.
+        from.discardInput();
         return;
-    serialFault_ = std::int32_t(error);
-}
-
-void SensorLink::readSerial(std::size_t offset, std::size_t count)
-{
-    // Never more than was asked for, never past the buffer; after a time-out
-    // only what is there.
-    count = std::min({count, kFrameBufferSize - offset, std::size_t(serial_.bytesAvailable())});
-    if (count > 0)
-        serial_.read(reinterpret_cast<char*>(ex.RxBuffer.data()) + offset, qint64(count));
+    }
+    if (replyBytesIn() && loop_ && !connecting_)
+        endWait();
 }
 
 int SensorLink::DataExchange(int frameLength)
@@ -381,44 +379,35 @@ int SensorLink::DataExchange(int frameLength)
     if (busy_ || shutDown_)
         return -1;
     FlagScope busy(busy_);
+    Transport& line = this->line();
+    exchangeLine_ = &line;
     linkLost_ = false;
+    need_ = 0;
     ex.RxBuffer.fill(0);
+    ex.RxCount = 0;
     ex.ComStatus = 0;
-    serialFault_ = 0;
     const auto length = qint64(std::clamp<int>(frameLength, 0, int(kFrameBufferSize)));
-    const char* frame = reinterpret_cast<const char*>(ex.TxBuffer.data());
 
     // Write results are not evaluated: a lost request shows as a missing reply.
-    if (tcpMode()) {
-        ex.RxCount = 0;
-        if (tcp_.state() == QAbstractSocket::ConnectedState) {
-            tcp_.skip(tcp_.bytesAvailable());  // stale bytes of an earlier reply
-            tcp_.write(frame, length);
-            tcp_.flush();
-        }
-    } else if (serial_.isOpen()) {
-        serial_.clear();  // stale input and unsent output
-        serial_.clearError();
-        serial_.write(frame, length);
-    }
+    line.clearForRequest();
+    if (line.isOpen())
+        line.write(reinterpret_cast<const char*>(ex.TxBuffer.data()), length);
 
-    const int header = GetHeaderFrame();
-    if (header != 1)
-        return header;
-    if (ex.RxDataLength == 0)
-        return 1;
-    return GetDataFrame();
+    int result = GetHeaderFrame();
+    if (result == 1 && ex.RxDataLength != 0)
+        result = GetDataFrame();
+    // Whatever came beyond the reply is nobody's.
+    exchangeLine_ = nullptr;
+    line.discardInput();
+    return result;
 }
 
 int SensorLink::GetHeaderFrame()
 {
     const WaitEnd end = waitForReply(kHeaderSize);
     if (end == WaitEnd::Aborted || end == WaitEnd::LinkLost)
-        return -1;  // shutting down, or the server's closing has been shown already
-    if (!tcpMode()) {
-        ex.ComStatus = serialFault_;
-        readSerial(0, kHeaderSize);
-    }
+        return -1;  // shutting down, or the lost line has been shown already
+    ex.ComStatus = exchangeLine_ ? exchangeLine_->fault() : 0;
     if (end == WaitEnd::TimeOver || ex.ComStatus > 0) {
         SetTimeout();
         return -1;
@@ -441,13 +430,10 @@ int SensorLink::GetDataFrame()
         return -1;
     }
     const std::size_t length = ex.RxDataLength;
-    const WaitEnd end = waitForReply(tcpMode() ? kHeaderSize + length : length);
+    const WaitEnd end = waitForReply(kHeaderSize + length);
     if (end == WaitEnd::Aborted || end == WaitEnd::LinkLost)
         return -1;
-    if (!tcpMode()) {
-        ex.ComStatus = serialFault_;
-        readSerial(kHeaderSize, length);
-    }
+    ex.ComStatus = exchangeLine_ ? exchangeLine_->fault() : 0;
     if (end == WaitEnd::TimeOver || ex.ComStatus > 0 ||
         crc8Update(ex.RxBuffer.data(), kHeaderSize, length, kCrc8Table) != ex.RxDataCrc) {
         SetTimeout();

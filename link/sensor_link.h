@@ -2,6 +2,11 @@
 // The sensor link: connection set-up over RS-232 or TCP/IP and the framed
 // request/reply exchange with its waits. Qt Core/Network/SerialPort only.
 //
+// The exchange runs over a Transport (serial port or TCP conversation, as the
+// settings choose) and is the same for both. Bytes that arrive while no
+// exchange runs are read and thrown away; an exchange keeps no more than its
+// reply frame, so a line that keeps talking cannot fill memory.
+//
 // Every wait (server connect, reply header, reply data) runs a nested event
 // loop that ends when the bytes are in, at a precise deadline, or on
 // shutdown(), so the panels stay live without spinning. While a wait runs,
@@ -13,10 +18,10 @@
 #include "link/frames/frames.h"
 #include "link/link_errors.h"
 #include "link/link_state.h"
+#include "link/serial_transport.h"
+#include "link/tcp_transport.h"
 
 #include <QObject>
-#include <QSerialPort>
-#include <QTcpSocket>
 #include <QTimer>
 
 #include <functional>
@@ -80,37 +85,42 @@ public:
 
     bool serialOpen() const { return serial_.isOpen(); }
 
+    // Runs the exchanges over `line` (not owned; it must outlive its use)
+    // instead of the port or server the settings choose; nullptr goes back to
+    // those. For tests and fuzzing with a MemoryTransport.
+    void useTransport(Transport* line);
+
 private:
     enum class WaitEnd { Ready, TimeOver, Aborted, LinkLost };
 
     bool tcpMode() const { return settings.ComProtocol == kProtocolTcp; }
+    Transport& line();
+    void attach(Transport& line);
     WaitEnd waitForReply(std::size_t needed);
     bool replyBytesIn();
+    void collectReply();
     void runWait(int timeoutMs);
     void endWait();
     int connectToServer();
     void failSerialOpen(int code, LinkFault fault);
-    void readSerial(std::size_t offset, std::size_t count);
 
-    void onTcpReadyRead();
-    void onTcpDisconnected();
+    void onBytesArrived(Transport& from);
+    void onLineLost(Transport& from);
     void onTcpError(QAbstractSocket::SocketError error);
-    void onSerialReadyRead();
-    void onSerialError(QSerialPort::SerialPortError error);
 
-    QSerialPort serial_;
-    QTcpSocket tcp_;
+    SerialTransport serial_;
+    TcpTransport tcp_;
+    Transport* substitute_ = nullptr;    // see useTransport()
+    Transport* exchangeLine_ = nullptr;  // the line of the exchange in progress, if any
     QTimer deadline_;
     QEventLoop* loop_ = nullptr;  // the wait in progress, if any
-    std::size_t need_ = 0;        // bytes the current reply wait is after
+    std::size_t need_ = 0;        // bytes of the reply the current wait is after, from its start
     bool busy_ = false;
     bool shutDown_ = false;
-    bool linkLost_ = false;  // server closed the conversation during a TCP exchange
+    bool linkLost_ = false;  // the far end went away during the exchange
     bool connecting_ = false;
-    bool ownDisconnect_ = false;
     QAbstractSocket::SocketError connectError_ = QAbstractSocket::UnknownSocketError;
     bool connectFailed_ = false;
-    std::int32_t serialFault_ = 0;  // last port error during the exchange, 0 = none
     std::uint32_t lastHandle_ = 0;
     LinkFault fault_ = LinkFault::None;
 };

@@ -57,9 +57,15 @@ Faults (--fault, may be given more than once):
   oversized-length  reply announcing 4000 data bytes, and sending them
 With --fault-on=N the faults apply to the Nth request only (close-after aside).
 
+--flood sends bytes without pause on every connection and on the
+pseudo-terminal, as fast as the line takes them, on top of the replies: a
+device that does not stop talking. The bytes count 00 01 .. FF over and over,
+so they never form a frame.
+
 Examples:
   sensor_sim --tcp 10001 --firmware "LUMAVEX3 TZU V1.2"
   sensor_sim --pty --fault no-reply-to=2 --log /tmp/sensor.log
+  sensor_sim --tcp 0 --pty --flood
 )";
 
 enum class FaultKind {
@@ -118,6 +124,18 @@ void setHeaderCrc(QByteArray& frame)
 QByteArray toBytes(const std::vector<std::uint8_t>& v)
 {
     return QByteArray(reinterpret_cast<const char*>(v.data()), qsizetype(v.size()));
+}
+
+// What --flood sends, one chunk at a time.
+const QByteArray& floodChunk()
+{
+    static const QByteArray chunk = [] {
+        QByteArray bytes(64 * 1024, Qt::Uninitialized);
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = char(i & 0xFF);
+        return bytes;
+    }();
+    return chunk;
 }
 
 // How one request is answered.
@@ -298,7 +316,7 @@ private:
 
 class TcpPeer : public Peer {
 public:
-    TcpPeer(Sensor& sensor, QTcpSocket* socket) : Peer(sensor), socket_(socket)
+    TcpPeer(Sensor& sensor, QTcpSocket* socket, bool flood) : Peer(sensor), socket_(socket)
     {
         socket_->setParent(this);
         connect(socket_, &QTcpSocket::readyRead, this, [this] {
@@ -306,6 +324,16 @@ public:
             received(bytes.constData(), bytes.size());
         });
         connect(socket_, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+        if (flood) {
+            // Keep one chunk queued: as fast as the line takes it, never more in memory.
+            const auto topUp = [this] {
+                if (socket_->state() == QAbstractSocket::ConnectedState &&
+                    socket_->bytesToWrite() < floodChunk().size())
+                    socket_->write(floodChunk());
+            };
+            connect(socket_, &QTcpSocket::bytesWritten, this, topUp);
+            topUp();
+        }
     }
 
 protected:
@@ -324,7 +352,7 @@ private:
 // whole run, so the master never reads EIO when the program closes the port.
 class PtyPeer : public Peer {
 public:
-    explicit PtyPeer(Sensor& sensor) : Peer(sensor) {}
+    PtyPeer(Sensor& sensor, bool flood) : Peer(sensor), flood_(flood) {}
     ~PtyPeer() override
     {
         if (slave_ >= 0)
@@ -358,6 +386,8 @@ public:
         writeNotifier_ = std::make_unique<QSocketNotifier>(master_, QSocketNotifier::Write);
         writeNotifier_->setEnabled(false);
         connect(writeNotifier_.get(), &QSocketNotifier::activated, this, [this] { flushOut(); });
+        if (flood_)
+            flushOut();
         return path;
     }
 
@@ -393,6 +423,8 @@ private:
 
     void flushOut()
     {
+        if (flood_ && out_.isEmpty())
+            out_ = floodChunk();  // the next one only when this one is out
         while (!out_.isEmpty()) {
             const ssize_t n = ::write(master_, out_.constData(), std::size_t(out_.size()));
             if (n > 0) {
@@ -403,9 +435,10 @@ private:
                 continue;
             break;  // the slave's queue is full: go on when it drains
         }
-        writeNotifier_->setEnabled(!out_.isEmpty());
+        writeNotifier_->setEnabled(flood_ || !out_.isEmpty());
     }
 
+    bool flood_;
     int master_ = -1;
     int slave_ = -1;
     std::unique_ptr<QSocketNotifier> readNotifier_, writeNotifier_;
@@ -441,7 +474,9 @@ int main(int argc, char* argv[])
                                       QStringLiteral("kind"));
     const QCommandLineOption faultOnOpt(
         QStringLiteral("fault-on"), QStringLiteral("Apply the faults to the Nth request only."), QStringLiteral("N"));
-    parser.addOptions({firmwareOpt, tcpOpt, ptyOpt, logOpt, faultOpt, faultOnOpt});
+    const QCommandLineOption floodOpt(QStringLiteral("flood"),
+                                      QStringLiteral("Send bytes without pause besides the replies: see above."));
+    parser.addOptions({firmwareOpt, tcpOpt, ptyOpt, logOpt, faultOpt, faultOnOpt, floodOpt});
     parser.process(app);
 
     const auto usage = [](const QString& message) {
@@ -491,14 +526,14 @@ int main(int argc, char* argv[])
         }
         QObject::connect(&server, &QTcpServer::newConnection, [&] {
             while (QTcpSocket* socket = server.nextPendingConnection())
-                new TcpPeer(sensor, socket);  // deletes itself when the conversation ends
+                new TcpPeer(sensor, socket, parser.isSet(floodOpt));  // deletes itself when the conversation ends
         });
         printLine(QStringLiteral("TCP 127.0.0.1 %1").arg(server.serverPort()));
     }
 
     std::unique_ptr<PtyPeer> pty;
     if (parser.isSet(ptyOpt)) {
-        pty = std::make_unique<PtyPeer>(sensor);
+        pty = std::make_unique<PtyPeer>(sensor, parser.isSet(floodOpt));
         const QString path = pty->open();
         if (path.isEmpty())
             return 1;
