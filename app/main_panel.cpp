@@ -5,6 +5,7 @@
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
 #include "link/sensor_link.h"
+#include "link/upload_button.h"
 #include "storage/settings_panel.h"
 
 namespace korvalix {
@@ -13,6 +14,9 @@ KORVALIX_CALLBACK(CBF_MAINP)(const ui::EventInfo& e)
 {
     auto& s = app();
     if (e.event == ui::Event::Close) {
+        // An upload stopped halfway leaves the sensor with mixed tables.
+        if (!ConfirmCloseDuringUpload())
+            return 0;
         StorePanelSettings();
         s.quitRequested = true;
         // A wait for the sensor may be running underneath: end it, so that the
