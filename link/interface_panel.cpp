@@ -10,7 +10,6 @@
 #include "app/ui_platform/ui.h"
 #include "link/connection.h"
 #include "link/sensor_link.h"
-#include "link/sensor_wait.h"
 #include "storage/settings_panel.h"
 
 namespace korvalix {

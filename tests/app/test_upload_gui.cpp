@@ -263,6 +263,7 @@ TEST_F(Upload, ClosingDuringTheWaitEndsTheProgramCleanly)
 // on to its own end: all tables when the sensor answers, the time limit when
 // it never does.
 struct CloseCase {
+    const char* name;
     const char* fault;  // applied to request 4, the second table
     const char* result;
     int frames;
@@ -290,8 +291,9 @@ TEST_P(UploadClosedAnsweredNo, LetsTheUploadFinish)
 }
 
 INSTANTIATE_TEST_SUITE_P(Upload, UploadClosedAnsweredNo,
-                         ::testing::Values(CloseCase{"delay=1500", "SUCCESS", 5},
-                                           CloseCase{"no-reply-to=4", "FAILURE", 4}));
+                         ::testing::Values(CloseCase{"SensorAnswersLate", "delay=1500", "SUCCESS", 5},
+                                           CloseCase{"SensorNeverAnswers", "no-reply-to=4", "FAILURE", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Measured: with a slow sensor, a new set point, an equation file or another
 // sensor model during the waits mixed old and new tables and once wrote
