@@ -52,6 +52,13 @@ struct AppState {
 
     std::unique_ptr<SensorLink> link;
 
+    // The upload in progress: closing the panel asks first.
+    struct UploadProgress {
+        bool running = false;
+        int written = 0;  // tables the sensor accepted
+        int total = 0;
+    } upload;
+
     // Set when the main panel was closed, possibly while a callback still waits;
     // the event loop is then not (re)entered.
     bool quitRequested = false;

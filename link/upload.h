@@ -21,7 +21,11 @@ using CfTableSet = std::array<std::array<std::uint16_t, 100>, 6>;
 // sensor accepted. With no sensor model (ChannelCount 0) nothing is sent.
 // While the link is busy or shut down nothing is sent either, and the result
 // is ParameterRequestFailed.
-UploadOutcome SendPara(SensorLink& link, const ChannelLayout& layout, const CfTableSet& cf,
+//
+// The layout and the tables are taken by value: the panels stay live during
+// the waits, and whatever changes there (set point, equation file, sensor
+// model) must not reach the tables still to be sent.
+UploadOutcome SendPara(SensorLink& link, ChannelLayout layout, CfTableSet cf,
                        const std::function<void(double)>& onTableAccepted);
 
 }  // namespace korvalix

@@ -6,6 +6,7 @@
 #include "app/ui_platform/ui.h"
 #include "link/panel/connection.h"
 #include "link/sensor_link.h"
+#include "link/panel/upload_button.h"
 #include "storage/panel/settings_panel.h"
 
 namespace korvalix {
@@ -14,6 +15,9 @@ KORVALIX_CALLBACK(CBF_MAINP)(const ui::EventInfo& e)
 {
     auto& s = app();
     if (e.event == ui::Event::Close) {
+        // An upload stopped halfway leaves the sensor with mixed tables.
+        if (!ConfirmCloseDuringUpload())
+            return 0;
         ReadConnectionControls();
         StorePanelSettings();
         s.quitRequested = true;

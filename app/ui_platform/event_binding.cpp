@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -90,14 +91,28 @@ private:
         if (auto* b = qobject_cast<QAbstractButton*>(control_)) {
             connect(b, &QAbstractButton::clicked, this, [this] { send(Event::Commit); });
         } else if (auto* c = qobject_cast<QComboBox*>(control_)) {
-            connect(c, &QComboBox::activated, this, [this] { send(Event::Commit); });
             // An editable list commits typed text on Enter; picking an item is
             // an activation (never inserted by the list itself: the callback
             // keeps the history).
             if (c->isEditable()) {
                 c->setInsertPolicy(QComboBox::NoInsert);
-                connect(c->lineEdit(), &QLineEdit::returnPressed, this, [this] { send(Event::Commit); });
+                // "HOST" and "host" are different entries: the list's own
+                // completion and matching must not turn one into the other.
+                if (c->completer())
+                    c->completer()->setCaseSensitivity(Qt::CaseSensitive);
+                connect(c->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+                    enterPending_ = true;
+                    send(Event::Commit);
+                });
+                // After Enter the list activates the item equal to the text on
+                // its own (in its handler of editingFinished, which runs before
+                // this one): that is the same commit, not a second.
+                connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this] { enterPending_ = false; });
             }
+            connect(c, &QComboBox::activated, this, [this] {
+                if (!enterPending_)
+                    send(Event::Commit);
+            });
         } else if (auto* s = qobject_cast<QSpinBox*>(control_)) {
             // Typing commits on Enter or leaving the field, not on every key.
             s->setKeyboardTracking(false);
@@ -144,6 +159,7 @@ private:
     QtPanel* panel_;
     QString name_;
     bool graph_;
+    bool enterPending_ = false;  // Enter has committed; the list's own activation follows
     QVariant baseline_;
 };
 

@@ -25,6 +25,11 @@ void setWaitCursor(bool on)
         QApplication::restoreOverrideCursor();
 }
 
+bool isWaitCursorOn()
+{
+    return waitCursorOn;
+}
+
 void processSystemEvents()
 {
     QCoreApplication::processEvents();

@@ -26,12 +26,15 @@ public:
     void message(const QString& title, const QString& text) override
     {
         QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, dialogParent());
+        // Texts quote file names and file content: never read them as markup.
+        box.setTextFormat(Qt::PlainText);
         box.exec();
     }
 
     bool confirm(const QString& title, const QString& text) override
     {
         QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, dialogParent());
+        box.setTextFormat(Qt::PlainText);
         box.setDefaultButton(QMessageBox::No);
         return box.exec() == QMessageBox::Yes;
     }
@@ -77,6 +80,27 @@ PopupHandler& handler()
     return h ? *h : dialogs;
 }
 
+// The wait cursor says "nothing to do but wait"; a popup asks for an answer.
+// It is off while the popup is up and back on afterwards.
+class WaitCursorPause {
+public:
+    WaitCursorPause() : wasOn_(isWaitCursorOn())
+    {
+        if (wasOn_)
+            setWaitCursor(false);
+    }
+    ~WaitCursorPause()
+    {
+        if (wasOn_)
+            setWaitCursor(true);
+    }
+    WaitCursorPause(const WaitCursorPause&) = delete;
+    WaitCursorPause& operator=(const WaitCursorPause&) = delete;
+
+private:
+    bool wasOn_;
+};
+
 }  // namespace
 
 void setPopupHandler(PopupHandler* h)
@@ -86,16 +110,19 @@ void setPopupHandler(PopupHandler* h)
 
 void messagePopup(const QString& title, const QString& text)
 {
+    const WaitCursorPause pause;
     handler().message(title, text);
 }
 
 bool confirmPopup(const QString& title, const QString& text)
 {
+    const WaitCursorPause pause;
     return handler().confirm(title, text);
 }
 
 FileAnswer fileSelectPopup(const FileRequest& req)
 {
+    const WaitCursorPause pause;
     return handler().selectFile(req);
 }
 

@@ -200,7 +200,9 @@ void messagePopup(const QString& title, const QString& text);
 bool confirmPopup(const QString& title, const QString& text);
 FileAnswer fileSelectPopup(const FileRequest&);
 
+// The wait cursor; it is off while a popup is up.
 void setWaitCursor(bool on);
+bool isWaitCursorOn();
 void processSystemEvents();
 void quitUserInterface(int code);
 // Forgets a quit asked for before the loop ran, for a fresh start of the

@@ -6,6 +6,7 @@
 #include "app/ui_platform/ui.h"
 #include "link/com_ports.h"
 #include "link/sensor_link.h"
+#include "link/panel/sensor_wait.h"
 
 namespace korvalix {
 
@@ -78,8 +79,10 @@ void TryToConnect()
     auto& s = app();
     SensorLink& link = *s.link;
     // The link's buffers belong to the exchange that is waiting.
-    if (link.busy())
+    if (link.busy()) {
+        SayLinkBusy();
         return;
+    }
     link.CloseCom();
     SetStatusTexts(QStringLiteral("TRY"));
 
@@ -100,6 +103,7 @@ void TryToConnect()
     if (link.settings.ComProtocol == 1) {
         s.mainPanel->setCtrlVisible(ctl::COMPORT_DISPLAY, false);
         s.mainPanel->setCtrlVisible(ctl::SERVER_DISPLAY, true);
+        SensorWaitScope wait;  // the server connect waits
         link.InitTCP_IP();
     }
     if (link.conn.OpenResult >= 0)
@@ -109,7 +113,14 @@ void TryToConnect()
 int CheckComLine()
 {
     auto& s = app();
-    if (s.link->RequestFirmwareString() != 1)
+    int answered = -1;
+    {
+        // Ends before the accept button is undimmed: the wait gives back the
+        // state it found, the answer decides the rest.
+        SensorWaitScope wait;
+        answered = s.link->RequestFirmwareString();
+    }
+    if (answered != 1 || !s.mainPanel)
         return -1;
     SetStatusTexts(QString::fromStdString(s.link->conn.FirmwareString));
     s.interfacePanel->setDimmed(ctl::BTN_ACCEPT, false);

@@ -66,14 +66,9 @@ KORVALIX_CALLBACK(CBF_ButtonConnect)(const ui::EventInfo& e)
 KORVALIX_CALLBACK(CBF_ButtonTryToConnect)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit) {
-        // Refused while another exchange waits for the sensor.
-        if (app().link->busy())
-            return 0;
-        Iface().setDimmed(ctl::BTN_TEST, true);
+        // Refused while another exchange waits for the sensor; the waits of
+        // the attempt dim the test button with the other settings.
         TryToConnect();
-        // The main panel may have been closed during the attempt.
-        if (app().interfacePanel)
-            Iface().setDimmed(ctl::BTN_TEST, false);
     } else if (e.event == ui::Event::RightClick) {
         ShowHelp(QStringLiteral("CBF_ButtonTryToConnect"));
     }

@@ -1,12 +1,18 @@
 // The upload button: recompute the CF tables from what the main panel shows,
 // write them into the sensor and show progress and outcome.
 
+#include "link/panel/upload_button.h"
+
+#include "analysis/table_check.h"
 #include "app/controls.h"
 #include "app/measurement.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
 #include "link/sensor_link.h"
+#include "link/panel/sensor_wait.h"
 #include "link/upload.h"
+
+#include <algorithm>
 
 namespace korvalix {
 
@@ -21,7 +27,35 @@ void ShowProgress(double value)
     app().mainPanel->setInt(ctl::UPLOAD_PROGRESS_BAR, static_cast<int>(value));
 }
 
+// A table of zeros would leave the sensor uncompensated while the panel says
+// "SUCCESS": refuse the whole upload and say which channel and why.
+bool TablesUsable(const ChannelLayout& layout)
+{
+    const auto& s = app();
+    const auto setPoint = static_cast<std::uint16_t>(s.mainPanel->intValue(ctl::SETPOINT_TEMP));
+    const UnusableTable bad = FindUnusableTable(s.tl, setPoint, layout.ChannelCount, layout.CfSendCount);
+    if (bad.channel < 0)
+        return true;
+    ui::messagePopup(QStringLiteral("ATTENTION!"),
+                     QStringLiteral("No table was sent: the CF table of channel CH%1 cannot be computed, \n"
+                                    "%2.\nCheck the coefficients of this channel and try again!")
+                         .arg(bad.channel)
+                         .arg(QString::fromStdString(bad.cause)));
+    return false;
+}
+
 }  // namespace
+
+bool ConfirmCloseDuringUpload()
+{
+    const auto& upload = app().upload;
+    if (!upload.running)
+        return true;
+    return ui::confirmPopup(QStringLiteral("ATTENTION!"),
+                            QStringLiteral("An upload is in progress: %1 of %2 tables written. Stop it and close?")
+                                .arg(upload.written)
+                                .arg(upload.total));
+}
 
 KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
 {
@@ -29,15 +63,36 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
         return 0;
     auto& s = app();
     // One exchange at a time: the link's buffers belong to the one waiting.
-    if (s.link->busy())
+    if (s.link->busy()) {
+        SayLinkBusy();
         return 0;
+    }
     ui::Panel& main = *s.mainPanel;
     main.setText(ctl::UPLOAD_RESULT, QStringLiteral("TRY TO SAVE"));
     main.setColour(ctl::UPLOAD_LED, kUploadRunning);
     CalcCurves();
     CalcCfCurves();
 
-    const UploadOutcome outcome = SendPara(*s.link, s.layout, s.cf, [](double progress) { ShowProgress(progress); });
+    // What the panel shows at the press is what goes out; the panels stay live
+    // during the waits, and nothing changed there reaches this upload.
+    const ChannelLayout layout = s.layout;
+    const CfTableSet cf = s.cf;
+    if (!TablesUsable(layout)) {
+        main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
+        main.setColour(ctl::UPLOAD_LED, kUploadIdle);
+        return 0;
+    }
+
+    UploadOutcome outcome;
+    {
+        SensorWaitScope wait;
+        s.upload = {true, 0, std::min<int>(layout.ChannelCount, kMaxChannels)};
+        outcome = SendPara(*s.link, layout, cf, [](double progress) {
+            ++app().upload.written;
+            ShowProgress(progress);
+        });
+        s.upload.running = false;
+    }
     if (!s.mainPanel)  // the program was closed during the upload
         return 0;
     switch (outcome) {

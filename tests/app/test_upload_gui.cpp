@@ -3,12 +3,17 @@
 
 #include "app_fixture.h"
 
+#include "link/frames/frames.h"
 #include "link/sensor_link.h"
+#include "link/panel/upload_button.h"
+#include "storage/equation_file.h"
 
+#include <QDoubleSpinBox>
 #include <QElapsedTimer>
 #include <QTimer>
 
 #include <cmath>
+#include <limits>
 #include <cstdint>
 
 using namespace korvalix;
@@ -25,6 +30,31 @@ QString TableHex(const std::array<std::uint16_t, 100>& table)
         bytes << QStringLiteral("%1").arg(table[i] >> 8, 2, 16, QLatin1Char('0')).toUpper();
     }
     return bytes.join(' ');
+}
+
+// Hex text of a whole frame as the simulator logs it.
+QString Hex(const std::vector<std::uint8_t>& bytes)
+{
+    QStringList out;
+    for (const std::uint8_t b : bytes)
+        out << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    return out.join(' ');
+}
+
+// The parameter request and the table write the program must have sent,
+// built here from the parameter number and the table: header CRCs included.
+QString ParameterFrame(std::uint16_t parameter)
+{
+    return Hex(BuildFrame(kCmdParameter, parameter, {}));
+}
+QString TableFrame(std::uint16_t parameter, const std::array<std::uint16_t, 100>& table)
+{
+    std::vector<std::uint8_t> data;
+    for (int i = 0; i < 80; ++i) {
+        data.push_back(std::uint8_t(table[i] & 0xFF));
+        data.push_back(std::uint8_t(table[i] >> 8));
+    }
+    return Hex(BuildFrame(kCmdTableWrite, parameter, data));
 }
 
 // The CF table of one channel computed here from the coefficients, independently
@@ -70,37 +100,34 @@ TEST_F(Upload, OneChannelModel)
     EXPECT_EQ(main().colour(ctl::UPLOAD_LED), 0xE0E0E0u);
     const QStringList frames = sim.received();
     ASSERT_EQ(frames.size(), 3);  // identification, parameter request, one table
-    EXPECT_EQ(frames[1], "55 B4 00 14 00 00 AA " + frames[1].right(2));
-    EXPECT_TRUE(frames[2].startsWith("55 B6 00 14 A0 00 ")) << frames[2].toStdString();
-    EXPECT_EQ(frames[2].split(' ').size(), 168);
+    EXPECT_EQ(frames[1], ParameterFrame(0x1400));
+    std::array<std::uint16_t, 100> all1024;
+    all1024.fill(1024);
+    EXPECT_EQ(frames[2], TableFrame(0x1400, all1024));
 }
 
 TEST_F(Upload, ThreeChannelsProgressAndTheTableBytes)
 {
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=40"});
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
-    // Sample what the technician sees while the replies come in.
-    std::vector<double> seen;
-    QString ledWhileRunning;
-    QTimer sampler;
-    sampler.setInterval(5);
-    QObject::connect(&sampler, &QTimer::timeout, [&] {
-        const double p = main().doubleValue(ctl::UPLOAD_PROGRESS);
-        if (seen.empty() || seen.back() != p)
-            seen.push_back(p);
-        if (main().colour(ctl::UPLOAD_LED) == 0xFF0000u)
-            ledWhileRunning = "red";
+    // Every value the program writes into the progress display, and the
+    // indicator's colour at that moment: no sampling, so a busy machine
+    // cannot make a step look missing.
+    auto* progress = main().widget()->findChild<QDoubleSpinBox*>(ctl::UPLOAD_PROGRESS);
+    ASSERT_NE(progress, nullptr);
+    std::vector<double> written;
+    std::vector<ui::Rgb> ledAtStep;
+    QObject::connect(progress, &QDoubleSpinBox::valueChanged, [&](double p) {
+        written.push_back(p);
+        ledAtStep.push_back(main().colour(ctl::UPLOAD_LED));
     });
-    sampler.start();
     upload();
-    sampler.stop();
+    QObject::disconnect(progress, nullptr, nullptr, nullptr);
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
-    EXPECT_EQ(ledWhileRunning, "red");
-    // 900 is written after the last reply and replaced by 0.0 before any
-    // event runs, so the sampler sees the steps up to 600 (the core tests
-    // check the full sequence).
-    EXPECT_EQ(seen, (std::vector<double>{0.0, 300.0, 600.0}));
+    EXPECT_EQ(written, (std::vector<double>{300.0, 600.0, 900.0, 0.0}));
+    EXPECT_EQ(ledAtStep, (std::vector<ui::Rgb>{0xFF0000u, 0xFF0000u, 0xFF0000u, 0xFF0000u}));
     EXPECT_EQ(main().doubleValue(ctl::UPLOAD_PROGRESS), 0.0);
+    EXPECT_EQ(main().colour(ctl::UPLOAD_LED), 0xE0E0E0u);
 
     const QStringList frames = sim.received();
     ASSERT_EQ(frames.size(), 5);
@@ -179,8 +206,10 @@ TEST_F(Upload, OverThePseudoTerminal)
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
     const QStringList frames = sim.received();
     ASSERT_EQ(frames.size(), 3);
-    EXPECT_EQ(frames[1], "55 B4 00 14 00 00 AA " + frames[1].right(2));
-    EXPECT_TRUE(frames[2].startsWith("55 B6 00 14 A0 00 "));
+    EXPECT_EQ(frames[1], ParameterFrame(0x1400));
+    std::array<std::uint16_t, 100> all1024;
+    all1024.fill(1024);
+    EXPECT_EQ(frames[2], TableFrame(0x1400, all1024));
 }
 
 // The road of one compensation: data file, fit, set point, upload, and the
@@ -213,10 +242,14 @@ TEST_F(Upload, ClosingDuringTheWaitEndsTheProgramCleanly)
 {
     // Request 2 (the parameter request) is answered only after 2.5 s.
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=2500", "--fault-on", "2"});
+    popups.confirmAnswers.push_back(true);
     QTimer::singleShot(0, [&] { main().fire(ctl::BTN_UPLOAD, ui::Event::Commit); });
     QTimer::singleShot(300, [&] { main().fire(QString(), ui::Event::Close); });
     EXPECT_EQ(ui::runUserInterface(), 0);
     EXPECT_TRUE(app().quitRequested);
+    ASSERT_EQ(popups.shown.size(), 1u);
+    EXPECT_EQ(popups.shown[0].kind, "confirm");
+    EXPECT_EQ(popups.shown[0].text, "An upload is in progress: 0 of 3 tables written. Stop it and close?");
     EXPECT_TRUE(QFile::exists(dir.filePath(kSettingsFile)));
     // Wait out the late reply: still no table goes out.
     QElapsedTimer t;
@@ -224,4 +257,212 @@ TEST_F(Upload, ClosingDuringTheWaitEndsTheProgramCleanly)
     while (t.elapsed() < 2800)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     EXPECT_EQ(sim.received().size(), 2);
+}
+
+// Closing while a table waits for its reply asks first; No lets the upload go
+// on to its own end: all tables when the sensor answers, the time limit when
+// it never does.
+struct CloseCase {
+    const char* name;
+    const char* fault;  // applied to request 4, the second table
+    const char* result;
+    int frames;
+};
+
+class UploadClosedAnsweredNo : public Upload, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(UploadClosedAnsweredNo, LetsTheUploadFinish)
+{
+    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", GetParam().fault, "--fault-on", "4"});
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
+    popups.confirmAnswers.push_back(false);
+    QTimer::singleShot(500, [&] { main().fire(QString(), ui::Event::Close); });
+    upload();
+    ASSERT_EQ(popups.shown.size(), 1u);
+    EXPECT_EQ(popups.shown[0].kind, "confirm");
+    EXPECT_EQ(popups.shown[0].text, "An upload is in progress: 1 of 3 tables written. Stop it and close?");
+    EXPECT_FALSE(app().quitRequested);
+    EXPECT_FALSE(app().link->isShutDown());
+    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), GetParam().result);
+    EXPECT_EQ(sim.received().size(), GetParam().frames);
+    // Idle again: closing now asks nothing.
+    EXPECT_TRUE(ConfirmCloseDuringUpload());
+    EXPECT_EQ(popups.shown.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Upload, UploadClosedAnsweredNo,
+                         ::testing::Values(CloseCase{"SensorAnswersLate", "delay=1500", "SUCCESS", 5},
+                                           CloseCase{"SensorNeverAnswers", "no-reply-to=4", "FAILURE", 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Measured: with a slow sensor, a new set point, an equation file or another
+// sensor model during the waits mixed old and new tables and once wrote
+// channel 1's table under the two-channel model's parameter 0x1450. What the
+// sensor gets must be the tables and parameters of the moment of the press.
+TEST_F(Upload, SendsTheTablesOfThePressWhateverChangesDuringTheWaits)
+{
+    // Every reply 400 ms late: request 2 is the parameter request, 3..5 the tables.
+    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=400"});
+    ASSERT_EQ(app().layout.ChannelCount, 3);
+    for (int k = 0; k < 3; ++k) {
+        main().setDouble(ctl::coeff(0, k), 1000.0 + 50 * k);
+        main().setDouble(ctl::coeff(1, k), -1.25 + 0.5 * k);
+        main().setDouble(ctl::coeff(2, k), 0.01);
+    }
+    main().setInt(ctl::SETPOINT_TEMP, 30);
+    main().fire(ctl::BTN_CALC_CURVES, ui::Event::Commit);
+    main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
+    const CfTables atPress = app().cf;
+    const ChannelLayout layoutAtPress = app().layout;
+
+    EquationCoefficients other{};
+    for (auto& channel : other)
+        channel = {800.0, 2.0, 0.0, 0.0, 0.0};
+    const QString equation = dir.filePath("other.equ");
+    ASSERT_EQ(WriteEquationFile(equation.toStdString(), other), 0);
+    popups.fileAnswers.push_back({1, equation});
+
+    QTimer::singleShot(200, [&] {  // while the parameter request waits
+        main().setInt(ctl::SETPOINT_TEMP, 60);
+        main().fire(ctl::SETPOINT_TEMP, ui::Event::Commit);
+        main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
+    });
+    QTimer::singleShot(600, [&] {  // while the first table waits
+        main().fire(ctl::BTN_LOAD_EQU, ui::Event::Commit);
+        main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
+    });
+    QTimer::singleShot(1000, [&] { selectModel(600); });  // while the second table waits
+    upload();
+    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+
+    const QStringList frames = sim.received();
+    ASSERT_EQ(frames.size(), 5);
+    EXPECT_EQ(frames[1], ParameterFrame(0x1600));
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(frames[2 + k], TableFrame(layoutAtPress.TableParamNo[k], atPress[k])) << "channel " << k;
+    EXPECT_EQ(layoutAtPress.TableParamNo[1], 0x1650);
+    // The changes did happen: the panel now holds other tables and another layout.
+    EXPECT_NE(app().cf[0], atPress[0]);
+    EXPECT_EQ(app().layout.TableParamNo[1], 0x1450);
+}
+
+namespace {
+
+// The controls a wait for the sensor must dim, as (main panel?, name).
+std::vector<std::pair<bool, QString>> WaitDimmed()
+{
+    std::vector<std::pair<bool, QString>> list{
+        {true, ctl::SENSOR_SELECT}, {true, ctl::BTN_LOAD_DATA},   {true, ctl::BTN_LOAD_EQU},
+        {true, ctl::BTN_SAVE_EQU},  {true, ctl::BTN_RESET_COEFF}, {true, ctl::BTN_CALC_CURVES},
+        {true, ctl::BTN_CALC_CF},   {true, ctl::SETPOINT_TEMP},   {true, ctl::BTN_UPLOAD},
+        {false, ctl::PROTOCOL},     {false, ctl::COMPORT},        {false, ctl::SERVER_ADDRESS},
+        {false, ctl::PORT_NUMBER},  {false, ctl::BTN_TEST},       {false, ctl::BTN_ACCEPT}};
+    for (int k = 0; k < 6; ++k)
+        list.emplace_back(true, QStringLiteral("TAB_DATA#%1/POTENCY").arg(k));
+    return list;
+}
+
+}  // namespace
+
+// Upload, connect test, and an upload that ends at the time limit: during each
+// wait the controls are dimmed, and afterwards they are as before.
+TEST_F(Upload, ControlsAreDimmedDuringEveryWaitAndComeBackAfter)
+{
+    // Requests 2..5: an upload; 6: the connect test; 7: a parameter request never answered.
+    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=300", "--fault", "no-reply-to=7"});
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
+    iface().setDimmed(ctl::BAUDRATE, true);  // dimmed before: stays dimmed
+    auto state = [&] {
+        std::vector<bool> dimmed;
+        for (const auto& [onMain, name] : WaitDimmed())
+            dimmed.push_back((onMain ? main() : iface()).isDimmed(name));
+        return dimmed;
+    };
+    const std::vector<bool> before = state();
+    ASSERT_FALSE(iface().isDimmed(ctl::BTN_ACCEPT));
+
+    const struct {
+        const char* name;
+        ui::Panel* panel;
+        QString button;
+        const char* status;  // status text after the wait
+    } waits[]{
+        {"upload", &main(), ctl::BTN_UPLOAD, "LUMAVEX3 V1.07"},
+        {"connect test", &iface(), ctl::BTN_TEST, "LUMAVEX3 V1.07"},
+        {"upload at the time limit", &main(), ctl::BTN_UPLOAD, "TIMEOUT"},
+    };
+    for (const auto& w : waits) {
+        SCOPED_TRACE(w.name);
+        std::vector<QString> undimmedDuring;
+        bool sampled = false;
+        QTimer::singleShot(150, [&] {
+            sampled = true;
+            for (const auto& [onMain, name] : WaitDimmed())
+                if (!(onMain ? main() : iface()).isDimmed(name))
+                    undimmedDuring.push_back(name);
+        });
+        w.panel->fire(w.button, ui::Event::Commit);
+        EXPECT_TRUE(sampled);
+        EXPECT_EQ(undimmedDuring, std::vector<QString>{});
+        EXPECT_EQ(state(), before);
+        EXPECT_TRUE(iface().isDimmed(ctl::BAUDRATE));
+        EXPECT_EQ(main().text(ctl::STATUS_TEXT), w.status);
+    }
+    EXPECT_EQ(sim.received().size(), 7);
+}
+
+// A press refused because an exchange waits says so on both status lines;
+// the text comes back when the wait ends.
+TEST_F(Upload, PressesRefusedWhileTheLinkIsBusySaySo)
+{
+    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=300"});
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
+    QStringList statusAfter;
+    QTimer::singleShot(150, [&] {
+        for (auto [panel, button] : {std::pair{&main(), ctl::BTN_UPLOAD}, std::pair{&iface(), ctl::BTN_TEST}}) {
+            main().setText(ctl::STATUS_TEXT, "LUMAVEX3 V1.07");
+            panel->fire(button, ui::Event::Commit);
+            statusAfter << main().text(ctl::STATUS_TEXT) << iface().text(ctl::STATUS_TEXT);
+        }
+    });
+    upload();
+    EXPECT_EQ(statusAfter, (QStringList{"LINK BUSY", "LINK BUSY", "LINK BUSY", "LINK BUSY"}));
+    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    EXPECT_EQ(main().text(ctl::STATUS_TEXT), "LUMAVEX3 V1.07");
+    EXPECT_EQ(iface().text(ctl::STATUS_TEXT), "LUMAVEX3 V1.07");
+    EXPECT_EQ(sim.received().size(), 5);  // one identification, one upload
+}
+
+// Measured: an "Inf" or 1e308 coefficient gave tables of zeros that were
+// uploaded and reported as "SUCCESS".
+TEST_F(Upload, AComputationWithoutAUsableTableSendsNothing)
+{
+    startConnected({"--firmware", "LUMAVEX3 V1.07"});
+    const struct {
+        int power, channel;
+        double value;
+        const char* cause;
+    } cases[]{
+        {4, 1, 1e308, "TL value at 2"},
+        {0, 2, std::numeric_limits<double>::infinity(), "not a finite number"},
+        {0, 0, 1e308, "too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cause);
+        popups.shown.clear();
+        main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
+        main().setDouble(ctl::coeff(c.power, c.channel), c.value);
+        upload();
+        EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
+        EXPECT_EQ(main().colour(ctl::UPLOAD_LED), 0xE0E0E0u);
+        ASSERT_EQ(popups.messages().size(), 1u);
+        EXPECT_EQ(popups.messages()[0].title, "ATTENTION!");
+        EXPECT_TRUE(popups.messages()[0].text.contains(QStringLiteral("channel CH%1").arg(c.channel)));
+        EXPECT_TRUE(popups.messages()[0].text.contains(c.cause)) << popups.messages()[0].text.toStdString();
+        EXPECT_EQ(sim.received().size(), 1);  // the identification only
+    }
+    // The coefficients mended, the upload goes out.
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
+    upload();
+    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
 }

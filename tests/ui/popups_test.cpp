@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -39,6 +40,31 @@ public:
     std::vector<ui::FileRequest> requests;
     ui::FileAnswer file{2, "/tmp/equation.equ"};
 };
+
+// A popup under a wait cursor asks for an answer: the cursor is an arrow
+// while it is up and the wait cursor again afterwards.
+TEST(UiPopupSeamTest, WaitCursorIsOffWhileAPopupAsks)
+{
+    class CursorWatch final : public ui::PopupHandler {
+    public:
+        void message(const QString&, const QString&) override { note(); }
+        bool confirm(const QString&, const QString&) override { return note(), true; }
+        ui::FileAnswer selectFile(const ui::FileRequest&) override { return note(), ui::FileAnswer{}; }
+        void note() { waitingDuring.push_back(ui::isWaitCursorOn() || QApplication::overrideCursor() != nullptr); }
+        std::vector<bool> waitingDuring;
+    } watch;
+    ui::setPopupHandler(&watch);
+    ui::setWaitCursor(true);
+    ui::messagePopup("ATTENTION!", "no data rows found");
+    ui::confirmPopup("ATTENTION!", "Proceed?");
+    ui::fileSelectPopup({});
+    const bool waitingAfter = ui::isWaitCursorOn() && QApplication::overrideCursor() != nullptr;
+    ui::setWaitCursor(false);
+    ui::setPopupHandler(nullptr);
+    EXPECT_EQ(watch.waitingDuring, (std::vector<bool>{false, false, false}));
+    EXPECT_TRUE(waitingAfter);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
 
 TEST(UiPopupSeamTest, ScriptedHandlerAnswersEveryPopup)
 {
@@ -81,16 +107,19 @@ void whenDialogUp(std::function<void(QWidget*)> act)
 TEST(UiRealPopupsTest, MessageAndConfirmUseMessageBoxes)
 {
     QString seenTitle, seenText;
+    Qt::TextFormat format = Qt::AutoText;
     whenDialogUp([&](QWidget* w) {
         auto* box = qobject_cast<QMessageBox*>(w);
         ASSERT_NE(box, nullptr);
         seenTitle = box->windowTitle();
         seenText = box->text();
+        format = box->textFormat();
         box->button(QMessageBox::Ok)->click();
     });
     ui::messagePopup("INFO!", " Try to connect sensor.");
     EXPECT_EQ(seenTitle, "INFO!");
     EXPECT_EQ(seenText, " Try to connect sensor.");
+    EXPECT_EQ(format, Qt::PlainText);
 
     for (const bool yes : {true, false}) {
         whenDialogUp([yes](QWidget* w) {
@@ -99,6 +128,33 @@ TEST(UiRealPopupsTest, MessageAndConfirmUseMessageBoxes)
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
         EXPECT_EQ(ui::confirmPopup("ATTENTION!", "Proceed?"), yes);
+    }
+}
+
+// A file name or file content quoted in a popup is shown as it is, never
+// read as markup (a file named "<b>run</b>.dat" shows its angle brackets).
+TEST(UiRealPopupsTest, PopupTextIsPlainText)
+{
+    const QString quoted = "Line 3 of <img src=x>run<b>1</b>.dat: unexpected \"<html>\"";
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "confirm" : "message");
+        Qt::TextFormat format = Qt::AutoText;
+        QString shown;
+        whenDialogUp([&](QWidget* w) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            ASSERT_NE(box, nullptr);
+            format = box->textFormat();
+            auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(label, nullptr);
+            shown = label->textFormat() == Qt::PlainText ? label->text() : QString();
+            box->button(confirm ? QMessageBox::No : QMessageBox::Ok)->click();
+        });
+        if (confirm)
+            ui::confirmPopup("ATTENTION!", quoted);
+        else
+            ui::messagePopup("ATTENTION!", quoted);
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(shown, quoted);
     }
 }
 

@@ -253,6 +253,34 @@ TEST_F(UiUserEventsTest, TextFieldsCommitChangedText)
     EXPECT_EQ(iface_->text(ctl::SERVER_ADDRESS), "older.example");
 }
 
+// Measured: the list matched its history without case, so Enter on "HOST"
+// put the entry "host" in its place, and Enter on text equal to an entry
+// other than the current one committed twice.
+TEST_F(UiUserEventsTest, AddressEnterCommitsOnceExactlyWhatWasTyped)
+{
+    showActive(*iface_);
+    auto* address = as<QComboBox>(*iface_, ctl::SERVER_ADDRESS);
+    for (const QString typed : {"HOST", "host", "Other"}) {
+        SCOPED_TRACE(typed.toStdString());
+        iface_->deleteComboItems(ctl::SERVER_ADDRESS, 0, -1);
+        iface_->insertComboItem(ctl::SERVER_ADDRESS, 0, "host");
+        iface_->insertComboItem(ctl::SERVER_ADDRESS, 0, "other");
+        iface_->setText(ctl::SERVER_ADDRESS, "other");
+        address->lineEdit()->setFocus();
+        address->lineEdit()->selectAll();
+        calls().clear();
+        // Keys go where the user's keys go: to the widget that has the focus.
+        QWidget* typing = QApplication::focusWidget();
+        ASSERT_TRUE(typing == address || typing == address->lineEdit());
+        QTest::keyClicks(typing, typed);
+        QTest::keyClick(typing, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(countOf("CBF_StringIpAdress", ui::Event::Commit), 1);
+        EXPECT_EQ(iface_->text(ctl::SERVER_ADDRESS), typed);
+        EXPECT_EQ(iface_->comboItemCount(ctl::SERVER_ADDRESS), 2);
+    }
+}
+
 TEST_F(UiUserEventsTest, RingCommitsWhenTheUserPicks)
 {
     showActive(*iface_);

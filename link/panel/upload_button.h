@@ -1,0 +1,10 @@
+#pragma once
+// The upload button's side of closing the main panel.
+
+namespace korvalix {
+
+// True when the main panel may close: no upload is in progress, or the
+// technician agreed to stop it ("k of n tables written", default No).
+bool ConfirmCloseDuringUpload();
+
+}  // namespace korvalix
