@@ -1,13 +1,16 @@
 #pragma once
 // Moves the settings file's values to and from the panels.
 
+#include <string>
+
 namespace korvalix {
 
 // Geometry, remembered paths, address history and potencies; before the main panel is shown.
 void LoadPanelSettings();
 // The connection settings, put on the interface panel.
 void GetConnectionSettingsFromFile();
-// Writes the whole file anew from the panels.
-void StorePanelSettings();
+// Writes the whole file anew from the panels. Returns empty on success, else
+// the text for a popup naming the file and the reason.
+std::string StorePanelSettings();
 
 }  // namespace korvalix
