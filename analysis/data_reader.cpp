@@ -202,20 +202,27 @@ Outcome ReadRows(TokenCursor& tokens, RowPosition& at, const RowShape& shape, Me
         at = {row, index};
         return outcome;
     };
-    for (; row < kTableRows; ++row, index = 0) {
-        for (; index < shape.tokensPerRow; ++index) {
-            const int column = index - kLeadingTextTokens;
-            if (column < 0 || column >= shape.numericTokens) {
-                // Date, time and trailing tokens are read and ignored.
-                const std::string_view token = tokens.Next();
-                if (token.empty())
-                    return stop(Outcome::TokensUsedUp);
-                if (token.size() > kLongestDataToken) {
-                    bad = TooLong(row + 1, token);
-                    return stop(Outcome::Bad);
-                }
-                continue;
+    const int numericEnd = kLeadingTextTokens + shape.numericTokens;
+    // Each phase of a row starts where `index` stands, so a row the window cut
+    // goes on where it stopped.
+    const auto skipText = [&](int end) {
+        for (; index < end; ++index) {
+            // Date, time and trailing tokens are read and ignored.
+            const std::string_view token = tokens.Next();
+            if (token.empty())
+                return Outcome::TokensUsedUp;
+            if (token.size() > kLongestDataToken) {
+                bad = TooLong(row + 1, token);
+                return Outcome::Bad;
             }
+        }
+        return Outcome::TableFull;  // i.e. not stopped
+    };
+    for (; row < kTableRows; ++row, index = 0) {
+        if (const Outcome outcome = skipText(kLeadingTextTokens); outcome != Outcome::TableFull)
+            return stop(outcome);
+        for (; index < numericEnd; ++index) {
+            const int column = index - kLeadingTextTokens;
             const bool isReal = shape.mixedRow && column >= kFirstRealColumn && column <= kLastRealColumn;
             std::string_view token;
             NumberCheck check;
@@ -246,6 +253,8 @@ Outcome ReadRows(TokenCursor& tokens, RowPosition& at, const RowShape& shape, Me
                 return stop(Outcome::Bad);
             }
         }
+        if (const Outcome outcome = skipText(shape.tokensPerRow); outcome != Outcome::TableFull)
+            return stop(outcome);
     }
     return stop(Outcome::TableFull);
 }

@@ -100,6 +100,7 @@ int InitApplication(const std::string& programDir)
     LoadPanelSettings();
     RemoveLeftoversOfKilledSaves();
     s.mainPanel->display();
+    KeepMainPanelOnScreen();
     GetConnectionSettingsFromFile();
     InitConnectPanel();
     TryToConnect();

@@ -65,6 +65,13 @@ void LoadPanelSettings()
         s.dataPages[k]->setInt(ctl::POTENCY, stored.potency[k]);
 }
 
+void KeepMainPanelOnScreen()
+{
+    const ui::Panel& main = *app().mainPanel;
+    if (main.zoomState() == 0)
+        PlaceMainPanel({0, main.left(), main.top(), main.width(), main.height()});
+}
+
 void GetConnectionSettingsFromFile()
 {
     auto& s = app();

@@ -7,6 +7,9 @@ namespace korvalix {
 
 // Geometry, remembered paths, address history and potencies; before the main panel is shown.
 void LoadPanelSettings();
+// Once the main panel is shown, its frame is known: the restored geometry is
+// checked once more against the screen (LoadPanelSettings had to estimate the frame).
+void KeepMainPanelOnScreen();
 // The connection settings, put on the interface panel.
 void GetConnectionSettingsFromFile();
 // Writes the whole file anew from the panels. Returns empty on success, else

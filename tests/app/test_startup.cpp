@@ -265,7 +265,8 @@ TEST_F(Startup, StoredGeometryIsBroughtOntoTheScreen)
         start();
         const QRect shown(main().left(), main().top(), main().width(), main().height());
         EXPECT_TRUE(area.contains(shown))
-            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height() << " in " << area.x()
+            << "," << area.y() << " " << area.width() << "x" << area.height();
         const QSize minimum = main().widget()->minimumSizeHint().expandedTo(main().widget()->minimumSize());
         EXPECT_GE(shown.width(), minimum.width());
         EXPECT_GE(shown.height(), minimum.height());
