@@ -70,7 +70,10 @@ std::uint16_t ProposedSetPointTemperature(const MeasurementTable& table, const C
     proposed = table.RowCount >= 3 && table.RowCount <= kTableRows && layout.TempColumn < kTableColumns;
     if (!proposed)
         return 0;
-    return static_cast<std::uint16_t>(table.Int[layout.TempColumn][table.RowCount - 2]);
+    // A run that ended below 0 °C proposes 0: the low bits of a negative number
+    // would propose some 65000 degrees, which the field then clamps to 99.
+    const std::int32_t temperature = table.Int[layout.TempColumn][table.RowCount - 2];
+    return static_cast<std::uint16_t>(std::max(temperature, 0));
 }
 
 }  // namespace korvalix

@@ -39,8 +39,8 @@ void CalcSetPointValues(const TlCurves& curves, std::uint16_t setPointTemperatur
 void CalcCfTables(const TlCurves& curves, const SetPointValues& setPoint, int channelCount, CfTables& inOut);
 
 // The set-point temperature a freshly loaded table suggests: the temperature of
-// the next-to-last row (low 16 bits). `proposed` is false, and the result 0,
-// when fewer than 3 rows are loaded.
+// the next-to-last row (low 16 bits; a negative one gives 0).
+// `proposed` is false, and the result 0, when fewer than 3 rows are loaded.
 std::uint16_t ProposedSetPointTemperature(const MeasurementTable& table, const ChannelLayout& layout, bool& proposed);
 
 }  // namespace korvalix

@@ -1,9 +1,12 @@
 #include "analysis/data_reader.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <memory>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "analysis/data_tokens.h"
@@ -19,28 +22,127 @@ constexpr std::string_view kMonitoringMarkers[] = {"Ombrelux", "Data Monitoring 
 constexpr std::string_view kCheckFileHint = " \nCheck data file and try again!";
 // Columns 3..6 of a model 400 row from the sensor's own data are real numbers.
 constexpr int kFirstRealColumn = 3, kLastRealColumn = 6;
+constexpr int kLeadingTextTokens = 2;  // date and time
 constexpr std::size_t kShownTokenLength = 40;
+// Room for a whole token of any accepted length and the blank after it.
+static_assert(kDataReadPiece > kLongestDataToken + 1);
 
-// Walks the header and returns where the data section starts, or npos when no
-// line of the first 30 holds "DATE". Only the first 255 characters of a line
-// count; the rest of a longer line is skipped with it.
-std::size_t FindDataStart(std::string_view text, SensorModelCode code, ChannelLayout& layout)
+using Status = DataFileResult::Status;
+
+// The part of the input the reader sees at a time. Text in memory is one
+// window holding everything; a file slides through one buffer, read a piece at
+// a time, so that only what is not yet consumed is kept.
+class Window {
+public:
+    explicit Window(std::string_view text) : begin_(text.data()), end_(text.data() + text.size()), atEnd_(true) {}
+    Window(int fd, std::vector<char>& buffer, std::size_t pieceBytes)
+        : begin_(buffer.data()), end_(buffer.data()), fd_(fd), buffer_(&buffer), pieceBytes_(pieceBytes)
+    {
+    }
+
+    const char* Begin() const { return begin_; }
+    const char* End() const { return end_; }
+    bool AtEnd() const { return atEnd_; }
+    bool ReadFailed() const { return readFailed_; }
+    bool Full() const { return buffer_ != nullptr && static_cast<std::size_t>(end_ - begin_) == buffer_->size(); }
+    // Position in the input of a pointer into the window.
+    std::uint64_t Offset(const char* p) const { return beginOffset_ + static_cast<std::uint64_t>(p - begin_); }
+
+    // Keeps [keep, End()) at the front of the buffer and reads one more piece
+    // behind it; `keep` then points to the kept bytes. Not to be called when
+    // AtEnd() or Full() with keep == Begin().
+    void Refill(const char*& keep)
+    {
+        char* const base = buffer_->data();
+        const auto kept = static_cast<std::size_t>(end_ - keep);
+        beginOffset_ = Offset(keep);
+        if (kept > 0 && keep != base)
+            std::memmove(base, keep, kept);
+        keep = base;
+        begin_ = base;
+        end_ = base + kept;
+        const std::size_t wanted = std::min(buffer_->size() - kept, pieceBytes_);
+        ssize_t got;
+        do
+            got = ::read(fd_, base + kept, wanted);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            atEnd_ = true;
+            readFailed_ = got < 0;
+            return;
+        }
+        end_ += got;
+    }
+
+private:
+    const char* begin_;
+    const char* end_;
+    bool atEnd_ = false;
+    bool readFailed_ = false;
+    std::uint64_t beginOffset_ = 0;
+    int fd_ = -1;
+    std::vector<char>* buffer_ = nullptr;
+    std::size_t pieceBytes_ = 0;
+};
+
+bool IsLineEnd(char c)
 {
-    std::size_t pos = 0;
-    for (int line = 0; line < kMaxHeaderLines && pos < text.size(); ++line) {
-        const std::size_t lineEnd = std::min(text.find('\n', pos), text.size());
-        const std::string_view examined = text.substr(pos, std::min(lineEnd - pos, kExaminedLineLength));
+    return c == '\n' || c == '\r';
+}
+
+const char* FindLineEnd(const char* from, const char* to)
+{
+    return std::find_if(from, to, IsLineEnd);
+}
+
+// Walks the header and leaves `pos` where the data section starts; false when
+// no line of the first 30 holds "DATE". Lines end with LF, CR LF or CR alone.
+// Only the first 255 characters of a line count; the rest of a longer line is
+// skipped with it.
+bool FindDataStart(Window& window, const char*& pos, SensorModelCode code, ChannelLayout& layout)
+{
+    for (int line = 0; line < kMaxHeaderLines; ++line) {
+        // Enough of the line to examine: its first 255 characters, its end, or the end of the input.
+        while (!window.AtEnd() && static_cast<std::size_t>(window.End() - pos) < kExaminedLineLength &&
+               FindLineEnd(pos, window.End()) == window.End())
+            window.Refill(pos);
+        if (pos == window.End())
+            return false;
+
+        const std::size_t available = static_cast<std::size_t>(window.End() - pos);
+        const char* const examinedEnd = FindLineEnd(pos, pos + std::min(available, kExaminedLineLength));
+        const std::string_view examined(pos, static_cast<std::size_t>(examinedEnd - pos));
         for (std::string_view marker : kMonitoringMarkers)
             if (examined.find(marker) != std::string_view::npos)
                 ApplyMonitoringVariant(code, layout);
-        pos = lineEnd == text.size() ? lineEnd : lineEnd + 1;
-        if (examined.find(kDateCaption) != std::string_view::npos)
-            return pos;
+        const bool dateLine = examined.find(kDateCaption) != std::string_view::npos;
+
+        // The rest of the line goes unread into the past.
+        pos = examinedEnd;
+        const char* lineEnd = FindLineEnd(pos, window.End());
+        while (lineEnd == window.End() && !window.AtEnd() && window.Offset(lineEnd) <= kLongestDataHeader) {
+            pos = window.End();
+            window.Refill(pos);
+            lineEnd = FindLineEnd(pos, window.End());
+        }
+        if (window.Offset(lineEnd) > kLongestDataHeader)
+            return false;
+        pos = lineEnd;
+        if (pos != window.End()) {
+            const bool cr = *pos == '\r';
+            ++pos;
+            if (cr && pos == window.End() && !window.AtEnd())
+                window.Refill(pos);
+            if (cr && pos != window.End() && *pos == '\n')
+                ++pos;
+        }
+        if (dateLine)
+            return true;
     }
-    return std::string_view::npos;
+    return false;
 }
 
-std::string BadTokenMessage(int dataRow, std::string_view token, NumberCheck check, bool wantReal)
+std::string Excerpt(std::string_view token)
 {
     // The token may be anything a broken file holds: show a printable ASCII excerpt.
     std::string shown;
@@ -50,64 +152,78 @@ std::string BadTokenMessage(int dataRow, std::string_view token, NumberCheck che
     }
     if (token.size() > kShownTokenLength)
         shown += "...";
+    return shown;
+}
 
-    std::string message = "Data row " + std::to_string(dataRow) + ": \"" + shown + "\" is ";
-    if (check == NumberCheck::OutOfRange)
-        message += wantReal ? "out of the range of real numbers." : "out of the range of whole numbers.";
-    else
-        message += wantReal ? "not a number." : "not a whole number.";
+DataFileResult BadToken(int dataRow, std::string_view token, std::string_view complaint)
+{
+    std::string message = "Data row " + std::to_string(dataRow) + ": \"" + Excerpt(token) + "\" is ";
+    message += complaint;
     message += kCheckFileHint;
-    return message;
+    return {Status::BadToken, std::move(message)};
 }
 
-// Reads the whole file into `buffer`, which keeps its capacity from load to load.
-bool ReadWholeFile(const std::string& path, std::vector<char>& buffer, std::size_t& size)
+DataFileResult BadNumber(int dataRow, std::string_view token, NumberCheck check, bool wantReal)
 {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file)
-        return false;
-    std::error_code ignored;
-    const std::uintmax_t expected = std::filesystem::file_size(path, ignored);
-    // One byte more than expected, so that a full read already meets the end of the file.
-    if (!ignored && buffer.size() <= expected)
-        buffer.resize(static_cast<std::size_t>(expected) + 1);
-    size = 0;
-    for (;;) {
-        if (size == buffer.size())
-            buffer.resize(buffer.size() * 2 + 4096);
-        const std::size_t got = std::fread(buffer.data() + size, 1, buffer.size() - size, file.get());
-        size += got;
-        if (got == 0)
-            return std::ferror(file.get()) == 0;
-    }
+    if (check == NumberCheck::OutOfRange)
+        return BadToken(dataRow, token,
+                        wantReal ? "out of the range of real numbers." : "out of the range of whole numbers.");
+    return BadToken(dataRow, token, wantReal ? "not a number." : "not a whole number.");
 }
 
-}  // namespace
-
-DataFileResult ReadDataText(std::string_view text, SensorModelCode code, ChannelLayout& layout, MeasurementTable& table)
+DataFileResult TooLong(int dataRow, std::string_view token)
 {
-    using Status = DataFileResult::Status;
-    table.RowCount = 0;
+    return BadToken(dataRow, token, "longer than " + std::to_string(kLongestDataToken) + " characters.");
+}
 
-    const std::size_t dataStart = FindDataStart(text, code, layout);
-    if (dataStart == std::string_view::npos)
-        return {Status::NoDateLine, std::string(kNoDateLineMessage)};
+struct RowShape {
+    bool mixedRow;
+    int numericTokens;
+    int tokensPerRow;
+};
 
-    const bool mixedRow = layout.MixedRow != 0;
-    const int numericTokens =
-        mixedRow ? std::max<int>(layout.ColumnsPerRow, kLastRealColumn + 1) : layout.ColumnsPerRow;
-    const int trailingTokens = layout.MonitorFile != 0 ? 2 : 1;
-
-    TokenCursor tokens(text.substr(dataStart));
+// Where the rows stand: the row being read and the token within it. Reading
+// goes on from here after the window has moved on.
+struct RowPosition {
     int row = 0;
-    for (; row < kTableRows; ++row) {
-        if (tokens.Next().empty())  // date: none left means the data have ended
-            break;
-        if (tokens.Next().empty())  // time
-            break;
-        bool cutShort = false;
-        for (int column = 0; column < numericTokens; ++column) {
-            const bool isReal = mixedRow && column >= kFirstRealColumn && column <= kLastRealColumn;
+    int token = 0;
+};
+
+enum class Outcome { TokensUsedUp, TableFull, Bad };
+
+// Reads tokens into the table until the cursor or the table is used up. A token
+// the cursor hands out is always whole; an empty one means none is left.
+Outcome ReadRows(TokenCursor& tokens, RowPosition& at, const RowShape& shape, MeasurementTable& table,
+                 DataFileResult& bad)
+{
+    // Local copies: the table's stores could otherwise alias them.
+    int row = at.row, index = at.token;
+    const auto stop = [&](Outcome outcome) {
+        at = {row, index};
+        return outcome;
+    };
+    const int numericEnd = kLeadingTextTokens + shape.numericTokens;
+    // Each phase of a row starts where `index` stands, so a row the window cut
+    // goes on where it stopped.
+    const auto skipText = [&](int end) {
+        for (; index < end; ++index) {
+            // Date, time and trailing tokens are read and ignored.
+            const std::string_view token = tokens.Next();
+            if (token.empty())
+                return Outcome::TokensUsedUp;
+            if (token.size() > kLongestDataToken) {
+                bad = TooLong(row + 1, token);
+                return Outcome::Bad;
+            }
+        }
+        return Outcome::TableFull;  // i.e. not stopped
+    };
+    for (; row < kTableRows; ++row, index = 0) {
+        if (const Outcome outcome = skipText(kLeadingTextTokens); outcome != Outcome::TableFull)
+            return stop(outcome);
+        for (; index < numericEnd; ++index) {
+            const int column = index - kLeadingTextTokens;
+            const bool isReal = shape.mixedRow && column >= kFirstRealColumn && column <= kLastRealColumn;
             std::string_view token;
             NumberCheck check;
             if (isReal) {
@@ -126,33 +242,147 @@ DataFileResult ReadDataText(std::string_view text, SensorModelCode code, Channel
                     table.Real[column][row] = value;
                 }
             }
-            if (token.empty()) {
-                cutShort = true;
-                break;
+            if (token.empty())
+                return stop(Outcome::TokensUsedUp);
+            if (token.size() > kLongestDataToken) {
+                bad = TooLong(row + 1, token);
+                return stop(Outcome::Bad);
             }
-            if (check != NumberCheck::Ok)
-                return {Status::BadToken, BadTokenMessage(row + 1, token, check, isReal)};
+            if (check != NumberCheck::Ok) {
+                bad = BadNumber(row + 1, token, check, isReal);
+                return stop(Outcome::Bad);
+            }
         }
-        for (int i = 0; i < trailingTokens && !cutShort; ++i)
-            cutShort = tokens.Next().empty();
-        // A row the file ends in the middle of is not counted.
-        if (cutShort)
-            break;
+        if (const Outcome outcome = skipText(shape.tokensPerRow); outcome != Outcome::TableFull)
+            return stop(outcome);
     }
-    table.RowCount = static_cast<std::uint16_t>(row);
+    return stop(Outcome::TableFull);
+}
+
+// Just past the last blank of [from, to), or `from` when there is none: every
+// token before that point is whole.
+const char* AfterLastBlank(const char* from, const char* to)
+{
+    while (to != from && !TokenCursor::IsBlank(to[-1]))
+        --to;
+    return to;
+}
+
+DataFileResult ReadWindow(Window& window, SensorModelCode code, ChannelLayout& layout, MeasurementTable& table)
+{
+    table.RowCount = 0;
+    const char* pos = window.Begin();
+    if (!FindDataStart(window, pos, code, layout))
+        return {window.ReadFailed() ? Status::OpenFailed : Status::NoDateLine,
+                window.ReadFailed() ? std::string() : std::string(kNoDateLineMessage)};
+
+    RowShape shape{};
+    shape.mixedRow = layout.MixedRow != 0;
+    shape.numericTokens =
+        shape.mixedRow ? std::max<int>(layout.ColumnsPerRow, kLastRealColumn + 1) : layout.ColumnsPerRow;
+    shape.tokensPerRow = kLeadingTextTokens + shape.numericTokens + (layout.MonitorFile != 0 ? 2 : 1);
+
+    RowPosition at;
+    DataFileResult bad{Status::BadToken, {}};
+    for (;;) {
+        const char* const whole = window.AtEnd() ? window.End() : AfterLastBlank(pos, window.End());
+        TokenCursor tokens({pos, static_cast<std::size_t>(whole - pos)});
+        const Outcome outcome = ReadRows(tokens, at, shape, table, bad);
+        if (outcome == Outcome::Bad)
+            return bad;
+        // A row the input ends in the middle of is not counted.
+        if (outcome == Outcome::TableFull || window.AtEnd())
+            break;
+        pos = tokens.Position();
+        // A token that fills the whole buffer is far beyond any accepted length.
+        if (pos == window.Begin() && window.Full())
+            return TooLong(at.row + 1, {pos, static_cast<std::size_t>(window.End() - pos)});
+        window.Refill(pos);
+    }
+    if (window.ReadFailed())
+        return {Status::OpenFailed, {}};
+    if (at.row == 0)
+        return {Status::NoDataRows, std::string(kNoDataRowsMessage)};
+    table.RowCount = static_cast<std::uint16_t>(at.row);
     return {Status::Loaded, {}};
+}
+
+const char* KindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "something else";
+}
+
+DataFileResult NotRegular(const std::string& path, mode_t mode)
+{
+    return {Status::NotRegularFile,
+            "\"" + path + "\" is " + KindOf(mode) + ", not a regular file. \nChoose a data file and try again!"};
+}
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+DataFileResult ReadDataText(std::string_view text, SensorModelCode code, ChannelLayout& layout, MeasurementTable& table)
+{
+    Window window(text);
+    return ReadWindow(window, code, layout, table);
+}
+
+DataFileResult ReadDataFile(const std::string& path, SensorModelCode code, ChannelLayout& layout,
+                            MeasurementTable& table, std::size_t pieceBytes)
+{
+    table.RowCount = 0;
+    // The status comes first so that a device is never opened (opening a serial
+    // line alone may reset what hangs on it); the descriptor's own status then
+    // confirms it, should the name have been swapped in between. O_NONBLOCK
+    // keeps even that open from waiting for a FIFO's writer.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return {Status::OpenFailed, {}};
+    if (!S_ISREG(status.st_mode))
+        return NotRegular(path, status.st_mode);
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0)
+        return {Status::OpenFailed, {}};
+    if (!S_ISREG(status.st_mode))
+        return NotRegular(path, status.st_mode);
+
+    // One buffer for every load of the run (per thread, the GUI having only one).
+    thread_local std::vector<char> buffer;
+    if (buffer.size() != kDataReadPiece)
+        buffer.resize(kDataReadPiece);
+    Window window(file.get(), buffer, std::max<std::size_t>(pieceBytes, 1));
+    const char* start = window.Begin();
+    window.Refill(start);
+    return ReadWindow(window, code, layout, table);
 }
 
 DataFileResult ReadDataFile(const std::string& path, SensorModelCode code, ChannelLayout& layout,
                             MeasurementTable& table)
 {
-    table.RowCount = 0;
-    // One buffer for every load of the run (per thread, the GUI having only one).
-    thread_local std::vector<char> buffer;
-    std::size_t size = 0;
-    if (!ReadWholeFile(path, buffer, size))
-        return {DataFileResult::Status::OpenFailed, {}};
-    return ReadDataText({buffer.data(), size}, code, layout, table);
+    return ReadDataFile(path, code, layout, table, kDataReadPiece);
 }
 
 }  // namespace korvalix

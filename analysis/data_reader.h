@@ -3,6 +3,7 @@
 // line, then rows of white-space separated tokens whose layout comes from the
 // ChannelLayout.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,22 +13,39 @@
 namespace korvalix {
 
 struct DataFileResult {
-    enum class Status { Loaded, OpenFailed, NoDateLine, BadToken } status;
-    // Popup text for NoDateLine and BadToken; empty otherwise.
+    enum class Status { Loaded, OpenFailed, NotRegularFile, NoDateLine, NoDataRows, BadToken } status;
+    // Popup text for NotRegularFile, NoDateLine, NoDataRows and BadToken; empty otherwise.
     std::string message;
 };
 
 inline constexpr std::string_view kNoDateLineMessage = "Can not find string DATE. \nCheck data file and try again!";
+inline constexpr std::string_view kNoDataRowsMessage =
+    "No data rows found after the line with DATE. \nCheck data file and try again!";
+
+// Longer tokens are refused (BadToken): a data row's tokens are a few characters.
+inline constexpr std::size_t kLongestDataToken = 4096;
+// The header search gives up (NoDateLine) at a header line that ends beyond this.
+inline constexpr std::size_t kLongestDataHeader = std::size_t{1} << 20;
+
+// The file is read in pieces of this size into one buffer kept for the run: however
+// large the file, the reader holds no more of it than that.
+inline constexpr std::size_t kDataReadPiece = std::size_t{256} << 10;
 
 // Reads a data file into `table`. Sets RowCount 0 first. The caller has already
 // applied the selected model's sensor-file layout to `layout`; the reader applies
 // ApplyMonitoringVariant(code, layout) for each header line naming the monitoring
-// program. Only BadToken and NoDateLine carry a message; on any status other than
-// Loaded, RowCount is 0.
+// program. A path that names no regular file (a folder, FIFO or device) is never
+// read and never blocks. Reading stops after the 32767th row, so only the header
+// and the rows are ever read of a file of any size. OpenFailed carries no message;
+// on any status other than Loaded, RowCount is 0.
 DataFileResult ReadDataFile(const std::string& path, SensorModelCode code, ChannelLayout& layout,
                             MeasurementTable& table);
 
-// The same on text already in memory; ReadDataFile reads the file and calls this.
+// The same, reading at most `pieceBytes` at a time (tests cut a file at every byte).
+DataFileResult ReadDataFile(const std::string& path, SensorModelCode code, ChannelLayout& layout,
+                            MeasurementTable& table, std::size_t pieceBytes);
+
+// The same on text already in memory, with the same results as a file of that content.
 DataFileResult ReadDataText(std::string_view text, SensorModelCode code, ChannelLayout& layout,
                             MeasurementTable& table);
 

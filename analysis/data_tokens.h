@@ -84,6 +84,9 @@ public:
 
     static bool IsBlank(char c) { return kBlank[static_cast<unsigned char>(c)]; }
 
+    // Where the next token search starts: everything before it has been handed out or skipped.
+    const char* Position() const { return pos_; }
+
 private:
     void SkipBlanks()
     {

@@ -53,7 +53,9 @@ void ReadDataFromFile()
     switch (result.status) {
         case DataFileResult::Status::OpenFailed:
             return;
+        case DataFileResult::Status::NotRegularFile:
         case DataFileResult::Status::NoDateLine:
+        case DataFileResult::Status::NoDataRows:
         case DataFileResult::Status::BadToken:
             ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(result.message));
             return;

@@ -50,10 +50,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case DataFileResult::Status::NoDateLine:
                 require(result.message == kNoDateLineMessage && table->RowCount == 0);
                 break;
+            case DataFileResult::Status::NoDataRows:
+                require(result.message == kNoDataRowsMessage && table->RowCount == 0);
+                break;
             case DataFileResult::Status::BadToken:
                 require(endsWith(result.message, " \nCheck data file and try again!") && table->RowCount == 0);
                 break;
             case DataFileResult::Status::OpenFailed:
+            case DataFileResult::Status::NotRegularFile:
                 require(false);
         }
         require(layout.MonitorFile == 0 || layout.ColumnsPerRow == 32 || code == 0);

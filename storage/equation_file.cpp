@@ -37,16 +37,16 @@ std::string EquationFileText(const EquationCoefficients& coefficients)
     return file.text();
 }
 
-int WriteEquationFile(const std::string& path, const EquationCoefficients& coefficients)
+int WriteEquationFile(const std::string& path, const EquationCoefficients& coefficients, std::string* reason)
 {
-    return WriteFileAtomically(path, EquationFileText(coefficients)) == 0 ? 0 : ini::kFileError;
+    return WriteFileAtomically(path, EquationFileText(coefficients), reason) == 0 ? 0 : ini::kFileError;
 }
 
 EquationLoad ReadEquationFile(const std::string& path)
 {
     EquationLoad load;
     ini::IniFile file;
-    file.readFromFile(path);
+    load.readResult = file.readFromFile(path);
     std::string fileType;
     file.getString(kGeneralInfo, kFileType, fileType, kTextBuffer);
     load.fileTypeMatches = fileType == kEquationFileType;
@@ -56,9 +56,42 @@ EquationLoad ReadEquationFile(const std::string& path)
             double value = 0.0;
             if (file.getDouble(section, powerKey(power), value) == ini::kFound)
                 load.coefficients[channel][power] = value;
+            else
+                load.missing[channel][power] = true;
         }
     }
     return load;
+}
+
+std::string MissingCoefficientsText(const EquationLoad& load)
+{
+    std::string wholeChannels, someKeys;
+    int wholeCount = 0;
+    for (std::size_t channel = 0; channel < load.missing.size(); ++channel) {
+        const auto& powers = load.missing[channel];
+        int absent = 0;
+        for (bool m : powers)
+            absent += m ? 1 : 0;
+        if (absent == 0)
+            continue;
+        if (absent == static_cast<int>(powers.size())) {
+            wholeChannels += (wholeCount++ == 0 ? "" : ", ") + std::to_string(channel);
+            continue;
+        }
+        someKeys += (someKeys.empty() ? "" : "; ") + std::string("channel ") + std::to_string(channel) + ":";
+        bool first = true;
+        for (std::size_t power = powers.size(); power-- > 0;)
+            if (powers[power]) {
+                someKeys += (first ? " " : ", ") + powerKey(power);
+                first = false;
+            }
+    }
+    std::string text;
+    if (wholeCount > 0)
+        text = (wholeCount == 1 ? "channel " : "channels ") + wholeChannels;
+    if (!someKeys.empty())
+        text += (text.empty() ? "" : "; ") + someKeys;
+    return text;
 }
 
 }  // namespace korvalix

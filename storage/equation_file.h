@@ -10,14 +10,23 @@ namespace korvalix {
 using EquationCoefficients = std::array<std::array<double, 5>, 6>;  // [channel][power a0..a4]
 
 std::string EquationFileText(const EquationCoefficients& coefficients);
-// 0 or negative; the old file stays whole when the write fails.
-int WriteEquationFile(const std::string& path, const EquationCoefficients& coefficients);
+// 0 or negative; the old file stays whole when the write fails, and `reason`,
+// when given, then says why.
+int WriteEquationFile(const std::string& path, const EquationCoefficients& coefficients, std::string* reason = nullptr);
 
 struct EquationLoad {
-    bool fileTypeMatches = false;         // FILE TYPE is exactly "Equation File"
-    EquationCoefficients coefficients{};  // absent or malformed keys give 0
+    // kReadComplete, or what ReadWholeFile (storage/file_read.h) gave. A file that is no
+    // regular file or is too large is not read; one that cannot be opened reads as empty.
+    int readResult = 0;
+    bool fileTypeMatches = false;                  // FILE TYPE is exactly "Equation File"
+    EquationCoefficients coefficients{};           // absent or malformed keys give 0
+    std::array<std::array<bool, 5>, 6> missing{};  // [channel][power]: absent or malformed
 };
 // Coefficients are read whatever the file type: the caller asks the user first.
 EquationLoad ReadEquationFile(const std::string& path);
+
+// What a load lacked, e.g. "channels 3, 4 and 5; channel 1: X^2, X^0", or empty
+// when every channel held all five powers.
+std::string MissingCoefficientsText(const EquationLoad& load);
 
 }  // namespace korvalix

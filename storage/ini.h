@@ -17,8 +17,10 @@ public:
     // Adds the sections and items of INI text; runs of continuation lines
     // ("TAG Line0001", "TAG Line0002", ...) become one item.
     void readText(std::string_view bytes);
-    // 0, or negative when the file cannot be opened (object unchanged) or a
-    // read fails part-way (complete lines kept, continuation runs not joined).
+    // 0, or a negative result of ReadWholeFile (storage/file_read.h): the object
+    // is unchanged when the file cannot be opened, is no regular file or is too
+    // large; a read broken off part-way keeps the complete lines, continuation
+    // runs not joined.
     int readFromFile(const std::string& path);
 
     // The file's exact bytes: CR LF lines, " = ", quoted escaped strings,

@@ -47,17 +47,17 @@ int IniFile::readFromFile(const std::string& path)
 {
     std::string bytes;
     const int result = ReadWholeFile(path, bytes);
-    if (result == kReadOpenFailed)
-        return kFileError;
     if (result == kReadComplete) {
         parse(bytes, true);
         return 0;
     }
+    if (result != kReadBrokenOff)
+        return result;
     // A read broken off part-way keeps the lines that arrived whole.
     const auto lastEnd = bytes.find_last_of(std::string_view("\r\n\0", 3));
     bytes.resize(lastEnd == std::string::npos ? 0 : lastEnd + 1);
     parse(bytes, false);
-    return kFileError;
+    return result;
 }
 
 void IniFile::parse(std::string_view bytes, bool joinContinuations)

@@ -37,12 +37,16 @@ std::string potencyKey(int channel)
     return "CH" + std::to_string(channel) + " ";
 }
 
-// Reads the file only when it exists and says it is a settings file.
-bool readSettingsFile(const std::string& settingsPath, ini::IniFile& file)
+// Reads the file only when it exists and says it is a settings file. A name
+// that is there but is no regular file, or is far too large, is reported in
+// `readResult`; an absent file is no problem.
+bool readSettingsFile(const std::string& settingsPath, ini::IniFile& file, int* readResult = nullptr)
 {
-    if (!IsExistingFile(settingsPath))
+    const int result = file.readFromFile(settingsPath);
+    if (readResult && result != kReadOpenFailed)
+        *readResult = result;
+    if (result != kReadComplete && result != kReadBrokenOff)
         return false;
-    file.readFromFile(settingsPath);
     std::string fileType;
     file.getString(kGeneralInfo, kFileType, fileType, kTextBuffer);
     return fileType == kPanelSettingsType;
@@ -73,7 +77,7 @@ PanelSettingsLoad ReadPanelSettings(const std::string& settingsPath, const std::
     load.equationFilePath = folder;
 
     ini::IniFile file;
-    if (!readSettingsFile(settingsPath, file))
+    if (!readSettingsFile(settingsPath, file, &load.readResult))
         return load;
     load.accepted = true;
 
@@ -164,9 +168,9 @@ std::string PanelSettingsText(const PanelSettingsStore& store)
     return file.text();
 }
 
-int WritePanelSettings(const std::string& settingsPath, const PanelSettingsStore& store)
+int WritePanelSettings(const std::string& settingsPath, const PanelSettingsStore& store, std::string* reason)
 {
-    return WriteFileAtomically(settingsPath, PanelSettingsText(store)) == 0 ? 0 : ini::kFileError;
+    return WriteFileAtomically(settingsPath, PanelSettingsText(store), reason) == 0 ? 0 : ini::kFileError;
 }
 
 }  // namespace korvalix

@@ -29,6 +29,7 @@ struct PanelGeometry {
 // What LoadPanelSettings restores. Only the two paths are meaningful when
 // `accepted` is false; the geometry only when `geometryPresent` is true.
 struct PanelSettingsLoad {
+    int readResult = 0;                          // what ReadWholeFile gave (storage/file_read.h); 0 when absent
     bool accepted = false;                       // file exists and FILE TYPE is exactly "Panel Settings"
     bool geometryPresent = false;                // "MAINPANEL FULLSCREEN" was read
     bool maximised = false;                      // its value was 2; position and size were then not read
@@ -52,7 +53,8 @@ struct PanelSettingsStore {
 };
 
 std::string PanelSettingsText(const PanelSettingsStore& store);
-// 0 or negative; the old file stays whole when the write fails.
-int WritePanelSettings(const std::string& settingsPath, const PanelSettingsStore& store);
+// 0 or negative; the old file stays whole when the write fails, and `reason`,
+// when given, then says why.
+int WritePanelSettings(const std::string& settingsPath, const PanelSettingsStore& store, std::string* reason = nullptr);
 
 }  // namespace korvalix

@@ -2,14 +2,20 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace korvalix {
 
 namespace {
+
+// Temporary files are named "<target>.tmp-<process id>-<serial>".
+constexpr std::string_view kTemporaryMark = ".tmp-";
 
 std::string folderOf(const std::string& path)
 {
@@ -38,7 +44,7 @@ int createTemporary(const std::string& path, std::string& tempPath)
 {
     static std::atomic<unsigned> serial{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        tempPath = path + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" + std::to_string(serial++);
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -46,31 +52,72 @@ int createTemporary(const std::string& path, std::string& tempPath)
     return -1;
 }
 
+int fail(std::string* reason, int error)
+{
+    if (reason)
+        *reason = std::generic_category().message(error);
+    return -1;
+}
+
+bool allDigits(std::string_view text)
+{
+    if (text.empty() || text.size() > 18)
+        return false;
+    for (char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+// The writing process of a temporary name, or 0 when the name is none of ours.
+pid_t writerOf(std::string_view name)
+{
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (mark == std::string_view::npos || mark == 0)
+        return 0;
+    const std::string_view rest = name.substr(mark + kTemporaryMark.size());
+    const std::size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || !allDigits(rest.substr(0, dash)) || !allDigits(rest.substr(dash + 1)))
+        return 0;
+    const long long pid = std::stoll(std::string(rest.substr(0, dash)));
+    return pid > 0 && pid <= 0x7fffffff ? static_cast<pid_t>(pid) : 0;
+}
+
+bool isRunning(pid_t pid)
+{
+    return pid == ::getpid() || ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
 }  // namespace
 
-int WriteFileAtomically(const std::string& path, std::string_view bytes)
+int WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* reason)
 {
     if (path.empty())
-        return -1;
+        return fail(reason, ENOENT);
     // rename() needs only the folder's permission, so a read-only target
     // would otherwise be replaced behind the user's back.
     struct stat target {};
     const bool targetExists = ::stat(path.c_str(), &target) == 0;
     if (targetExists && ::access(path.c_str(), W_OK) != 0)
-        return -1;
+        return fail(reason, errno);
 
     std::string tempPath;
     const int fd = createTemporary(path, tempPath);
     if (fd < 0)
-        return -1;
+        return fail(reason, errno);
     if (targetExists)
         (void)::fchmod(fd, target.st_mode & 07777);  // best effort: keep the target's mode
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    int error = 0;
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
     // The rename is the one step that makes the new content visible, whole.
-    if (!ok || ::rename(tempPath.c_str(), path.c_str()) != 0) {
+    if (error == 0 && ::rename(tempPath.c_str(), path.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
         ::unlink(tempPath.c_str());
-        return -1;
+        return fail(reason, error);
     }
     // Makes the rename itself durable. The new content is already in place,
     // so a folder that cannot be synced (some file systems refuse) is no failure.
@@ -80,6 +127,26 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes)
         ::close(folder);
     }
     return 0;
+}
+
+int RemoveLeftoverTemporaries(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const pid_t writer = writerOf(entry->d_name);
+        if (writer == 0 || isRunning(writer))
+            continue;
+        struct stat status {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+            continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 }  // namespace korvalix

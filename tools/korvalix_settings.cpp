@@ -2,13 +2,13 @@
 // same code the program uses, so scripts never spell out its format.
 
 #include "app/core/program_files.h"
-#include "storage/file_read.h"
 #include "storage/panel_settings_file.h"
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -35,6 +35,12 @@ const char* const kHelp =
     "Exit status: 0 done, 64 usage, 65 FILE is not a settings file,\n"
     "66 FILE does not exist, 74 FILE could not be written.\n";
 
+bool exists(const std::string& file)
+{
+    std::error_code error;
+    return std::filesystem::exists(file, error);
+}
+
 int usage(const char* message)
 {
     std::fprintf(stderr, "korvalix_settings: %s (see --help)\n", message);
@@ -43,7 +49,7 @@ int usage(const char* message)
 
 int show(const std::string& file)
 {
-    if (!korvalix::IsExistingFile(file)) {
+    if (!exists(file)) {
         std::fprintf(stderr, "korvalix_settings: %s does not exist\n", file.c_str());
         return kNoFile;
     }
@@ -65,7 +71,7 @@ int writeTcp(const std::string& file, const std::string& programDir, const std::
     const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
     if (error != std::errc() || end != port.data() + port.size() || number == 0 || number > 65535)
         return usage("PORT must be a number 1..65535");
-    if (korvalix::IsExistingFile(file)) {
+    if (exists(file)) {
         std::fprintf(stderr, "korvalix_settings: %s exists; left alone\n", file.c_str());
         return 0;
     }

@@ -19,7 +19,10 @@ KORVALIX_CALLBACK(CBF_MAINP)(const ui::EventInfo& e)
         if (!ConfirmCloseDuringUpload())
             return 0;
         ReadConnectionControls();
-        StorePanelSettings();
+        const std::string failure = StorePanelSettings();
+        if (!failure.empty() &&
+            !ui::confirmPopup(QStringLiteral("ATTENTION!"), QString::fromStdString(failure + " \nClose anyway?")))
+            return 0;
         s.quitRequested = true;
         // A wait for the sensor may be running underneath: end it, so that the
         // program closes at once instead of finishing an upload or a connect.

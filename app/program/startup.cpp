@@ -8,6 +8,7 @@
 #include "link/panel/interface_panel.h"
 #include "link/sensor_link.h"
 #include "storage/panel/settings_panel.h"
+#include "storage/safe_write.h"
 
 #include <cstdio>
 
@@ -40,6 +41,25 @@ QStringList RequiredInterfaceControls()
     return {ctl::PROTOCOL, ctl::COMPORT,     ctl::BAUDRATE,   ctl::SERVER_ADDRESS, ctl::PORT_NUMBER,
             ctl::BTN_TEST, ctl::STATUS_TEXT, ctl::BTN_ACCEPT, ctl::ERROR_TEXT};
 }
+
+namespace {
+
+// A save killed before its rename leaves a temporary file beside its target:
+// the settings file in the program folder, equation files in the folder of the
+// remembered one (unless that still names the program folder itself).
+void RemoveLeftoversOfKilledSaves()
+{
+    const auto& s = app();
+    RemoveLeftoverTemporaries(s.projectDir);
+    const std::size_t slash = s.equationFilePath.rfind('/');
+    if (s.equationFilePath == s.projectDir || slash == std::string::npos)
+        return;
+    const std::string folder = slash == 0 ? "/" : s.equationFilePath.substr(0, slash);
+    if (folder != s.projectDir)
+        RemoveLeftoverTemporaries(folder);
+}
+
+}  // namespace
 
 int InitApplication(const std::string& programDir)
 {
@@ -81,7 +101,9 @@ int InitApplication(const std::string& programDir)
     InstallLinkDisplays();
     FillComPortSelector();
     LoadPanelSettings();
+    RemoveLeftoversOfKilledSaves();
     s.mainPanel->display();
+    KeepMainPanelOnScreen();
     GetConnectionSettingsFromFile();
     InitConnectPanel();
     TryToConnect();

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 
 namespace ui {
@@ -274,6 +275,26 @@ void QtPanel::centre()
     const int fx = avail.x() + (avail.width() - frame.width()) / 2;
     const int fy = avail.y() + (avail.height() - frame.height()) / 2;
     w->setGeometry(fx + (client.x() - frame.x()), fy + (client.y() - frame.y()), client.width(), client.height());
+}
+
+ScreenRoom QtPanel::screenRoomAt(int top, int left) const
+{
+    ScreenRoom room;
+    const QWidget* w = window();
+    const QScreen* screen = QGuiApplication::screenAt(QPoint(left, top));
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen)
+        room.available = screen->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    const QRect client = w->geometry();
+    if (w->isVisible() && frame != client)
+        room.frame = QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                              frame.bottom() - client.bottom());
+    else
+        room.frame = QMargins(0, w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w), 0, 0);
+    room.minimum = w->minimumSize().expandedTo(w->minimumSizeHint());
+    return room;
 }
 
 // ---- controls ----

@@ -56,6 +56,7 @@ public:
     void setPos(int top, int left) override;
     void setSize(int height, int width) override;
     void centre() override;
+    ScreenRoom screenRoomAt(int top, int left) const override;
 
     bool has(const QString& ctrl) const override;
     QString text(const QString& ctrl) const override;

@@ -7,7 +7,10 @@
 // only what is declared here.
 
 #include <QColor>
+#include <QMargins>
 #include <QPointF>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +30,15 @@ enum class Event { Commit, LeftClick, RightClick, RightDoubleClick, Close };
 
 class Panel;
 class Graph;
+
+// Where a window may go: the available area (task bars left out) of a screen,
+// the frame the window manager puts around the client area, and the smallest
+// client size the panel allows.
+struct ScreenRoom {
+    QRect available;
+    QMargins frame;
+    QSize minimum;
+};
 
 struct EventInfo {
     Panel* panel = nullptr;  // panel or tab page that holds the control
@@ -123,6 +135,10 @@ public:
     virtual void setPos(int top, int left) = 0;
     virtual void setSize(int height, int width) = 0;
     virtual void centre() = 0;
+    // The room on the screen that holds the point (left, top), or on the primary
+    // screen when none does. The frame is estimated (a title bar) until the
+    // window has been shown with one.
+    virtual ScreenRoom screenRoomAt(int top, int left) const = 0;
 
     // Controls by object name, or "TABCONTROL#index/CTRL" for a control on a
     // tab page. A name that does not exist is a programming error (reported

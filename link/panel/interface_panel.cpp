@@ -79,7 +79,9 @@ KORVALIX_CALLBACK(CBF_ButtonAccept)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit) {
         ReadConnectionControls();
-        StorePanelSettings();
+        const std::string failure = StorePanelSettings();
+        if (!failure.empty())
+            ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(failure));
         Iface().hide();
     } else if (e.event == ui::Event::RightClick) {
         ShowHelp(QStringLiteral("CBF_ButtonAccept"));

@@ -6,6 +6,7 @@
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
 #include "storage/equation_file.h"
+#include "storage/file_read.h"
 
 namespace korvalix {
 
@@ -28,6 +29,11 @@ bool ChooseEquationFile(bool save)
     return true;
 }
 
+void Attention(const std::string& text)
+{
+    ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(text));
+}
+
 }  // namespace
 
 KORVALIX_CALLBACK(CBF_ButtonSaveEquation)(const ui::EventInfo& e)
@@ -38,7 +44,11 @@ KORVALIX_CALLBACK(CBF_ButtonSaveEquation)(const ui::EventInfo& e)
     for (int k = 0; k < kMaxChannels; ++k)
         for (int j = 0; j < 5; ++j)
             coefficients[k][j] = app().mainPanel->doubleValue(ctl::coeff(j, k));
-    WriteEquationFile(app().equationFilePath, coefficients);
+    const std::string& path = app().equationFilePath;
+    std::string reason;
+    if (WriteEquationFile(path, coefficients, &reason) != 0)
+        Attention("The equation file \"" + path + "\" could not be written: " + reason +
+                  ". \nA file already there keeps its former content.");
     return 0;
 }
 
@@ -50,7 +60,13 @@ KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
         ui::messagePopup(QStringLiteral("ATTENTION!"), QStringLiteral("No file was selected!"));
         return 0;
     }
-    const EquationLoad loaded = ReadEquationFile(app().equationFilePath);
+    const std::string& path = app().equationFilePath;
+    const EquationLoad loaded = ReadEquationFile(path);
+    // A file that cannot be opened reads as an empty foreign file, as a new name typed into the dialog does.
+    if (loaded.readResult == kReadNotRegular || loaded.readResult == kReadTooLarge) {
+        Attention(FileReadProblemText(path, loaded.readResult));
+        return 0;
+    }
     if (!loaded.fileTypeMatches &&
         !ui::confirmPopup(QStringLiteral("ATTENTION!"),
                           QStringLiteral("Selected file is not a equation file! \nDo you want to proceed anyway?")))
@@ -63,6 +79,9 @@ KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
         for (int j = 0; j < 5; ++j)
             app().mainPanel->setDouble(ctl::coeff(j, k), loaded.coefficients[k][j]);
     CalcCurves();
+    const std::string missing = MissingCoefficientsText(loaded);
+    if (!missing.empty())
+        Attention("\"" + path + "\" lacks coefficients, which were set to 0: " + missing + ".");
     return 0;
 }
 

@@ -1,9 +1,11 @@
 #include "storage/panel/settings_panel.h"
 
 #include "app/controls.h"
+#include "app/core/window_placement.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
 #include "link/sensor_link.h"
+#include "storage/file_read.h"
 #include "storage/panel_settings_file.h"
 
 #include <algorithm>
@@ -14,6 +16,26 @@ namespace {
 
 constexpr int kHistoryLength = 10;
 
+// A stored geometry from another screen, or a damaged one, would put the window
+// out of reach or make it enormous: it is brought onto the screen first.
+void PlaceMainPanel(const PanelGeometry& stored)
+{
+    ui::Panel& main = *app().mainPanel;
+    const ui::ScreenRoom room = main.screenRoomAt(stored.top, stored.left);
+    const QRect& area = room.available;
+    if (area.isEmpty()) {  // no screen to go by
+        main.setPos(stored.top, stored.left);
+        main.setSize(stored.height, stored.width);
+        return;
+    }
+    const WindowRect shown =
+        PlaceOnScreen({stored.left, stored.top, stored.width, stored.height},
+                      {area.x(), area.y(), area.width(), area.height()}, room.minimum.width(), room.minimum.height(),
+                      {room.frame.left(), room.frame.top(), room.frame.right(), room.frame.bottom()});
+    main.setSize(shown.height, shown.width);
+    main.setPos(shown.top, shown.left);
+}
+
 }  // namespace
 
 void LoadPanelSettings()
@@ -22,14 +44,17 @@ void LoadPanelSettings()
     const PanelSettingsLoad stored = ReadPanelSettings(s.settingsPath, s.projectDir);
     s.dataFilePath = stored.dataFilePath;
     s.equationFilePath = stored.equationFilePath;
+    if (stored.readResult == kReadNotRegular || stored.readResult == kReadTooLarge)
+        ui::messagePopup(QStringLiteral("ATTENTION!"),
+                         QString::fromStdString(FileReadProblemText(s.settingsPath, stored.readResult) +
+                                                " \nThe program starts with its default settings."));
     if (!stored.accepted)
         return;
     if (stored.geometryPresent) {
         if (stored.maximised) {
             s.mainPanel->setZoomState(2);
         } else {
-            s.mainPanel->setPos(stored.geometry.top, stored.geometry.left);
-            s.mainPanel->setSize(stored.geometry.height, stored.geometry.width);
+            PlaceMainPanel(stored.geometry);
         }
     }
     int inserted = 0;
@@ -37,6 +62,13 @@ void LoadPanelSettings()
         s.interfacePanel->insertComboItem(ctl::SERVER_ADDRESS, inserted++, QString::fromStdString(address));
     for (int k = 0; k < kMaxChannels; ++k)
         s.dataPages[k]->setInt(ctl::POTENCY, stored.potency[k]);
+}
+
+void KeepMainPanelOnScreen()
+{
+    const ui::Panel& main = *app().mainPanel;
+    if (main.zoomState() == 0)
+        PlaceMainPanel({0, main.left(), main.top(), main.width(), main.height()});
 }
 
 void GetConnectionSettingsFromFile()
@@ -58,7 +90,7 @@ void GetConnectionSettingsFromFile()
     iface.setText(ctl::PORT_NUMBER, QString::fromStdString(settings.PortNumberText));
 }
 
-void StorePanelSettings()
+std::string StorePanelSettings()
 {
     auto& s = app();
     ui::Panel& main = *s.mainPanel;
@@ -83,8 +115,12 @@ void StorePanelSettings()
 
     for (int k = 0; k < kMaxChannels; ++k)
         store.potency[k] = s.dataPages[k]->intValue(ctl::POTENCY);
-    // A settings file that cannot be written is left as it was, without a message.
-    WritePanelSettings(s.settingsPath, store);
+    // A settings file that cannot be written is left as it was; the caller says so.
+    std::string reason;
+    if (WritePanelSettings(s.settingsPath, store, &reason) == 0)
+        return {};
+    return "The settings file \"" + s.settingsPath + "\" could not be written: " + reason +
+           ". \nA file already there keeps its former content.";
 }
 
 }  // namespace korvalix

@@ -185,12 +185,14 @@ TEST(CurvesTest, ProposedSetPointIsTheNextToLastTemperature)
     table->Int[2][1] = 22;
     table->Int[2][2] = 23;
     table->Int[2][3] = 65536 + 24;
+    table->Int[2][4] = -5;  // a run that ended below 0 °C
+    table->Int[2][5] = 0;
 
     struct Case {
         std::uint16_t rows;
         bool proposed;
         std::uint16_t temperature;
-    } cases[] = {{0, false, 0}, {2, false, 0}, {3, true, 22}, {4, true, 23}, {5, true, 24}};
+    } cases[] = {{0, false, 0}, {2, false, 0}, {3, true, 22}, {4, true, 23}, {5, true, 24}, {6, true, 0}};
     for (const Case& c : cases) {
         table->RowCount = c.rows;
         bool proposed = !c.proposed;

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <future>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "scratch_dir.h"
@@ -307,12 +315,42 @@ TEST_F(ReaderTest, OnlyTheFirst255CharactersOfAHeaderLineAreExamined)
 // ---------------------------------------------------------------------------
 // The data section.
 
-TEST_F(ReaderTest, FileWithoutRowsLoadsNothing)
+TEST_F(ReaderTest, FileWithoutRowsSaysSo)
 {
-    for (const char* text : {"DATE TIME CH0 TEMP\n", "DATE TIME CH0 TEMP", "DATE\n \r\n\t\n"}) {
+    // A row cut short counts for nothing, so the last one also yields no row.
+    for (const char* text :
+         {"DATE TIME CH0 TEMP\n", "DATE TIME CH0 TEMP", "DATE\n \r\n\t\n", "DATE\n2026-03-14 09:31:07 1200 25"}) {
+        SCOPED_TRACE(text);
         SetUp();
-        ASSERT_EQ(Load(100, text).status, Status::Loaded);
+        const DataFileResult result = Load(100, text);
+        EXPECT_EQ(result.status, Status::NoDataRows);
+        EXPECT_EQ(result.message, "No data rows found after the line with DATE. \nCheck data file and try again!");
         EXPECT_EQ(table_->RowCount, 0);
+    }
+}
+
+TEST_F(ReaderTest, CrOnlyLineEndsReadLikeLfAndCrLf)
+{
+    // DATE on line 30, the monitoring marker on line 1: every kind of line end
+    // must count as exactly one, in the header as in the rows.
+    std::string lf = "Data Monitoring Results\n";
+    for (int i = 2; i < 30; ++i)
+        lf += "comment line " + std::to_string(i) + "\n";
+    lf += "DATE TIME C0 C1 ...\n" + Join({MonitoringRow(100), MonitoringRow(200)}, " ", "\n");
+    std::string cr = lf, crlf;
+    std::replace(cr.begin(), cr.end(), '\n', '\r');
+    for (char c : lf)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+
+    for (const auto& [name, text] : {std::pair{"LF", lf}, std::pair{"CR", cr}, std::pair{"CR LF", crlf}}) {
+        SCOPED_TRACE(name);
+        SetUp();
+        const DataFileResult result = Load(200, text);
+        ASSERT_EQ(result.status, Status::Loaded) << result.message;
+        EXPECT_EQ(layout_.MonitorFile, 1);
+        EXPECT_EQ(table_->RowCount, 2);
+        EXPECT_EQ(table_->Int[0][0], 100);
+        EXPECT_EQ(table_->Int[31][1], 231);
     }
 }
 
@@ -442,17 +480,169 @@ TEST_F(ReaderTest, BadTokenMessageShowsAPrintableExcerpt)
               "Data row 1: \"ab???" + std::string(35, 'z') + "...\" is not a whole number." + std::string(kHint));
 }
 
-TEST_F(ReaderTest, UnreadableFileLoadsNothingAndSaysNothing)
+TEST_F(ReaderTest, MissingFileLoadsNothingAndSaysNothing)
 {
     ApplySensorModel(100, layout_);
-    for (const std::string& path : {(dir_.Path() / "missing.dat").string(), dir_.Path().string()}) {
-        SCOPED_TRACE(path);
+    const DataFileResult result = ReadDataFile((dir_.Path() / "missing.dat").string(), 100, layout_, *table_);
+    EXPECT_EQ(result.status, Status::OpenFailed);
+    EXPECT_TRUE(result.message.empty());
+    EXPECT_EQ(table_->RowCount, 0);
+}
+
+TEST_F(ReaderTest, OnlyRegularFilesAreReadAndNothingBlocks)
+{
+    const std::string fifo = (dir_.Path() / "run.dat").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        const char* kind;
+    } cases[] = {{fifo, "a FIFO"}, {dir_.Path().string(), "a folder"}, {"/dev/zero", "a device"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         SetUp();
-        const DataFileResult result = ReadDataFile(path, 100, layout_, *table_);
-        EXPECT_EQ(result.status, Status::OpenFailed);
-        EXPECT_TRUE(result.message.empty());
+        ApplySensorModel(100, layout_);
+        // A read that blocked (a FIFO without writer) or never ended (/dev/zero)
+        // would hang the test: it runs on a thread of its own, under a deadline.
+        auto load = std::async(std::launch::async, [&] { return ReadDataFile(c.path, 100, layout_, *table_); });
+        if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);  // ends a blocked FIFO read
+            if (writer >= 0)
+                ::close(writer);
+            FAIL() << "the read did not return";
+        }
+        const DataFileResult result = load.get();
+        EXPECT_EQ(result.status, Status::NotRegularFile);
+        EXPECT_EQ(result.message,
+                  "\"" + c.path + "\" is " + c.kind + ", not a regular file. \nChoose a data file and try again!");
         EXPECT_EQ(table_->RowCount, 0);
     }
+}
+
+// ---------------------------------------------------------------------------
+// Reading a file in pieces.
+
+// The same text read from memory and from a file cut into pieces of every
+// small size gives the same result, whatever the pieces cut through.
+TEST_F(ReaderTest, FilesReadInPiecesGiveWhatTheTextGives)
+{
+    const std::string rows =
+        Join({Row({"1200", "25"}), Row({"-1210", "0000000000000000000000026"}, {"TRAILING"})}, " \t", "\r\n");
+    struct Case {
+        const char* name;
+        SensorModelCode code;
+        std::string text;
+    } cases[] = {
+        {"CR LF header and rows", 100, "Run\r\nDATE TIME\r\n" + rows},
+        {"CR only", 100, "Run\rDATE TIME\r" + rows},
+        {"long header line", 100, std::string(600, 'h') + "\nDATE\r\r\n" + rows},
+        {"monitoring", 200, kMonitoringHeader + Join({MonitoringRow(7), MonitoringRow(8)}, " ", "\n")},
+        {"mixed row", 400,
+         "DATE\n" + Join({Row({"100", "200", "300", "1.5", "2.5e-3", "-3.5", "4.5", "7", "31"})}, " ", "\n")},
+        {"bad token", 100, "DATE\n" + rows + "2026-03-14 09:31:09 12x4 27 OK\n"},
+        {"cut short", 100, "DATE\n" + rows + "2026-03-14 09:31:09 1220"},
+        {"no date", 100, "a\nb\r\nc\rd"},
+        {"no rows", 100, "DATE\r\n \r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ApplySensorModel(c.code, layout_);
+        const DataFileResult expected = ReadDataText(c.text, c.code, layout_, *table_);
+        const std::uint16_t rowCount = table_->RowCount;
+        const ChannelLayout expectedLayout = layout_;
+        const auto cells = std::make_unique<MeasurementTable>(*table_);
+        const std::string path = dir_.Write("pieces.dat", c.text);
+        for (std::size_t piece : {1, 2, 3, 5, 8, 13, 64}) {
+            SCOPED_TRACE(piece);
+            SetUp();
+            ApplySensorModel(c.code, layout_);
+            const DataFileResult result = ReadDataFile(path, c.code, layout_, *table_, piece);
+            EXPECT_EQ(result.status, expected.status);
+            EXPECT_EQ(result.message, expected.message);
+            EXPECT_EQ(table_->RowCount, rowCount);
+            EXPECT_EQ(layout_, expectedLayout);
+            for (int column = 0; column < kTableColumns; ++column)
+                for (int row = 0; row < rowCount; ++row) {
+                    EXPECT_EQ(table_->Int[column][row], cells->Int[column][row]) << column << " " << row;
+                    EXPECT_EQ(table_->Real[column][row], cells->Real[column][row]) << column << " " << row;
+                }
+        }
+    }
+}
+
+TEST_F(ReaderTest, TokensLongerThan4096CharactersAreRefused)
+{
+    const std::string longest(kLongestDataToken, 'T'), tooLong(kLongestDataToken + 1, 'T');
+    const std::string zeros = std::string(kLongestDataToken, '0');
+    const std::string beyondTheBuffer(kDataReadPiece + 10, '7');
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string complaint;  // empty: loads
+    } cases[] = {
+        {"text token of 4096", "DATE\n" + longest + " 09:31:07 1200 25 OK\n", ""},
+        {"number of 4096 digits", "DATE\n2026-03-14 09:31:07 " + zeros + " 25 OK\n", ""},
+        {"text token of 4097", "DATE\n2026-03-14 09:31:07 1200 25 OK\n" + tooLong + " 09:31:08 1 2 OK\n",
+         "Data row 2: \"" + std::string(40, 'T') + "...\" is longer than 4096 characters."},
+        {"number of 4097 digits", "DATE\n2026-03-14 09:31:07 0" + zeros + " 25 OK\n",
+         "Data row 1: \"" + std::string(40, '0') + "...\" is longer than 4096 characters."},
+        {"number larger than the read buffer", "DATE\n2026-03-14 09:31:07 " + beyondTheBuffer + " 25 OK\n",
+         "Data row 1: \"" + std::string(40, '7') + "...\" is longer than 4096 characters."},
+        {"trailing token at the end of the file", "DATE\n2026-03-14 09:31:07 1200 25 " + beyondTheBuffer,
+         "Data row 1: \"" + std::string(40, '7') + "...\" is longer than 4096 characters."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const DataFileResult result = Load(100, c.text);
+        if (c.complaint.empty()) {
+            ASSERT_EQ(result.status, Status::Loaded) << result.message;
+            EXPECT_EQ(table_->RowCount, 1);
+        } else {
+            EXPECT_EQ(result.status, Status::BadToken);
+            EXPECT_EQ(result.message, c.complaint + std::string(kHint));
+            EXPECT_EQ(table_->RowCount, 0);
+        }
+        ApplySensorModel(100, layout_);
+        EXPECT_EQ(ReadDataText(c.text, 100, layout_, *table_).message, result.message);
+    }
+}
+
+TEST_F(ReaderTest, HeaderSearchEndsWithinItsFirstMegabyte)
+{
+    const std::string rows = Join({Row({"1200", "25"})}, " ", "\n");
+    // A long first line is skipped, across several buffers, up to the limit.
+    const std::string withinLimit(kLongestDataHeader - 10, 'x');
+    ASSERT_EQ(Load(100, withinLimit + "\nDATE\n" + rows).status, Status::Loaded);
+    EXPECT_EQ(table_->RowCount, 1);
+
+    for (const std::string& header :
+         {std::string(kLongestDataHeader + 1, 'x') + "\nDATE\n", std::string(kLongestDataHeader + 1, 'x') + " DATE\n",
+          "DATE" + std::string(kLongestDataHeader, ' ') + "\n"}) {
+        SetUp();
+        const DataFileResult result = Load(100, header + rows);
+        EXPECT_EQ(result.status, Status::NoDateLine);
+        EXPECT_EQ(table_->RowCount, 0);
+    }
+}
+
+// A file of 40 GB (sparse, beyond its rows) loads its first 32767 rows and
+// reads no further than them.
+TEST_F(ReaderTest, HugeFileLoadsItsFirstRows)
+{
+    std::string text = "DATE\n";
+    for (int r = 0; r <= kTableRows; ++r)
+        text += "2026-03-14 09:31:07 " + std::to_string(r) + " 25 OK\n";
+    const std::string path = dir_.Write("huge.dat", text);
+    constexpr off_t kFortyGigabytes = off_t{40} << 30;
+    if (::truncate(path.c_str(), kFortyGigabytes) != 0)
+        GTEST_SKIP() << "the temporary file system holds no 40 GB sparse file: " << std::strerror(errno);
+    ApplySensorModel(100, layout_);
+    const DataFileResult result = ReadDataFile(path, 100, layout_, *table_);
+    ::truncate(path.c_str(), 0);
+    ASSERT_EQ(result.status, Status::Loaded) << result.message;
+    EXPECT_EQ(table_->RowCount, kTableRows);
+    EXPECT_EQ(table_->Int[0][kTableRows - 1], kTableRows - 1);
 }
 
 }  // namespace

@@ -6,9 +6,14 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
+
+#include <unistd.h>
 
 #include "analysis/curves.h"
 #include "analysis/data_reader.h"
@@ -16,11 +21,13 @@
 
 namespace {
 std::atomic<long> allocations{0};
-}
+std::atomic<std::size_t> allocatedBytes{0};
+}  // namespace
 
 void* operator new(std::size_t size)
 {
     ++allocations;
+    allocatedBytes += size;
     if (void* p = std::malloc(size ? size : 1))
         return p;
     throw std::bad_alloc();
@@ -82,6 +89,57 @@ TEST(NoAllocationTest, LoadFitAndCurves)
     ASSERT_EQ(table->RowCount, 3000);
     EXPECT_NE(coefficients[0][4], 0.0);
     EXPECT_EQ(during, 0);
+}
+
+// The file reader keeps one buffer of a fixed size for the run: the first load
+// on a thread allocates it, and no load after that allocates anything, however
+// large its file. Memory after a 200 MB file is what it was after a small one.
+TEST(NoAllocationTest, FileLoadsKeepOneFixedBuffer)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("korvalix-noalloc-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string small = (folder / "small.dat").string(), large = (folder / "large.dat").string();
+    std::ofstream(small, std::ios::binary) << MonitoringText(10);
+    // More rows than the table holds, then a sparse tail up to 200 MB.
+    std::ofstream(large, std::ios::binary) << MonitoringText(kTableRows + 1);
+    std::filesystem::resize_file(large, std::uintmax_t{200} << 20);
+    auto table = std::make_unique<MeasurementTable>();
+
+    // A thread of its own: the buffer belongs to the thread, and this one has none yet.
+    std::size_t firstBytes = 0, smallBytes = 0, largeBytes = 0;
+    long firstCount = 0, laterCount = 0;
+    DataFileResult::Status smallStatus{}, largeStatus{};
+    std::thread([&] {
+        ChannelLayout layout;
+        ApplySensorModel(200, layout);
+        std::size_t bytes = allocatedBytes;
+        long count = allocations;
+        ReadDataFile(small, 200, layout, *table);
+        firstBytes = allocatedBytes - bytes;
+        firstCount = allocations - count;
+
+        bytes = allocatedBytes;
+        count = allocations;
+        ApplySensorModel(200, layout);
+        smallStatus = ReadDataFile(small, 200, layout, *table).status;
+        smallBytes = allocatedBytes - bytes;
+        bytes = allocatedBytes;
+        ApplySensorModel(200, layout);
+        largeStatus = ReadDataFile(large, 200, layout, *table).status;
+        largeBytes = allocatedBytes - bytes;
+        laterCount = allocations - count;
+    }).join();
+    std::filesystem::remove_all(folder);
+
+    EXPECT_EQ(smallStatus, DataFileResult::Status::Loaded);
+    EXPECT_EQ(largeStatus, DataFileResult::Status::Loaded);
+    EXPECT_EQ(table->RowCount, kTableRows);
+    EXPECT_EQ(firstCount, 1);
+    EXPECT_EQ(firstBytes, kDataReadPiece);
+    EXPECT_EQ(smallBytes, 0u);
+    EXPECT_EQ(largeBytes, 0u);
+    EXPECT_EQ(laterCount, 0);
 }
 
 }  // namespace

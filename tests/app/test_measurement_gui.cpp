@@ -7,6 +7,8 @@
 
 #include <QTextStream>
 
+#include <sys/stat.h>
+
 using namespace korvalix;
 using namespace korvalix::test;
 
@@ -145,6 +147,57 @@ TEST_F(Measurement, CancelledDialogAndBadFilesLeaveEverythingAsItWas)
     EXPECT_EQ(main().doubleValue(ctl::coeff(1, 0)), a1);
     EXPECT_EQ(dataGraph(0).plotCount(), 0);
     EXPECT_EQ(tlGraph(0).plotCount(), 0);
+}
+
+// Files that are no data files say so and leave the fitted coefficients as they
+// were: nothing blocks on a FIFO, nothing is zeroed by a file without rows.
+TEST_F(Measurement, FilesThatAreNoDataFilesChangeNothing)
+{
+    const QString file = WriteModel200File(dir.filePath("run.dat"), 20);
+    load(file);
+    const double a1 = main().doubleValue(ctl::coeff(1, 0));
+    ASSERT_NE(a1, 0.0);
+
+    const QString fifo = dir.filePath("fifo.dat");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    QFile noRows(dir.filePath("norows.dat"));
+    noRows.open(QIODevice::WriteOnly);
+    noRows.write("Temperature run\r\nDATE TIME CH0\r\n\r\n");
+    noRows.close();
+    struct Case {
+        QString path;
+        QString message;
+    } cases[] = {
+        {fifo, "\"" + fifo + "\" is a FIFO, not a regular file. \nChoose a data file and try again!"},
+        {dir.path(), "\"" + dir.path() + "\" is a folder, not a regular file. \nChoose a data file and try again!"},
+        {noRows.fileName(), "No data rows found after the line with DATE. \nCheck data file and try again!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        popups.shown.clear();
+        load(c.path);
+        ASSERT_EQ(popups.messages().size(), 1u);
+        EXPECT_EQ(popups.messages()[0].title, "ATTENTION!");
+        EXPECT_EQ(popups.messages()[0].text, c.message);
+        EXPECT_EQ(app().table->RowCount, 0);
+        EXPECT_EQ(main().doubleValue(ctl::coeff(1, 0)), a1);
+        EXPECT_EQ(dataGraph(0).plotCount(), 0);
+        EXPECT_EQ(tlGraph(0).plotCount(), 0);
+    }
+}
+
+TEST_F(Measurement, RunEndingBelowZeroProposesZero)
+{
+    QFile f(dir.filePath("cold.dat"));
+    f.open(QIODevice::WriteOnly);
+    f.write("DATE\r\n");
+    for (int t : {5, 0, -3, -5, -6})
+        f.write(QByteArray("2026-03-14 09:31:00 1000 2000 1500 0 0 0 0 0 0 0 ") + QByteArray::number(t) + " OK\r\n");
+    f.close();
+    main().setInt(ctl::SETPOINT_TEMP, 42);
+    load(f.fileName());
+    ASSERT_EQ(app().table->RowCount, 5);
+    EXPECT_EQ(main().intValue(ctl::SETPOINT_TEMP), 0);
 }
 
 TEST_F(Measurement, PotencyCommitRefitsEveryChannelAndEmptiesTheCfPages)

@@ -8,8 +8,11 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace korvalix;
 using namespace korvalix::test;
@@ -196,7 +199,7 @@ TEST_F(Persistence, SettingsAreRestoredAndStoredByteForByte)
     EXPECT_EQ(app().link->settings.ServerAddress, "192.0.2.10");
 }
 
-TEST_F(Persistence, InterfacePanelCloseStoresNothingAndUnwritableFileIsHarmless)
+TEST_F(Persistence, InterfacePanelCloseStoresNothing)
 {
     start();
     const QByteArray before = ReadAll(dir.filePath(kSettingsFile));
@@ -205,12 +208,126 @@ TEST_F(Persistence, InterfacePanelCloseStoresNothingAndUnwritableFileIsHarmless)
     EXPECT_FALSE(iface().isDisplayed());
     EXPECT_EQ(ReadAll(dir.filePath(kSettingsFile)), before);
     EXPECT_EQ(iface().text(ctl::PORT_NUMBER), "4711");
+}
 
-    // A settings path that cannot be replaced (a folder stands there) fails silently.
+// A settings file that cannot be written (a folder stands in its place) is
+// reported: on accept with a message, at close with the question whether to
+// close all the same.
+TEST_F(Persistence, UnwritableSettingsFileIsReported)
+{
+    start();
     ASSERT_TRUE(QFile::remove(dir.filePath(kSettingsFile)));
     ASSERT_TRUE(QDir(dir.path()).mkdir(kSettingsFile));
+    const QString failure = "The settings file \"" + dir.filePath(kSettingsFile) +
+                            "\" could not be written: Is a directory. \nA file already there keeps its former content.";
+
+    iface().fire(ctl::BTN_ACCEPT, ui::Event::Commit);
+    ASSERT_EQ(popups.messages().size(), 1u);
+    EXPECT_EQ(popups.messages()[0].title, "ATTENTION!");
+    EXPECT_EQ(popups.messages()[0].text, failure);
+    EXPECT_FALSE(iface().isDisplayed());
+
+    popups.shown.clear();
+    popups.confirmAnswers.push_back(false);
     main().fire(QString(), ui::Event::Close);
+    ASSERT_EQ(popups.shown.size(), 1u);
+    EXPECT_EQ(popups.shown[0].kind, "confirm");
+    EXPECT_EQ(popups.shown[0].text, failure + " \nClose anyway?");
+    EXPECT_FALSE(app().quitRequested);
+    EXPECT_TRUE(main().isDisplayed());
+
+    popups.confirmAnswers.push_back(true);
+    main().fire(QString(), ui::Event::Close);
+    EXPECT_TRUE(app().quitRequested);
     EXPECT_TRUE(QFileInfo(dir.filePath(kSettingsFile)).isDir());
     // No temporary file is left behind.
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kResourceFile});
+}
+
+TEST_F(Persistence, EquationSaveThatFailsSaysWhyAndKeepsTheFile)
+{
+    startQuiet();
+    fillCoefficients();
+    const QString notAFolder = dir.filePath("notes.txt");
+    QFile notes(notAFolder);
+    notes.open(QIODevice::WriteOnly);
+    notes.write("notes");
+    notes.close();
+    const QString existing = dir.filePath("bench.equ");
+    QFile old(existing);
+    old.open(QIODevice::WriteOnly);
+    old.write("old content");
+    old.close();
+
+    // Root passes every permission check: a path under a file, and a file size
+    // limit standing in for a full disk, fail for any user.
+    struct Case {
+        QString path;
+        rlim_t fileSizeLimit;
+        QString reason;
+    } cases[] = {{notAFolder + "/bench.equ", RLIM_INFINITY, "Not a directory"}, {existing, 8, "File too large"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        popups.shown.clear();
+        popups.fileAnswers.push_back({2, c.path});
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        void (*const previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{c.fileSizeLimit, before.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        main().fire(ctl::BTN_SAVE_EQU, ui::Event::Commit);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previous);
+        ASSERT_EQ(popups.messages().size(), 1u);
+        EXPECT_EQ(popups.messages()[0].title, "ATTENTION!");
+        EXPECT_EQ(popups.messages()[0].text, "The equation file \"" + c.path + "\" could not be written: " + c.reason +
+                                                 ". \nA file already there keeps its former content.");
+    }
+    EXPECT_EQ(ReadAll(existing), "old content");
+    EXPECT_EQ(ReadAll(notAFolder), "notes");
+    QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QStringList expected{"bench.equ", kResourceFile, kSettingsFile, "notes.txt"};
+    files.sort();
+    expected.sort();
+    EXPECT_EQ(files, expected);
+}
+
+TEST_F(Persistence, EquationFilesThatAreNoneOrAreCutShort)
+{
+    startQuiet();
+    selectModel(200);
+    fillCoefficients();
+    const double a0 = main().doubleValue(ctl::coeff(0, 2));
+
+    const QString fifo = dir.filePath("fifo.equ");
+    ASSERT_EQ(::mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    popups.fileAnswers.push_back({1, fifo});
+    main().fire(ctl::BTN_LOAD_EQU, ui::Event::Commit);
+    ASSERT_EQ(popups.shown.size(), 2u);  // the dialog, then the message; no question
+    EXPECT_EQ(popups.shown[1].kind, "message");
+    EXPECT_EQ(popups.shown[1].text, "\"" + fifo + "\" is a FIFO, not a regular file: it was not read.");
+    EXPECT_EQ(main().doubleValue(ctl::coeff(0, 2)), a0);
+
+    // Saved whole, then cut in the middle of channel 2: what is there loads,
+    // and the message names what is not.
+    const QString path = dir.filePath("cut.equ");
+    popups.fileAnswers.push_back({2, path});
+    main().fire(ctl::BTN_SAVE_EQU, ui::Event::Commit);
+    QByteArray text = ReadAll(path);
+    text.truncate(text.indexOf("X^1", text.indexOf("[EQUATION CH2]")));
+    QFile cut(path);
+    cut.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    cut.write(text);
+    cut.close();
+    const double a2 = main().doubleValue(ctl::coeff(2, 2));
+    popups.shown.clear();
+    popups.fileAnswers.push_back({1, path});
+    main().fire(ctl::BTN_LOAD_EQU, ui::Event::Commit);
+    ASSERT_EQ(popups.messages().size(), 1u);
+    EXPECT_EQ(popups.messages()[0].text,
+              "\"" + path + "\" lacks coefficients, which were set to 0: channels 3, 4, 5; channel 2: X^1, X^0.");
+    EXPECT_DOUBLE_EQ(main().doubleValue(ctl::coeff(2, 2)), a2);  // back from 16 digits
+    EXPECT_EQ(main().doubleValue(ctl::coeff(0, 2)), 0.0);
+    EXPECT_EQ(main().doubleValue(ctl::coeff(0, 3)), 0.0);
+    EXPECT_EQ(tlGraph(0).plotCount(), 1);  // loaded as ever: the curves are drawn
 }

@@ -4,11 +4,16 @@
 
 #include "app/help_texts.h"
 #include "link/sensor_link.h"
+#include "storage/panel_settings_file.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QScreen>
+#include <QWidget>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace korvalix;
 using namespace korvalix::test;
@@ -202,4 +207,76 @@ TEST_F(Startup, CloseStoresSettingsAndEndsTheLoop)
     main().fire(QString(), ui::Event::Close);
     EXPECT_TRUE(app().quitRequested);
     EXPECT_TRUE(QFile::exists(dir.filePath(kSettingsFile)));
+}
+
+// What a save killed before its rename left behind, beside the settings file
+// and beside the remembered equation file, is gone after the next start;
+// everything else stays.
+TEST_F(Startup, LeftoversOfKilledSavesAreRemoved)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);  // an ended writer
+    const QString ended = QString::number(child);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("equations"));
+    const QString equations = dir.filePath("equations");
+    const QStringList leftovers{dir.filePath("PanelSettings.cfg.tmp-" + ended + "-0"),
+                                equations + "/bench.equ.tmp-" + ended + "-4"};
+    const QStringList kept{equations + "/bench.equ", equations + "/notes.tmp-1"};
+    for (const QString& path : leftovers + kept) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    writeSettings(TcpSettings("127.0.0.1", ClosedLoopbackPort()) + "[DIRECTORIES]\r\nEQUATION FILE = \"" +
+                  (equations + "/bench.equ").toStdString() + "\"\r\n");
+    start();
+    for (const QString& path : leftovers)
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    for (const QString& path : kept)
+        EXPECT_TRUE(QFile::exists(path)) << path.toStdString();
+}
+
+// A damaged or foreign geometry starts the window on the screen, within the
+// available area, and the file then stores what is shown.
+TEST_F(Startup, StoredGeometryIsBroughtOntoTheScreen)
+{
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        int left, top, width, height;
+    } cases[] = {
+        {"far off and huge", -100000, -100000, 100000, 100000},
+        {"beyond the bottom right", area.right() + 500, area.bottom() + 500, 790, 548},
+        {"tiny", 20, 60, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (started) {
+            ShutdownApplication();
+            started = false;
+            ResetAppState();
+            ui::forgetQuitRequest();
+        }
+        writeSettings(TcpSettings("127.0.0.1", ClosedLoopbackPort()) +
+                      "[PANEL POSITION]\r\nMAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = " + std::to_string(c.left) +
+                      "\r\nMAINPANEL TOP = " + std::to_string(c.top) + "\r\nMAINPANEL WIDTH = " +
+                      std::to_string(c.width) + "\r\nMAINPANEL HEIGHT = " + std::to_string(c.height) + "\r\n");
+        start();
+        const QRect shown(main().left(), main().top(), main().width(), main().height());
+        EXPECT_TRUE(area.contains(shown))
+            << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height() << " in " << area.x()
+            << "," << area.y() << " " << area.width() << "x" << area.height();
+        const QSize minimum = main().widget()->minimumSizeHint().expandedTo(main().widget()->minimumSize());
+        EXPECT_GE(shown.width(), minimum.width());
+        EXPECT_GE(shown.height(), minimum.height());
+
+        main().fire(QString(), ui::Event::Close);
+        ASSERT_TRUE(app().quitRequested);
+        const PanelSettingsLoad stored = ReadPanelSettings(dir.filePath(kSettingsFile).toStdString(), programDir());
+        EXPECT_EQ(stored.geometry.left, shown.x());
+        EXPECT_EQ(stored.geometry.top, shown.y());
+        EXPECT_EQ(stored.geometry.width, shown.width());
+        EXPECT_EQ(stored.geometry.height, shown.height());
+    }
 }

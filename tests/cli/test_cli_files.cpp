@@ -170,7 +170,7 @@ TEST(CliBadInput, StatusMessageAndNoOutput)
         {{"equation", example, "--model", "123"}, 64, "--model \"123\" is not a sensor model code"},
         {{"equation", example}, 64, "--model is required."},
         {{"equation", badToken, "--model", "100"}, 65, "bad_token.dat: Data row 2: \"1x00\" is not a whole number."},
-        {{"equation", noRows, "--model", "100"}, 65, "no_rows.dat: no data rows after the DATE line."},
+        {{"equation", noRows, "--model", "100"}, 65, "no_rows.dat: No data rows found after the line with DATE."},
         {{"equation", example, "--model", "100", "--frobnicate"}, 64, "Unknown option 'frobnicate'."},
         {{"equation", example, "--model", "100", "--degrees", "5"}, 64, "--degrees \"5\" is not a list"},
         {{"equation", example, "--model", "100", "--degrees", "4,4,4,4,4,4,4"}, 64, "--degrees"},

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "storage/panel_settings_file.h"
+#include "storage/safe_write.h"
 #include "tests/storage/rewriter_contents.h"
 #include "tests/storage/test_support.h"
 
@@ -67,6 +68,9 @@ TEST(CrashSafety, KilledWriterLeavesOldOrNewContent)
         ++found[now == texts[1] ? 1 : 0];
     }
     EXPECT_TRUE(ReadPanelSettings(path, "/project").accepted);
+    // Kills before the rename leave temporaries; the next start removes them all.
+    RemoveLeftoverTemporaries(folder.path().string());
+    EXPECT_EQ(folder.entries(), std::vector<std::string>{"PanelSettings.cfg"});
     std::printf("old/new contents after kills: %d/%d\n", found[0], found[1]);
 }
 

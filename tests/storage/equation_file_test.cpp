@@ -100,6 +100,42 @@ TEST(EquationFile, PartialAndForeignFiles)
     }
 }
 
+TEST(EquationFile, MissingCoefficientsAreNamed)
+{
+    const std::string header = CrLfLines({"[GENERAL INFO]", "FILE TYPE = \"Equation File\""});
+    const std::string whole = EquationFileText(resetCoefficients());
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string missing;
+    } cases[] = {
+        {"whole file", whole, ""},
+        {"cut in channel 2", whole.substr(0, whole.find("X^1", whole.find("[EQUATION CH2]"))),
+         "channels 3, 4, 5; channel 2: X^1, X^0"},
+        {"only channel 0",
+         header + CrLfLines({"[EQUATION CH0]", "X^4 = 1", "X^3 = 2", "X^2 = 3", "X^1 = 4", "X^0 = 5"}),
+         "channels 1, 2, 3, 4, 5"},
+        {"a malformed key",
+         whole.substr(0, whole.find("[EQUATION CH5]")) +
+             CrLfLines({"[EQUATION CH5]", "X^4 = 0", "X^3 = abc", "X^2 = 0", "X^1 = 0", "X^0 = 1000"}),
+         "channel 5: X^3"},
+        {"empty file", "", "channels 0, 1, 2, 3, 4, 5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder folder;
+        const std::string path = folder.file("cut.equ");
+        test::WriteBytes(path, c.text);
+        const EquationLoad load = ReadEquationFile(path);
+        EXPECT_EQ(load.readResult, 0);
+        EXPECT_EQ(MissingCoefficientsText(load), c.missing);
+    }
+
+    EquationLoad oneChannel;
+    oneChannel.missing[4].fill(true);
+    EXPECT_EQ(MissingCoefficientsText(oneChannel), "channel 4");
+}
+
 TEST(EquationFile, MissingFileIsForeignAndAllZero)
 {
     const EquationLoad load = ReadEquationFile("/nonexistent/folder/new.equ");

@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "storage/ini.h"
 #include "tests/storage/test_support.h"
@@ -122,6 +125,100 @@ TEST(SafeWrite, FolderUnderTargetNameIsLeftAlone)
     EXPECT_LT(file.writeToFile(target), 0);
     EXPECT_TRUE(std::filesystem::is_directory(target));
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"PanelSettings.cfg"});
+}
+
+// Failures that hold for root too: a write that fails says why and leaves the target as it was.
+TEST(SafeWrite, FailureReasons)
+{
+    test::TempFolder folder;
+    const std::string regular = folder.file("notes.txt");
+    test::WriteBytes(regular, "notes");
+    const std::string target = folder.file("bench.equ");
+    test::WriteBytes(target, "old");
+    const std::string aFolder = folder.file("PanelSettings.cfg");
+    std::filesystem::create_directory(aFolder);
+
+    struct Case {
+        const char* name;
+        std::string path;
+        rlim_t fileSizeLimit;
+        const char* reason;
+    } cases[] = {
+        {"parent is a file", regular + "/bench.equ", RLIM_INFINITY, "Not a directory"},
+        {"no such folder", folder.file("gone/bench.equ"), RLIM_INFINITY, "No such file or directory"},
+        {"a folder at the target", aFolder, RLIM_INFINITY, "Is a directory"},
+        {"disk full", target, 2, "File too large"},
+        {"no name", "", RLIM_INFINITY, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rlimit before{};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        void (*const previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.fileSizeLimit != RLIM_INFINITY) {
+            const rlimit limit{c.fileSizeLimit, before.rlim_max};
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+        }
+        std::string reason;
+        const int result = WriteFileAtomically(c.path, "new content", &reason);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_LT(result, 0);
+        EXPECT_EQ(reason, c.reason);
+    }
+    EXPECT_EQ(test::ReadBytes(target), "old");
+    EXPECT_EQ(test::ReadBytes(regular), "notes");
+    auto entries = folder.entries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"PanelSettings.cfg", "bench.equ", "notes.txt"}));
+}
+
+// A process that has ended: its temporaries are leftovers.
+pid_t EndedProcess()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(SafeWrite, LeftoverTemporariesOfEndedWritersAreRemoved)
+{
+    test::TempFolder folder;
+    const std::string ended = std::to_string(EndedProcess());
+    const std::string running = std::to_string(::getppid());
+    const std::string own = std::to_string(::getpid());
+    const std::vector<std::string> removed = {"PanelSettings.cfg.tmp-" + ended + "-0",
+                                              "my bench.equ.tmp-" + ended + "-17"};
+    const std::vector<std::string> kept = {
+        "PanelSettings.cfg",
+        "PanelSettings.cfg.tmp-" + running + "-0",  // its writer still runs
+        "PanelSettings.cfg.tmp-" + own + "-3",      // so does this one
+        ".tmp-" + ended + "-0",                     // no target name
+        "a.equ.tmp-" + ended,                       // no serial
+        "a.equ.tmp-" + ended + "-1.bak",
+        "a.equ.tmp-x" + ended + "-1",
+        "a.equ.tmp--1-1",
+    };
+    for (const auto& name : removed)
+        test::WriteBytes(folder.file(name), "x");
+    for (const auto& name : kept)
+        test::WriteBytes(folder.file(name), "x");
+    // Only files: a folder or a link of that name stays.
+    const std::string folderNamed = "sub.equ.tmp-" + ended + "-1", linkNamed = "link.equ.tmp-" + ended + "-1";
+    std::filesystem::create_directory(folder.file(folderNamed));
+    std::filesystem::create_symlink(folder.file("PanelSettings.cfg"), folder.file(linkNamed));
+
+    EXPECT_EQ(RemoveLeftoverTemporaries(folder.path().string()), 2);
+    auto entries = folder.entries();
+    std::sort(entries.begin(), entries.end());
+    auto expected = kept;
+    expected.push_back(folderNamed);
+    expected.push_back(linkNamed);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(RemoveLeftoverTemporaries(folder.file("no such folder")), 0);
 }
 
 TEST(SafeWrite, RelativePathInWorkingFolder)
