@@ -276,7 +276,16 @@ TEST_P(UploadClosedAnsweredNo, LetsTheUploadFinish)
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", GetParam().fault, "--fault-on", "4"});
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
     popups.confirmAnswers.push_back(false);
-    QTimer::singleShot(500, [&] { main().fire(QString(), ui::Event::Close); });
+    // Close once the first table is in and the second waits for its reply,
+    // however slowly this machine runs the upload up to there.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (app().upload.written < 1)
+            return;
+        closer.stop();
+        main().fire(QString(), ui::Event::Close);
+    });
+    closer.start(20);
     upload();
     ASSERT_EQ(popups.shown.size(), 1u);
     EXPECT_EQ(popups.shown[0].kind, "confirm");

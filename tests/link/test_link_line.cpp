@@ -44,6 +44,10 @@ class Flood : public ::testing::TestWithParam<Transport> {};
 // so an unbounded link fails without eating the machine.
 TEST_P(Flood, MemoryStaysFlat)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer keeps freed memory resident in its quarantine, so resident size says "
+                    "nothing about the link here; the normal build measures it";
+#endif
     constexpr long kLimitKb = 10 * 1024;
     LinkRig rig;
     ASSERT_TRUE(rig.open(GetParam(), {"--flood"}));
