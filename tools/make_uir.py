@@ -182,8 +182,16 @@ def read_only_text(lay, name, role, callback=None, width=None, **pos):
     return w
 
 
+GRAPH_TIPS = {
+    "CBF_Graph_Dat": "Left click: autoscale the signal axis of the data pages. Right click: 0..4100 and 0..100 \u00b0C",
+    "CBF_Graph_TL": "Left click: autoscale the signal axis of the TL pages. Right click: 0..4100 and 0..100 \u00b0C",
+    "CBF_Graph_CC": "Right click: autoscale the CF axis of the CF pages (left click does nothing)",
+}
+
+
 def graph(lay, role, callback, y_title, y_auto, y_max):
     w = widget(item(lay), "PageGraph", "GRAPH", role, callback)
+    prop(w, "toolTip", "string", GRAPH_TIPS[callback])
     prop(w, "sizePolicy", "sizepolicy", ("Expanding", "Expanding"))
     prop(w, "xTitle", "string", "Temperature (\u00b0C)", stdset=False)
     prop(w, "yTitle", "string", y_title, stdset=False)
@@ -304,7 +312,10 @@ def side_column(parent):
     prop(bar, "maximumSize", "size", (16777215, 12))
     prop(bar, "minimumSize", "size", (30, 0))
 
-    spacer(grid, "sideEnd", horizontal=False, row=13, column=0)
+    summary = widget(item(grid, row=13, column=0, colspan=2), "QLabel", "UPLOAD_SUMMARY", "upload summary")
+    prop(summary, "toolTip", "string", "Tables that reached the sensor and the time of the last upload")
+
+    spacer(grid, "sideEnd", horizontal=False, row=14, column=0)
     return grid
 
 

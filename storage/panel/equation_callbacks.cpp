@@ -2,6 +2,7 @@
 
 #include "app/controls.h"
 #include "app/graph_pages.h"
+#include "app/main_menu.h"
 #include "app/measurement.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
@@ -17,7 +18,9 @@ bool ChooseEquationFile(bool save)
 {
     auto& s = app();
     ui::FileRequest request;
-    request.startDir = QString::fromStdString(DialogFolderOf(s.equationFilePath));
+    request.startDir = s.equationFilePath.empty() && !LastEquationFolder().isEmpty()
+                           ? LastEquationFolder()
+                           : QString::fromStdString(DialogFolderOf(s.equationFilePath));
     request.defaultName = QStringLiteral("equation.equ");
     request.filter = QStringLiteral("*.equ");
     request.title = QStringLiteral("equation");
@@ -26,6 +29,7 @@ bool ChooseEquationFile(bool save)
     if (answer.result < 1)
         return false;
     s.equationFilePath = answer.path.toStdString();
+    NoteEquationFileUsed(s.equationFilePath);
     return true;
 }
 
