@@ -201,6 +201,7 @@ void PageGraph::deleteAllPlots()
 {
     chart()->removeAllSeries();
     plots_.clear();
+    legendShown_ = false;
     chart()->legend()->hide();
 }
 
@@ -213,18 +214,22 @@ void PageGraph::setPlotName(int index, const QString& name)
     p.series->setName(name);
     for (QLegendMarker* marker : chart()->legend()->markers(p.series))
         marker->setVisible(!name.isEmpty());
-    if (!name.isEmpty())
+    if (!name.isEmpty()) {
+        legendShown_ = true;
         chart()->legend()->show();
+    }
 }
 
 QStringList PageGraph::legendEntries() const
 {
     QStringList out;
-    if (!chart()->legend()->isVisible())
+    if (!legendShown_)
         return out;
-    for (QLegendMarker* marker : chart()->legend()->markers())
-        if (marker->isVisible())
-            out << marker->label();
+    // A marker's own visibility reads false until the chart has been drawn:
+    // the names set are what the legend shows.
+    for (const Plot& p : plots_)
+        if (!p.name.isEmpty())
+            out << p.name;
     return out;
 }
 
@@ -278,7 +283,11 @@ void PageGraph::showReadout(const QPointF& viewPos)
         readout_->hide();
         return;
     }
-    const QPointF value = chart()->mapToValue(chartPos);
+    // From the axes themselves: an empty graph has no series to map through.
+    const QRectF plot = chart()->plotArea();
+    const QPointF value(
+        x_.axis->min() + (chartPos.x() - plot.left()) / plot.width() * (x_.axis->max() - x_.axis->min()),
+        y_.axis->max() - (chartPos.y() - plot.top()) / plot.height() * (y_.axis->max() - y_.axis->min()));
     readout_->setText(QStringLiteral("%1 \u00b0C, %2")
                           .arg(value.x(), 0, 'f', 1)
                           .arg(QString::number(value.y(), 'g', std::abs(value.y()) >= 1000.0 ? 5 : 4)));

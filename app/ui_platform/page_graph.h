@@ -92,6 +92,7 @@ private:
     Axis x_, y_;
     std::vector<Plot> plots_;
     QGraphicsSimpleTextItem* readout_ = nullptr;  // owned by the scene
+    bool legendShown_ = false;
     double markX_;
     QString markCaption_;
 };
