@@ -207,7 +207,9 @@ struct RowShape {
     bool mixedRow;
     int numericTokens;
     int tokensPerRow;
-    std::string_view advice;  // what a number out of place says about the layout
+    // For the message about a number out of place, which names the layout.
+    SensorModelCode code;
+    const ChannelLayout* layout;
 };
 
 // Where the rows stand: the row being read and the token within it. Reading
@@ -277,7 +279,8 @@ Outcome ReadRows(TokenCursor& tokens, RowPosition& at, const RowShape& shape, Me
                 return stop(Outcome::Bad);
             }
             if (check != NumberCheck::Ok) {
-                bad = BadNumber(row + 1, token, check, isReal, shape.advice);
+                bad = BadNumber(row + 1, token, check, isReal,
+                                LayoutAdvice(shape.code, *shape.layout, shape.numericTokens));
                 return stop(Outcome::Bad);
             }
         }
@@ -309,8 +312,8 @@ DataFileResult ReadWindow(Window& window, SensorModelCode code, ChannelLayout& l
     shape.numericTokens =
         shape.mixedRow ? std::max<int>(layout.ColumnsPerRow, kLastRealColumn + 1) : layout.ColumnsPerRow;
     shape.tokensPerRow = kLeadingTextTokens + shape.numericTokens + (layout.MonitorFile != 0 ? 2 : 1);
-    const std::string advice = LayoutAdvice(code, layout, shape.numericTokens);
-    shape.advice = advice;
+    shape.code = code;
+    shape.layout = &layout;
 
     RowPosition at;
     DataFileResult bad{Status::BadToken, {}};

@@ -301,7 +301,13 @@ def side_column(parent):
            "Compute the CF tables and write them into the sensor")
     lamp = widget(item(row), "ColourIndicator", "UPLOAD_LED", "upload indicator")
     prop(lamp, "toolTip", "string", "Red while an upload runs")
-    read_only_text(grid, "UPLOAD_RESULT", "upload result text", row=11, column=0, colspan=2)
+    row = layout(item(grid, row=11, column=0, colspan=2), "QHBoxLayout", "resultRow", spacing=6, stretch="1,0")
+    read_only_text(row, "UPLOAD_RESULT", "upload result text", width=70)
+    summary = widget(item(row), "QLabel", "UPLOAD_SUMMARY", "upload summary")
+    prop(summary, "toolTip", "string", "Tables that reached the sensor and the time of the last upload")
+    # Two short lines keep the column as narrow as before.
+    prop(summary, "wordWrap", "bool", True)
+    prop(summary, "styleSheet", "string", "font-size: 7pt;")
     row = layout(item(grid, row=12, column=0, colspan=2), "QHBoxLayout", "progressRow", spacing=6, stretch="0,1")
     progress = read_only_spin(row, "UPLOAD_PROGRESS", "upload progress", 900.0, cls="QDoubleSpinBox", decimals=1)
     prop(progress, "maximumSize", "size", (52, 16777215))
@@ -312,10 +318,7 @@ def side_column(parent):
     prop(bar, "maximumSize", "size", (16777215, 12))
     prop(bar, "minimumSize", "size", (30, 0))
 
-    summary = widget(item(grid, row=13, column=0, colspan=2), "QLabel", "UPLOAD_SUMMARY", "upload summary")
-    prop(summary, "toolTip", "string", "Tables that reached the sensor and the time of the last upload")
-
-    spacer(grid, "sideEnd", horizontal=False, row=14, column=0)
+    spacer(grid, "sideEnd", horizontal=False, row=13, column=0)
     return grid
 
 

@@ -263,9 +263,10 @@ void PageGraph::drawForeground(QPainter* painter, const QRectF& rect)
     QFont f = font();
     f.setPointSizeF(std::max(6.0, font().pointSizeF() - 1.5));
     painter->setFont(f);
-    // The caption goes on the side of the line with more room.
+    // The caption goes on the side of the line with more room, inside the plot area.
     const double textWidth = QFontMetricsF(f).horizontalAdvance(markCaption_);
-    const bool left = x + 3 + textWidth > area.right();
+    const bool left = x - area.left() > area.right() - x;
+    painter->setClipRect(area);
     painter->drawText(QPointF(left ? x - 3 - textWidth : x + 3, area.bottom() - 4), markCaption_);
     painter->restore();
 }

@@ -29,7 +29,6 @@ bool ChooseEquationFile(bool save)
     if (answer.result < 1)
         return false;
     s.equationFilePath = answer.path.toStdString();
-    NoteEquationFileUsed(s.equationFilePath);
     return true;
 }
 
@@ -53,6 +52,8 @@ KORVALIX_CALLBACK(CBF_ButtonSaveEquation)(const ui::EventInfo& e)
     if (WriteEquationFile(path, coefficients, &reason) != 0)
         Attention("The equation file \"" + path + "\" could not be written: " + reason +
                   ". \nA file already there keeps its former content.");
+    else
+        NoteEquationFileUsed(path);
     return 0;
 }
 
@@ -83,6 +84,7 @@ KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
         for (int j = 0; j < 5; ++j)
             app().mainPanel->setDouble(ctl::coeff(j, k), loaded.coefficients[k][j]);
     CalcCurves();
+    NoteEquationFileUsed(path);
     const std::string missing = MissingCoefficientsText(loaded);
     if (!missing.empty())
         Attention("\"" + path + "\" lacks coefficients, which were set to 0: " + missing + ".");
