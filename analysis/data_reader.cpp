@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -155,20 +156,46 @@ std::string Excerpt(std::string_view token)
     return shown;
 }
 
-DataFileResult BadToken(int dataRow, std::string_view token, std::string_view complaint)
+DataFileResult BadToken(int dataRow, std::string_view token, std::string_view complaint, std::string_view advice = {})
 {
     std::string message = "Data row " + std::to_string(dataRow) + ": \"" + Excerpt(token) + "\" is ";
     message += complaint;
+    message += advice;
     message += kCheckFileHint;
     return {Status::BadToken, std::move(message)};
 }
 
-DataFileResult BadNumber(int dataRow, std::string_view token, NumberCheck check, bool wantReal)
+DataFileResult BadNumber(int dataRow, std::string_view token, NumberCheck check, bool wantReal, std::string_view advice)
 {
     if (check == NumberCheck::OutOfRange)
         return BadToken(dataRow, token,
-                        wantReal ? "out of the range of real numbers." : "out of the range of whole numbers.");
-    return BadToken(dataRow, token, wantReal ? "not a number." : "not a whole number.");
+                        wantReal ? "out of the range of real numbers." : "out of the range of whole numbers.", advice);
+    return BadToken(dataRow, token, wantReal ? "not a number." : "not a whole number.", advice);
+}
+
+// Numbers are counted from 1 after date and time, as a technician counts them in the file.
+std::string NumberPosition(int column)
+{
+    return std::to_string(column + 1);
+}
+
+// A number where the layout wants none (or text where it wants a number)
+// usually means the file was written for another model: say which layout was
+// applied and what to do.
+std::string LayoutAdvice(SensorModelCode code, const ChannelLayout& layout, int numericTokens)
+{
+    std::string model = "model " + std::to_string(code);
+    // A label reads "200  LUMAVEX3": the name follows the code and two blanks.
+    for (const SensorModel& m : kSensorModels)
+        if (m.code == code && m.label.size() > 5)
+            model += " (" + std::string(m.label.substr(5)) + ")";
+    std::string text = " \nThe selected " + model + " expects rows of date, time and " + std::to_string(numericTokens) +
+                       " numbers: the temperature in number " + NumberPosition(layout.TempColumn);
+    const int channels = std::min<int>(layout.ChannelCount, kMaxChannels);
+    for (int k = 0; k < channels; ++k)
+        text += ", CH" + std::to_string(k) + " in number " + NumberPosition(layout.ChannelColumn[k]);
+    text += ". If another model wrote this file, select that model and load the file again.";
+    return text;
 }
 
 DataFileResult TooLong(int dataRow, std::string_view token)
@@ -180,6 +207,9 @@ struct RowShape {
     bool mixedRow;
     int numericTokens;
     int tokensPerRow;
+    // For the message about a number out of place, which names the layout.
+    SensorModelCode code;
+    const ChannelLayout* layout;
 };
 
 // Where the rows stand: the row being read and the token within it. Reading
@@ -249,7 +279,8 @@ Outcome ReadRows(TokenCursor& tokens, RowPosition& at, const RowShape& shape, Me
                 return stop(Outcome::Bad);
             }
             if (check != NumberCheck::Ok) {
-                bad = BadNumber(row + 1, token, check, isReal);
+                bad = BadNumber(row + 1, token, check, isReal,
+                                LayoutAdvice(shape.code, *shape.layout, shape.numericTokens));
                 return stop(Outcome::Bad);
             }
         }
@@ -281,6 +312,8 @@ DataFileResult ReadWindow(Window& window, SensorModelCode code, ChannelLayout& l
     shape.numericTokens =
         shape.mixedRow ? std::max<int>(layout.ColumnsPerRow, kLastRealColumn + 1) : layout.ColumnsPerRow;
     shape.tokensPerRow = kLeadingTextTokens + shape.numericTokens + (layout.MonitorFile != 0 ? 2 : 1);
+    shape.code = code;
+    shape.layout = &layout;
 
     RowPosition at;
     DataFileResult bad{Status::BadToken, {}};

@@ -37,6 +37,8 @@ inline const QString BTN_RESET_COEFF = QStringLiteral("BTN_RESET_COEFF");  // "r
 inline const QString BTN_UPLOAD = QStringLiteral("BTN_UPLOAD");            // "upload button"
 inline const QString UPLOAD_LED = QStringLiteral("UPLOAD_LED");            // "upload indicator" (colour)
 inline const QString UPLOAD_RESULT = QStringLiteral("UPLOAD_RESULT");      // "upload result text", read-only text
+// "upload summary": tables that reached the sensor and the time of the last upload
+inline const QString UPLOAD_SUMMARY = QStringLiteral("UPLOAD_SUMMARY");
 inline const QString UPLOAD_PROGRESS = QStringLiteral("UPLOAD_PROGRESS");  // "upload progress", read-only double
 inline const QString UPLOAD_PROGRESS_BAR = QStringLiteral("UPLOAD_PROGRESS_BAR");  // "upload progress bar", 0..900
 inline const QString BTN_INTERFACE = QStringLiteral("BTN_INTERFACE");              // "interface button"

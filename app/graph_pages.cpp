@@ -45,6 +45,17 @@ std::span<const std::uint16_t> Axis()
     return {app().TemperatureAxis.data(), app().TemperatureAxis.size()};
 }
 
+// Names the plot just drawn in the legend.
+void NameLast(ui::Graph* graph, const QString& name)
+{
+    graph->setPlotName(graph->plotCount() - 1, name);
+}
+
+QString Channel(int c)
+{
+    return QStringLiteral("CH%1").arg(c);
+}
+
 }  // namespace
 
 void PlotDataFile()
@@ -55,16 +66,21 @@ void PlotDataFile()
     const std::span<const std::int32_t> x(s.table->Int[s.layout.TempColumn].data(), rows);
     for (int c = 0; c < n; ++c) {
         const std::span<const std::int32_t> y(s.table->Int[s.layout.ChannelColumn[c]].data(), rows);
-        GraphOf(s.dataPages[c])->plotXY(x, y, ui::PlotStyle::Trace, ChannelColours[c]);
+        ui::Graph* graph = GraphOf(s.dataPages[c]);
+        graph->plotXY(x, y, ui::PlotStyle::Trace, ChannelColours[c]);
+        NameLast(graph, Channel(c) + QStringLiteral(" data"));
     }
+    ui::Graph* all = GraphOf(s.dataPages[kAllChannels]);
     for (int c = 0; c < n; ++c) {
         const std::span<const std::int32_t> y(s.table->Int[s.layout.ChannelColumn[c]].data(), rows);
-        GraphOf(s.dataPages[kAllChannels])->plotXY(x, y, ui::PlotStyle::Trace, ChannelColours[c]);
+        all->plotXY(x, y, ui::PlotStyle::Trace, ChannelColours[c]);
+        NameLast(all, Channel(c) + QStringLiteral(" data"));
     }
     bool proposed = false;
     const auto temperature = ProposedSetPointTemperature(*s.table, s.layout, proposed);
     if (proposed)
         s.mainPanel->setInt(ctl::SETPOINT_TEMP, temperature);
+    MarkSetPoint();
 }
 
 void DeletePlotDataGraph()
@@ -83,23 +99,33 @@ void DeletePlotCFGraph()
 void PlotTlCurves()
 {
     auto& s = app();
-    for (int c = 0; c < kMaxChannels; ++c)
-        GraphOf(s.tlPages[c])
-            ->plotXY(Axis(), std::span<const double>(s.tl[c]), ui::PlotStyle::Trace, ChannelColours[c]);
-    for (int c = 0; c < PlottedChannels(); ++c)
-        GraphOf(s.tlPages[kAllChannels])
-            ->plotXY(Axis(), std::span<const double>(s.tl[c]), ui::PlotStyle::Trace, ChannelColours[c]);
+    for (int c = 0; c < kMaxChannels; ++c) {
+        ui::Graph* graph = GraphOf(s.tlPages[c]);
+        graph->plotXY(Axis(), std::span<const double>(s.tl[c]), ui::PlotStyle::Trace, ChannelColours[c]);
+        NameLast(graph, Channel(c) + QStringLiteral(" TL curve"));
+    }
+    ui::Graph* all = GraphOf(s.tlPages[kAllChannels]);
+    for (int c = 0; c < PlottedChannels(); ++c) {
+        all->plotXY(Axis(), std::span<const double>(s.tl[c]), ui::PlotStyle::Trace, ChannelColours[c]);
+        NameLast(all, Channel(c));
+    }
+    MarkSetPoint();
 }
 
 void PlotCfTables()
 {
     auto& s = app();
-    for (int c = 0; c < kMaxChannels; ++c)
-        GraphOf(s.cfPages[c])
-            ->plotXY(Axis(), std::span<const std::uint16_t>(s.cf[c]), ui::PlotStyle::Trace, ChannelColours[c]);
-    for (int c = 0; c < PlottedChannels(); ++c)
-        GraphOf(s.cfPages[kAllChannels])
-            ->plotXY(Axis(), std::span<const std::uint16_t>(s.cf[c]), ui::PlotStyle::Trace, ChannelColours[c]);
+    for (int c = 0; c < kMaxChannels; ++c) {
+        ui::Graph* graph = GraphOf(s.cfPages[c]);
+        graph->plotXY(Axis(), std::span<const std::uint16_t>(s.cf[c]), ui::PlotStyle::Trace, ChannelColours[c]);
+        NameLast(graph, Channel(c) + QStringLiteral(" CF"));
+    }
+    ui::Graph* all = GraphOf(s.cfPages[kAllChannels]);
+    for (int c = 0; c < PlottedChannels(); ++c) {
+        all->plotXY(Axis(), std::span<const std::uint16_t>(s.cf[c]), ui::PlotStyle::Trace, ChannelColours[c]);
+        NameLast(all, Channel(c));
+    }
+    MarkSetPoint();
 }
 
 void PlotFitOverlay()
@@ -110,11 +136,57 @@ void PlotFitOverlay()
         // Black stands out on the red, green and blue traces; the dark traces of
         // channels 3..5 get the orange overlay instead.
         const ui::Rgb colour = c < 3 ? 0x000000 : OverlayColour;
-        GraphOf(s.dataPages[c])->plotXY(Axis(), std::span<const double>(s.tl[c]), ui::PlotStyle::Overlay, colour);
+        ui::Graph* graph = GraphOf(s.dataPages[c]);
+        graph->plotXY(Axis(), std::span<const double>(s.tl[c]), ui::PlotStyle::Overlay, colour);
+        NameLast(graph, Channel(c) + QStringLiteral(" fit"));
     }
-    for (int c = 0; c < n; ++c)
-        GraphOf(s.dataPages[kAllChannels])
-            ->plotXY(Axis(), std::span<const double>(s.tl[c]), ui::PlotStyle::Overlay, OverlayColour);
+    // All fits share one colour and one dashed line on the all-channels page:
+    // one legend entry says what they are.
+    ui::Graph* all = GraphOf(s.dataPages[kAllChannels]);
+    for (int c = 0; c < n; ++c) {
+        all->plotXY(Axis(), std::span<const double>(s.tl[c]), ui::PlotStyle::Overlay, OverlayColour);
+        if (c == 0)
+            NameLast(all, QStringLiteral("fit"));
+    }
+}
+
+void MarkSetPoint()
+{
+    auto& s = app();
+    if (!s.mainPanel)
+        return;
+    const int temperature = s.mainPanel->intValue(ctl::SETPOINT_TEMP);
+    const QString caption = QStringLiteral("set point %1 \u00b0C").arg(temperature);
+    for (const auto* group : {&s.tlPages, &s.cfPages})
+        for (ui::Panel* page : *group)
+            GraphOf(page)->setMarkX(temperature, caption);
+}
+
+void DimMissingChannelPages(const QString& tabControl, int firstChannelPage, int channelPages)
+{
+    ui::Panel& main = *app().mainPanel;
+    // The model the selector shows, whether or not a file has been read with it yet.
+    ChannelLayout selected;
+    ApplySensorModel(static_cast<SensorModelCode>(main.intValue(ctl::SENSOR_SELECT)), selected);
+    const int channels = std::min<int>(selected.ChannelCount, kMaxChannels);
+    const int active = main.activeTabPage(tabControl);
+    for (int k = 0; k < channelPages; ++k)
+        main.setTabPageEnabled(tabControl, firstChannelPage + k, k < channels);
+    // The tab row picks a neighbour of a page that goes grey; the group's own
+    // all-channels page is the one to show instead.
+    if (!main.isTabPageEnabled(tabControl, active))
+        main.setActiveTabPage(tabControl, firstChannelPage + channelPages);
+    else if (main.activeTabPage(tabControl) != active)
+        main.setActiveTabPage(tabControl, active);
+}
+
+void DimMissingChannelPagesOfAllGroups()
+{
+    if (!app().mainPanel)
+        return;
+    DimMissingChannelPages(ctl::TAB_DATA, 0, kMaxChannels);
+    DimMissingChannelPages(ctl::TAB_DATA, 7, kMaxChannels);
+    DimMissingChannelPages(ctl::TAB_CF, 0, kMaxChannels);
 }
 
 // Left click: y axes of the group autoscale. Right click: fixed 0..4100 and x 0..100.

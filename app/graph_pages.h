@@ -22,4 +22,15 @@ void PlotTlCurves();    // TL pages: all six channel pages, the layout's channel
 void PlotCfTables();    // CF pages: likewise
 void PlotFitOverlay();  // fitted curves over the measured data
 
+// The set-point temperature marked on the TL and CF pages.
+void MarkSetPoint();
+
+// Pages [firstChannelPage, firstChannelPage + channelPages) of a tab control
+// on the main panel show channels 0, 1, ...: those the selected model does not
+// have are greyed (they keep their index). An active page that goes grey
+// gives way to the page after the range (the group's all-channels page).
+void DimMissingChannelPages(const QString& tabControl, int firstChannelPage, int channelPages);
+// Every page group of the main panel, for the selected model.
+void DimMissingChannelPagesOfAllGroups();
+
 }  // namespace korvalix

@@ -6,6 +6,7 @@
 #include "analysis/fit.h"
 #include "app/controls.h"
 #include "app/graph_pages.h"
+#include "app/main_menu.h"
 #include "app/sensor_selector.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
@@ -96,6 +97,7 @@ void CalcSetPoint()
         s.mainPanel->setInt(ctl::SETPOINT_TEMP, setPoint.temperature);
     for (int k = 0; k < kMaxChannels; ++k)
         s.mainPanel->setInt(ctl::setPointValue(k), setPoint.values[k]);
+    MarkSetPoint();
 }
 
 void CalcCfCurves()
@@ -116,7 +118,9 @@ KORVALIX_CALLBACK(CBF_LoadDataFile)(const ui::EventInfo& e)
         return 0;
     auto& s = app();
     ui::FileRequest request;
-    request.startDir = QString::fromStdString(DialogFolderOf(s.dataFilePath));
+    request.startDir = s.dataFilePath.empty() && !LastDataFolder().isEmpty()
+                           ? LastDataFolder()
+                           : QString::fromStdString(DialogFolderOf(s.dataFilePath));
     request.defaultName = QStringLiteral("*.dat");
     request.filter = QStringLiteral("*.dat");
     request.title = QStringLiteral("Data File");
@@ -131,6 +135,8 @@ KORVALIX_CALLBACK(CBF_LoadDataFile)(const ui::EventInfo& e)
     s.mainPanel->setActiveTabPage(ctl::TAB_DATA, 6);
     WaitCursor busy;
     ReadDataFromFile();
+    if (s.table->RowCount > 0)
+        NoteDataFileLoaded(s.dataFilePath);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "app/sensor_selector.h"
 
 #include "app/controls.h"
+#include "app/graph_pages.h"
 #include "app/help_texts.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
@@ -20,6 +21,7 @@ void InitSettingsFromSelSensor()
     auto& s = app();
     s.modelCode = ReadSelector();
     ApplySensorModel(s.modelCode, s.layout);
+    DimMissingChannelPagesOfAllGroups();
 }
 
 void InitSettingsFromSelSensorMonScope()

@@ -90,8 +90,64 @@ std::string LinkFaultHint(LinkFault fault)
         case LinkFault::ServerClosed:
             return "The sensor's adapter closed the connection: press the connect test button to "
                    "connect again.";
+        case LinkFault::NoReply:
+            return "Check cable, baud rate and sensor power.";
+        case LinkFault::BadReply:
+            return "Check that sensor and program use the same baud rate, and the cable.";
     }
     return "";
+}
+
+namespace {
+
+std::string WhatHappened(LinkFault fault, bool tcp)
+{
+    switch (fault) {
+        case LinkFault::None:
+            return "";
+        case LinkFault::SerialPermission:
+            return "The serial port could not be opened: it is in use or you may not open it.";
+        case LinkFault::SerialMissing:
+            return "The serial port does not exist.";
+        case LinkFault::SerialInvalidPort:
+            return "The COM number names no serial port.";
+        case LinkFault::SerialOther:
+            return "The serial port could not be opened with these settings.";
+        case LinkFault::TcpBadPort:
+            return "The port number is not a number from 1 to 65535.";
+        case LinkFault::TcpHostNotFound:
+            return "No server is known by that name or address.";
+        case LinkFault::TcpRefused:
+            return "The server refused the connection.";
+        case LinkFault::TcpTimeout:
+            return "The server did not answer the connection request within 5 s.";
+        case LinkFault::TcpOther:
+            return "The connection to the server failed.";
+        case LinkFault::ServerClosed:
+            return "";  // the hint says it all
+        case LinkFault::NoReply:
+            return tcp ? "The sensor did not answer within 3 s although its adapter accepted the connection."
+                       : "The sensor did not answer within 3 s.";
+        case LinkFault::BadReply:
+            return "The sensor's answer was damaged or not understood.";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string LinkFaultText(LinkFault fault, bool tcp)
+{
+    if (fault == LinkFault::NoReply && !tcp)
+        return "The sensor did not answer within 3 s: check cable, baud rate and sensor power.";
+    if (fault == LinkFault::ServerClosed)
+        return LinkFaultHint(fault);
+    const std::string what = WhatHappened(fault, tcp);
+    if (what.empty())
+        return what;
+    if (fault == LinkFault::NoReply)
+        return what + "\nCheck the adapter's cable to the sensor, its baud rate and the sensor power.";
+    return what + "\n" + LinkFaultHint(fault);
 }
 
 }  // namespace korvalix

@@ -1,6 +1,7 @@
 #pragma once
 // Failure texts of the link, keyed by the result codes of the serial-port open
-// and of the server connect, and the hint for the usual fix.
+// and of the server connect (kept in LastErrorText as they are), the hint for
+// the usual fix, and the sentence a technician reads.
 
 #include <string>
 
@@ -48,8 +49,14 @@ enum class LinkFault {
     TcpTimeout,
     TcpOther,
     ServerClosed,
+    NoReply,   // the line is open but the sensor did not answer in time
+    BadReply,  // an answer came, but not a frame that checks out
 };
 
 std::string LinkFaultHint(LinkFault fault);
+
+// What happened, in words, and what to check: the text the interface panel
+// shows. `tcp` picks the wording for a sensor behind a network adapter.
+std::string LinkFaultText(LinkFault fault, bool tcp);
 
 }  // namespace korvalix

@@ -113,6 +113,12 @@ qint32 SensorLink::BaudRate(std::uint16_t index)
     return index < std::size(kRates) ? kRates[index] : 19200;
 }
 
+void SensorLink::clearLastError()
+{
+    conn.LastErrorText.clear();
+    fault_ = LinkFault::None;
+}
+
 void SensorLink::CloseCom()
 {
     if (busy_)
@@ -409,12 +415,14 @@ int SensorLink::GetHeaderFrame()
         return -1;  // shutting down, or the lost line has been shown already
     ex.ComStatus = exchangeLine_ ? exchangeLine_->fault() : 0;
     if (end == WaitEnd::TimeOver || ex.ComStatus > 0) {
+        fault_ = LinkFault::NoReply;
         SetTimeout();
         return -1;
     }
     if (CheckHeaderCRC() != 1)
         return -1;
     if (ex.RxCommand == 0) {
+        fault_ = LinkFault::BadReply;
         SetTimeout();
         return -1;
     }
@@ -426,6 +434,7 @@ int SensorLink::GetDataFrame()
     // Data that cannot fit behind the header can never be verified: fail now
     // instead of reading past RxBuffer or waiting for the deadline.
     if (ex.RxDataLength > kMaxDataLength) {
+        fault_ = LinkFault::BadReply;
         SetTimeout();
         return -1;
     }
@@ -436,6 +445,7 @@ int SensorLink::GetDataFrame()
     ex.ComStatus = exchangeLine_ ? exchangeLine_->fault() : 0;
     if (end == WaitEnd::TimeOver || ex.ComStatus > 0 ||
         crc8Update(ex.RxBuffer.data(), kHeaderSize, length, kCrc8Table) != ex.RxDataCrc) {
+        fault_ = end == WaitEnd::TimeOver || ex.ComStatus > 0 ? LinkFault::NoReply : LinkFault::BadReply;
         SetTimeout();
         return -1;
     }
@@ -446,6 +456,7 @@ int SensorLink::CheckHeaderCRC()
 {
     const std::uint8_t* h = ex.RxBuffer.data();
     if (!CheckHeaderBytes(h)) {
+        fault_ = LinkFault::BadReply;
         SetTimeout();
         return -1;
     }

@@ -79,9 +79,13 @@ public:
     void shutdown();
     bool isShutDown() const { return shutDown_; }
 
-    // What the technician can do about the last failure.
+    // What the technician can do about the last failure, and the whole story
+    // in words (what happened and what to check).
     std::string LinkErrorHint() const { return LinkFaultHint(fault_); }
+    std::string LinkErrorMessage() const { return LinkFaultText(fault_, tcpMode()); }
     LinkFault lastFault() const { return fault_; }
+    // Forgets the last failure (a new attempt starts).
+    void clearLastError();
 
     bool serialOpen() const { return serial_.isOpen(); }
 

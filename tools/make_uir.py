@@ -182,8 +182,16 @@ def read_only_text(lay, name, role, callback=None, width=None, **pos):
     return w
 
 
+GRAPH_TIPS = {
+    "CBF_Graph_Dat": "Left click: autoscale the signal axis of the data pages. Right click: 0..4100 and 0..100 \u00b0C",
+    "CBF_Graph_TL": "Left click: autoscale the signal axis of the TL pages. Right click: 0..4100 and 0..100 \u00b0C",
+    "CBF_Graph_CC": "Right click: autoscale the CF axis of the CF pages (left click does nothing)",
+}
+
+
 def graph(lay, role, callback, y_title, y_auto, y_max):
     w = widget(item(lay), "PageGraph", "GRAPH", role, callback)
+    prop(w, "toolTip", "string", GRAPH_TIPS[callback])
     prop(w, "sizePolicy", "sizepolicy", ("Expanding", "Expanding"))
     prop(w, "xTitle", "string", "Temperature (\u00b0C)", stdset=False)
     prop(w, "yTitle", "string", y_title, stdset=False)
@@ -293,7 +301,13 @@ def side_column(parent):
            "Compute the CF tables and write them into the sensor")
     lamp = widget(item(row), "ColourIndicator", "UPLOAD_LED", "upload indicator")
     prop(lamp, "toolTip", "string", "Red while an upload runs")
-    read_only_text(grid, "UPLOAD_RESULT", "upload result text", row=11, column=0, colspan=2)
+    row = layout(item(grid, row=11, column=0, colspan=2), "QHBoxLayout", "resultRow", spacing=6, stretch="1,0")
+    read_only_text(row, "UPLOAD_RESULT", "upload result text", width=70)
+    summary = widget(item(row), "QLabel", "UPLOAD_SUMMARY", "upload summary")
+    prop(summary, "toolTip", "string", "Tables that reached the sensor and the time of the last upload")
+    # Two short lines keep the column as narrow as before.
+    prop(summary, "wordWrap", "bool", True)
+    prop(summary, "styleSheet", "string", "font-size: 7pt;")
     row = layout(item(grid, row=12, column=0, colspan=2), "QHBoxLayout", "progressRow", spacing=6, stretch="0,1")
     progress = read_only_spin(row, "UPLOAD_PROGRESS", "upload progress", 900.0, cls="QDoubleSpinBox", decimals=1)
     prop(progress, "maximumSize", "size", (52, 16777215))

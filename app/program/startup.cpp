@@ -2,6 +2,8 @@
 
 #include "app/controls.h"
 #include "app/core/program_files.h"
+#include "app/graph_pages.h"
+#include "app/main_menu.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
 #include "link/panel/connection.h"
@@ -97,10 +99,12 @@ int InitApplication(const std::string& programDir)
         CreateFolders(places.settingsFolder);
     s.projectDir = places.fileFolder;
     s.settingsPath = places.settingsFolder + "/" + kSettingsFile;
+    InstallMainMenu();
 
     InstallLinkDisplays();
     FillComPortSelector();
     LoadPanelSettings();
+    DimMissingChannelPagesOfAllGroups();
     RemoveLeftoversOfKilledSaves();
     s.mainPanel->display();
     KeepMainPanelOnScreen();

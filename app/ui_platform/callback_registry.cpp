@@ -29,6 +29,11 @@ Callback CallbackRegistry::find(const QString& name) const
     return nullptr;
 }
 
+void CallbackRegistry::remove(const QString& name)
+{
+    std::erase_if(entries_, [&](const auto& entry) { return entry.first == name; });
+}
+
 QStringList CallbackRegistry::names() const
 {
     QStringList out;

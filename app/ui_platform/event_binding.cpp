@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -42,7 +43,7 @@ public:
     void rebase() { baseline_ = currentValue(); }
 
 protected:
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* watched, QEvent* e) override
     {
         switch (e->type()) {
             case QEvent::MouseButtonPress: {
@@ -60,6 +61,17 @@ protected:
             }
             case QEvent::MouseButtonRelease:
                 return static_cast<QMouseEvent*>(e)->button() == Qt::RightButton || graph_;
+            case QEvent::KeyPress: {
+                // Return on a focused button presses it, as Space does.
+                const auto* key = static_cast<QKeyEvent*>(e);
+                auto* button = qobject_cast<QAbstractButton*>(control_);
+                if (button && watched == control_ && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+                    (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+                    button->click();
+                    return true;
+                }
+                return false;
+            }
             case QEvent::ContextMenu:
                 // A right press has been dispatched already; the menu key has not.
                 if (static_cast<QContextMenuEvent*>(e)->reason() == QContextMenuEvent::Keyboard)

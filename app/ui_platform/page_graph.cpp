@@ -2,10 +2,17 @@
 
 #include <QDynamicPropertyChangeEvent>
 #include <QGraphicsLayout>
+#include <QGraphicsSimpleTextItem>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+
+#include <limits>
 
 #include <algorithm>
 #include <cmath>
@@ -31,7 +38,7 @@ double niceStep(double span, int n)
     return m * mag;
 }
 
-QPen plotPen(PlotStyle style, Rgb colour)
+QPen penFor(PlotStyle style, Rgb colour)
 {
     QPen pen(toColor(colour));
     pen.setCosmetic(true);
@@ -78,10 +85,15 @@ void appendDrawn(QList<QPointF>& out, const std::vector<QPointF>& pts)
 
 }  // namespace
 
-PageGraph::PageGraph(QWidget* parent) : QChartView(parent)
+PageGraph::PageGraph(QWidget* parent) : QChartView(parent), markX_(std::numeric_limits<double>::quiet_NaN())
 {
     auto* c = new QChart;
-    c->legend()->hide();
+    // Each entry shows its line as drawn, so solid data and dashed fit read
+    // apart without colour (printed in black and white, or red/green blindness).
+    c->legend()->setAlignment(Qt::AlignTop);
+    c->legend()->setMarkerShape(QLegend::MarkerShapeFromSeries);
+    c->legend()->setShowToolTips(true);
+    c->legend()->hide();  // until a plot has a name
     c->setBackgroundRoundness(0);
     c->setMargins(QMargins(2, 4, 8, 2));
     c->layout()->setContentsMargins(0, 0, 0, 0);
@@ -91,6 +103,14 @@ PageGraph::PageGraph(QWidget* parent) : QChartView(parent)
     setRubberBand(QChartView::NoRubberBand);
     setRenderHint(QPainter::Antialiasing, false);
     setMinimumSize(120, 90);
+    // Files dropped on a graph belong to the window around it.
+    setAcceptDrops(false);
+    viewport()->setMouseTracking(true);
+    readout_ = new QGraphicsSimpleTextItem;
+    readout_->setZValue(100);
+    readout_->setBrush(QColor(0x20, 0x20, 0x20));
+    readout_->hide();
+    scene()->addItem(readout_);
 
     const QColor gridColour(0xD8, 0xD8, 0xD8);
     for (Axis* a : {&x_, &y_}) {
@@ -116,7 +136,7 @@ template <class X, class Y>
 void PageGraph::addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle style, Rgb colour)
 {
     const std::size_t n = std::min(x.size(), y.size());
-    Plot p{style, colour, {}, nullptr};
+    Plot p{style, colour, {}, nullptr, {}};
     p.points.reserve(n);
     std::vector<QPointF> finite;
     finite.reserve(n);
@@ -144,8 +164,10 @@ void PageGraph::addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle st
     appendDrawn(drawn, finite);
 
     auto* series = new QLineSeries;
-    series->setPen(plotPen(style, colour));
+    series->setPen(penFor(style, colour));
     chart()->addSeries(series);
+    for (QLegendMarker* marker : chart()->legend()->markers(series))
+        marker->setVisible(false);
     series->attachAxis(x_.axis);
     series->attachAxis(y_.axis);
     // Filled in one go once it is on its axes: the chart maps the points once,
@@ -179,6 +201,117 @@ void PageGraph::deleteAllPlots()
 {
     chart()->removeAllSeries();
     plots_.clear();
+    legendShown_ = false;
+    chart()->legend()->hide();
+}
+
+void PageGraph::setPlotName(int index, const QString& name)
+{
+    if (index < 0 || index >= plotCount())
+        return;
+    Plot& p = plots_[static_cast<std::size_t>(index)];
+    p.name = name;
+    p.series->setName(name);
+    for (QLegendMarker* marker : chart()->legend()->markers(p.series))
+        marker->setVisible(!name.isEmpty());
+    if (!name.isEmpty()) {
+        legendShown_ = true;
+        chart()->legend()->show();
+    }
+}
+
+QStringList PageGraph::legendEntries() const
+{
+    QStringList out;
+    if (!legendShown_)
+        return out;
+    // A marker's own visibility reads false until the chart has been drawn:
+    // the names set are what the legend shows.
+    for (const Plot& p : plots_)
+        if (!p.name.isEmpty())
+            out << p.name;
+    return out;
+}
+
+QPen PageGraph::plotPen(int index) const
+{
+    if (index < 0 || index >= plotCount())
+        return {};
+    return plots_[static_cast<std::size_t>(index)].series->pen();
+}
+
+void PageGraph::setMarkX(double x, const QString& caption)
+{
+    markX_ = x;
+    markCaption_ = caption;
+    viewport()->update();
+}
+
+void PageGraph::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    QChartView::drawForeground(painter, rect);
+    if (!std::isfinite(markX_) || markX_ < x_.axis->min() || markX_ > x_.axis->max())
+        return;
+    const QRectF area = chart()->mapToScene(chart()->plotArea()).boundingRect();
+    const double x = chart()->mapToScene(chart()->mapToPosition(QPointF(markX_, y_.axis->min()))).x();
+    painter->save();
+    QPen pen(QColor(0x40, 0x40, 0x40));
+    pen.setCosmetic(true);
+    pen.setStyle(Qt::DashDotLine);
+    painter->setPen(pen);
+    painter->drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+    QFont f = font();
+    f.setPointSizeF(std::max(6.0, font().pointSizeF() - 1.5));
+    painter->setFont(f);
+    // The caption goes on the side of the line with more room, inside the plot area.
+    const double textWidth = QFontMetricsF(f).horizontalAdvance(markCaption_);
+    const bool left = x - area.left() > area.right() - x;
+    painter->setClipRect(area);
+    painter->drawText(QPointF(left ? x - 3 - textWidth : x + 3, area.bottom() - 4), markCaption_);
+    painter->restore();
+}
+
+QString PageGraph::readout() const
+{
+    return readout_->isVisible() ? readout_->text() : QString();
+}
+
+void PageGraph::showReadout(const QPointF& viewPos)
+{
+    const QPointF scenePos = mapToScene(viewPos.toPoint());
+    const QPointF chartPos = chart()->mapFromScene(scenePos);
+    if (!chart()->plotArea().contains(chartPos)) {
+        readout_->hide();
+        return;
+    }
+    // From the axes themselves: an empty graph has no series to map through.
+    const QRectF plot = chart()->plotArea();
+    const QPointF value(
+        x_.axis->min() + (chartPos.x() - plot.left()) / plot.width() * (x_.axis->max() - x_.axis->min()),
+        y_.axis->max() - (chartPos.y() - plot.top()) / plot.height() * (y_.axis->max() - y_.axis->min()));
+    readout_->setText(QStringLiteral("%1 \u00b0C, %2")
+                          .arg(value.x(), 0, 'f', 1)
+                          .arg(QString::number(value.y(), 'g', std::abs(value.y()) >= 1000.0 ? 5 : 4)));
+    QFont f = font();
+    f.setPointSizeF(std::max(6.0, font().pointSizeF() - 1.0));
+    readout_->setFont(f);
+    const QRectF area = chart()->mapToScene(chart()->plotArea()).boundingRect();
+    const QRectF box = readout_->boundingRect();
+    readout_->setPos(area.right() - box.width() - 4, area.top() + 2);
+    readout_->show();
+}
+
+void PageGraph::mouseMoveEvent(QMouseEvent* e)
+{
+    showReadout(e->position());
+    QChartView::mouseMoveEvent(e);
+}
+
+bool PageGraph::viewportEvent(QEvent* e)
+{
+    if (e->type() == QEvent::Leave)
+        readout_->hide();
+    return QChartView::viewportEvent(e);
 }
 
 int PageGraph::plotCount() const
@@ -189,9 +322,9 @@ int PageGraph::plotCount() const
 PlotInfo PageGraph::plot(int index) const
 {
     if (index < 0 || index >= plotCount())
-        return {PlotStyle::Trace, 0, {}};
+        return {PlotStyle::Trace, 0, {}, {}};
     const Plot& p = plots_[static_cast<std::size_t>(index)];
-    return {p.style, p.colour, p.points};
+    return {p.style, p.colour, p.points, p.name};
 }
 
 void PageGraph::setXScaling(bool autoscale, double min, double max)
@@ -328,6 +461,7 @@ void PageGraph::applyFonts()
         a->axis->setLabelsFont(labels);
         a->axis->setTitleFont(labels);
     }
+    chart()->legend()->setFont(labels);
 }
 
 }  // namespace ui

@@ -11,6 +11,7 @@
 
 #include <vector>
 
+class QGraphicsSimpleTextItem;
 class QLineSeries;
 class QValueAxis;
 
@@ -28,6 +29,9 @@ public:
     void deleteAllPlots() override;
     void setXScaling(bool autoscale, double min, double max) override;
     void setYScaling(bool autoscale, double min, double max) override;
+    void setPlotName(int index, const QString& name) override;
+    void setMarkX(double x, const QString& caption) override;
+    double markX() const override { return markX_; }
 
     int plotCount() const override;
     PlotInfo plot(int index) const override;
@@ -42,10 +46,19 @@ public:
     // The points the chart draws for plot `index` (a plot hands over fewer
     // points than it holds where they would fall on the same strokes).
     QList<QPointF> drawnPoints(int index) const;
+    // The legend entries shown, and the pen plot `index` is drawn with.
+    QStringList legendEntries() const;
+    QPen plotPen(int index) const;
+    // The hover read-out: temperature and value under the pointer; empty
+    // while the pointer is not over the plot area.
+    QString readout() const;
 
 protected:
     bool event(QEvent* e) override;
+    bool viewportEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:
     struct Plot {
@@ -53,6 +66,7 @@ private:
         Rgb colour;
         std::vector<QPointF> points;
         QLineSeries* series;
+        QString name;
         // Extent of the finite points; empty when there are none.
         bool hasExtent = false;
         double minX = 0, maxX = 0, minY = 0, maxY = 0;
@@ -73,8 +87,14 @@ private:
     void setResourceLimit(Axis& a, bool isMin, double v);
     void applyFonts();
 
+    void showReadout(const QPointF& viewPos);
+
     Axis x_, y_;
     std::vector<Plot> plots_;
+    QGraphicsSimpleTextItem* readout_ = nullptr;  // owned by the scene
+    bool legendShown_ = false;
+    double markX_;
+    QString markCaption_;
 };
 
 }  // namespace ui

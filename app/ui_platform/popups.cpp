@@ -101,7 +101,34 @@ private:
     bool wasOn_;
 };
 
+struct PendingAnswer {
+    bool active = false;
+    bool used = false;
+    QString path;
+};
+
+PendingAnswer& pending()
+{
+    static PendingAnswer answer;
+    return answer;
+}
+
 }  // namespace
+
+FileRequestAnswer::FileRequestAnswer(const QString& path)
+{
+    pending() = {true, false, path};
+}
+
+FileRequestAnswer::~FileRequestAnswer()
+{
+    pending() = {};
+}
+
+bool FileRequestAnswer::used() const
+{
+    return pending().used;
+}
 
 void setPopupHandler(PopupHandler* h)
 {
@@ -122,6 +149,10 @@ bool confirmPopup(const QString& title, const QString& text)
 
 FileAnswer fileSelectPopup(const FileRequest& req)
 {
+    if (PendingAnswer& answer = pending(); answer.active && !answer.used) {
+        answer.used = true;
+        return {QFileInfo::exists(answer.path) ? 1 : 2, answer.path};
+    }
     const WaitCursorPause pause;
     return handler().selectFile(req);
 }

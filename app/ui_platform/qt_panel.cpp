@@ -4,6 +4,7 @@
 #include "app/ui_platform/event_binding.h"
 #include "app/ui_platform/page_graph.h"
 #include "app/ui_platform/programmatic_change.h"
+#include "app/ui_platform/window_menu.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -21,6 +22,7 @@ QtPanel::QtPanel(QWidget* widget, QtPanel* owner) : widget_(widget), owner_(owne
 
 QtPanel::~QtPanel()
 {
+    menu_.reset();
     pages_.clear();
     if (!owner_)
         delete widget_.data();
@@ -160,6 +162,60 @@ int QtPanel::activeTabPage(const QString& tabControlName) const
     return tab ? tab->currentIndex() : -1;
 }
 
+void QtPanel::setTabPageEnabled(const QString& tabControlName, int index, bool enabled)
+{
+    QTabWidget* tab = tabControl(tabControlName);
+    if (!tab || index < 0 || index >= tab->count())
+        return;
+    ProgrammaticChange programmatic;
+    tab->setTabEnabled(index, enabled);
+}
+
+bool QtPanel::isTabPageEnabled(const QString& tabControlName, int index) const
+{
+    const QTabWidget* tab = tabControl(tabControlName);
+    return tab && index >= 0 && index < tab->count() && tab->isTabEnabled(index);
+}
+
+// ---- menu bar and drops (windows) ----
+
+WindowMenu& QtPanel::windowMenu()
+{
+    if (!menu_)
+        menu_ = std::make_unique<WindowMenu>(widget_);
+    return *menu_;
+}
+
+void QtPanel::addMenuCommand(const MenuCommand& command)
+{
+    if (owner_)
+        return;
+    QWidget* followed = nullptr;
+    if (command.followPanel && !command.followControl.isEmpty())
+        followed = static_cast<QtPanel*>(command.followPanel)->control(command.followControl);
+    windowMenu().addCommand(command, followed);
+}
+
+void QtPanel::addMenuSeparator(const QString& menu)
+{
+    if (owner_)
+        return;
+    windowMenu().addSeparator(menu);
+}
+
+void QtPanel::setSubmenu(const QString& menu, const QString& submenu, const std::vector<MenuChoice>& entries)
+{
+    if (owner_)
+        return;
+    windowMenu().setSubmenu(menu, submenu, entries);
+}
+
+void QtPanel::acceptFileDrops(std::function<bool(const QString&)> canTake, std::function<void(const QString&)> take)
+{
+    if (!owner_)
+        ui::acceptFileDrops(widget_, std::move(canTake), std::move(take));
+}
+
 // ---- window ----
 
 void QtPanel::display()
@@ -195,6 +251,8 @@ void QtPanel::setTitle(const QString& t)
         return;
     }
     widget_->setWindowTitle(t);
+    // Screen readers announce a window by its accessible name.
+    widget_->setAccessibleName(t);
 }
 
 QString QtPanel::title() const

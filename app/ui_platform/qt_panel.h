@@ -15,6 +15,8 @@ class QTabWidget;
 
 namespace ui {
 
+class WindowMenu;
+
 class QtPanel final : public Panel {
 public:
     // A window: the panel owns it. `owner` null.
@@ -40,6 +42,14 @@ public:
     Panel* tabPage(const QString& tabControl, int index) override;
     void setActiveTabPage(const QString& tabControl, int index) override;
     int activeTabPage(const QString& tabControl) const override;
+    void setTabPageEnabled(const QString& tabControl, int index, bool enabled) override;
+    bool isTabPageEnabled(const QString& tabControl, int index) const override;
+
+    void addMenuCommand(const MenuCommand&) override;
+    void addMenuSeparator(const QString& menu) override;
+    void setSubmenu(const QString& menu, const QString& submenu, const std::vector<MenuChoice>& entries) override;
+    void acceptFileDrops(std::function<bool(const QString&)> canTake,
+                         std::function<void(const QString&)> take) override;
 
     void display() override;
     void hide() override;
@@ -86,6 +96,7 @@ public:
 private:
     void collect(QWidget* parent);
     QWidget* control(const QString& ctrl) const;  // warns when absent
+    WindowMenu& windowMenu();
     QTabWidget* tabControl(const QString& name) const;
     QWidget* window() const { return widget_->window(); }
     template <class F>
@@ -97,6 +108,7 @@ private:
     QHash<QString, Callback> callbacks_;
     Callback panelCallback_ = nullptr;
     std::map<QWidget*, std::unique_ptr<QtPanel>> pages_;  // by page widget
+    std::unique_ptr<WindowMenu> menu_;
 };
 
 }  // namespace ui

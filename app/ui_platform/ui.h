@@ -56,6 +56,8 @@ public:
     // A second registration of a name replaces the first (tests put their own in).
     void add(const QString& name, Callback cb);
     Callback find(const QString& name) const;
+    // Forgets a name (tests take back what they put in).
+    void remove(const QString& name);
     QStringList names() const;
 
 private:
@@ -87,6 +89,7 @@ struct PlotInfo {
     PlotStyle style;
     Rgb colour;
     std::vector<QPointF> points;  // every point handed to the graph
+    QString name;                 // its legend entry; empty: not in the legend
 };
 
 // A page graph (Qt Charts underneath). Plots only accumulate until deleteAllPlots.
@@ -100,12 +103,37 @@ public:
     // Autoscaling is requested with autoscale = true (limits ignored).
     virtual void setXScaling(bool autoscale, double min, double max) = 0;
     virtual void setYScaling(bool autoscale, double min, double max) = 0;
+    // The legend entry of a plot (a Trace draws a solid line, an Overlay a
+    // dashed one, in the legend as on the graph). An unnamed plot has none.
+    virtual void setPlotName(int index, const QString& name) = 0;
+    // A vertical mark across the graph at x with its caption; it is no plot
+    // and survives deleteAllPlots. NaN removes it.
+    virtual void setMarkX(double x, const QString& caption) = 0;
+    virtual double markX() const = 0;  // NaN when there is none
 
     // Inspection, for tests and accessibility.
     virtual int plotCount() const = 0;
     virtual PlotInfo plot(int index) const = 0;
     virtual AxisScaling xScaling() const = 0;
     virtual AxisScaling yScaling() const = 0;
+};
+
+// A menu entry: what it reads, its shortcut (portable text such as "Ctrl+O")
+// and what it runs. When it stands for a control, it is dimmed with it.
+struct MenuCommand {
+    QString menu;  // the menu's title, e.g. "&File"
+    QString text;
+    QString shortcut;
+    std::function<void()> run;
+    Panel* followPanel = nullptr;  // the control's panel, or null
+    QString followControl;
+    QString name;       // object name of the entry
+    QString statusTip;  // what it does, shown as the entry's tooltip
+};
+
+struct MenuChoice {
+    QString text;
+    std::function<void()> run;
 };
 
 class Panel {
@@ -118,6 +146,22 @@ public:
     virtual Panel* tabPage(const QString& tabControl, int index) = 0;
     virtual void setActiveTabPage(const QString& tabControl, int index) = 0;
     virtual int activeTabPage(const QString& tabControl) const = 0;
+    // A page that cannot be chosen keeps its index and shows its tab greyed.
+    // Disabling the active page makes the next usable one active.
+    virtual void setTabPageEnabled(const QString& tabControl, int index, bool enabled) = 0;
+    virtual bool isTabPageEnabled(const QString& tabControl, int index) const = 0;
+
+    // The window's menu bar (created on first use, above the panel's own
+    // layout). Menus appear in the order they are first named.
+    virtual void addMenuCommand(const MenuCommand&) = 0;
+    virtual void addMenuSeparator(const QString& menu) = 0;
+    // A submenu of `menu` whose entries are replaced as a whole; dimmed while empty.
+    virtual void setSubmenu(const QString& menu, const QString& submenu, const std::vector<MenuChoice>& entries) = 0;
+
+    // Local files dropped on the window: `canTake` says whether a path is
+    // welcome (while dragging), `take` gets the first welcome one on the drop.
+    virtual void acceptFileDrops(std::function<bool(const QString&)> canTake,
+                                 std::function<void(const QString&)> take) = 0;
 
     virtual void display() = 0;
     virtual void hide() = 0;
@@ -212,6 +256,18 @@ public:
 
 // Installs a handler (tests); nullptr restores the real dialogs.
 void setPopupHandler(PopupHandler*);
+
+// While it lives, the next file request is answered with `path` without a
+// dialog (a file dropped on a panel or chosen from a menu goes through the
+// same code as the button that asks for one).
+class FileRequestAnswer {
+public:
+    explicit FileRequestAnswer(const QString& path);
+    ~FileRequestAnswer();
+    FileRequestAnswer(const FileRequestAnswer&) = delete;
+    FileRequestAnswer& operator=(const FileRequestAnswer&) = delete;
+    bool used() const;
+};
 void messagePopup(const QString& title, const QString& text);
 bool confirmPopup(const QString& title, const QString& text);
 FileAnswer fileSelectPopup(const FileRequest&);

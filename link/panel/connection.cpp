@@ -18,18 +18,12 @@ void SetStatusTexts(const QString& text)
     app().interfacePanel->setText(ctl::STATUS_TEXT, text);
 }
 
-// Why the last open or connect failed, and what usually fixes it.
+// Why the last open, connect or exchange failed, and what usually fixes it.
 void ShowLinkError()
 {
-    const SensorLink& link = *app().link;
-    QString text;
-    if (!link.conn.LastErrorText.empty()) {
-        text = QString::fromStdString(link.conn.LastErrorText);
-        const std::string hint = link.LinkErrorHint();
-        if (!hint.empty())
-            text += QLatin1Char('\n') + QString::fromStdString(hint);
-    }
-    app().interfacePanel->setText(ctl::ERROR_TEXT, text);
+    // LastErrorText keeps the platform's code name ("FailedToConnect"); the
+    // technician reads what happened and what to check instead.
+    app().interfacePanel->setText(ctl::ERROR_TEXT, QString::fromStdString(app().link->LinkErrorMessage()));
 }
 
 }  // namespace
@@ -43,6 +37,11 @@ void ReadConnectionControls()
     settings.BaudrateIndex = static_cast<std::uint16_t>(iface.intValue(ctl::BAUDRATE));
     settings.ServerAddress = CutToBytes(iface.text(ctl::SERVER_ADDRESS), 255);
     settings.PortNumberText = CutToBytes(iface.text(ctl::PORT_NUMBER), 31);
+}
+
+void ClearLinkError()
+{
+    app().interfacePanel->setText(ctl::ERROR_TEXT, QString());
 }
 
 void SetTimeout()
@@ -92,7 +91,7 @@ void TryToConnect()
     s.mainPanel->setInt(ctl::COMPORT_DISPLAY, link.settings.ComPort);
     s.mainPanel->setText(ctl::SERVER_DISPLAY, QString::fromStdString(link.settings.ServerAddress));
     link.conn.TcpPort = SensorLink::PortFromText(link.settings.PortNumberText);
-    link.conn.LastErrorText.clear();
+    link.clearLastError();
     ShowLinkError();
 
     if (link.settings.ComProtocol == 0) {

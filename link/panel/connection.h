@@ -22,5 +22,7 @@ void TryToConnect();
 int CheckComLine();
 // The failure display: "TIMEOUT" in both status texts, interface panel shown.
 void SetTimeout();
+// Empties the interface panel's link error text.
+void ClearLinkError();
 
 }  // namespace korvalix

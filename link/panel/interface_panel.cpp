@@ -94,6 +94,8 @@ KORVALIX_CALLBACK(CBF_EditCommunicationProtocol)(const ui::EventInfo& e)
     if (e.event == ui::Event::Commit) {
         InitConnectPanel();
         DimAccept();
+        // The last failure belongs to the other protocol's settings.
+        ClearLinkError();
     } else if (e.event == ui::Event::RightClick) {
         ShowHelp(QStringLiteral("CBF_EditCommunicationProtocol"));
     }

@@ -12,6 +12,8 @@
 #include "link/panel/sensor_wait.h"
 #include "link/upload.h"
 
+#include <QTime>
+
 #include <algorithm>
 
 namespace korvalix {
@@ -42,6 +44,18 @@ bool TablesUsable(const ChannelLayout& layout)
                          .arg(bad.channel)
                          .arg(QString::fromStdString(bad.cause)));
     return false;
+}
+
+// Beside the result word: how many tables reached the sensor, and when.
+void ShowUploadSummary(int written, int total)
+{
+    ui::Panel& main = *app().mainPanel;
+    if (!main.has(ctl::UPLOAD_SUMMARY))
+        return;
+    main.setText(ctl::UPLOAD_SUMMARY, QStringLiteral("%1 of %2 tables, %3")
+                                          .arg(written)
+                                          .arg(total)
+                                          .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
 }
 
 }  // namespace
@@ -77,16 +91,18 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
     // during the waits, and nothing changed there reaches this upload.
     const ChannelLayout layout = s.layout;
     const CfTableSet cf = s.cf;
+    const int tables = std::min<int>(layout.ChannelCount, kMaxChannels);
     if (!TablesUsable(layout)) {
         main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
         main.setColour(ctl::UPLOAD_LED, kUploadIdle);
+        ShowUploadSummary(0, tables);
         return 0;
     }
 
     UploadOutcome outcome;
     {
         SensorWaitScope wait;
-        s.upload = {true, 0, std::min<int>(layout.ChannelCount, kMaxChannels)};
+        s.upload = {true, 0, tables};
         outcome = SendPara(*s.link, layout, cf, [](double progress) {
             ++app().upload.written;
             ShowProgress(progress);
@@ -113,6 +129,7 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
                                             "Select the sensor model or connect the sensor and try again!"));
             break;
     }
+    ShowUploadSummary(s.upload.written, s.upload.total);
     ShowProgress(0.0);
     main.setColour(ctl::UPLOAD_LED, kUploadIdle);
     return 0;

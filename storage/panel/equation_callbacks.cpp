@@ -2,6 +2,7 @@
 
 #include "app/controls.h"
 #include "app/graph_pages.h"
+#include "app/main_menu.h"
 #include "app/measurement.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
@@ -17,7 +18,9 @@ bool ChooseEquationFile(bool save)
 {
     auto& s = app();
     ui::FileRequest request;
-    request.startDir = QString::fromStdString(DialogFolderOf(s.equationFilePath));
+    request.startDir = s.equationFilePath.empty() && !LastEquationFolder().isEmpty()
+                           ? LastEquationFolder()
+                           : QString::fromStdString(DialogFolderOf(s.equationFilePath));
     request.defaultName = QStringLiteral("equation.equ");
     request.filter = QStringLiteral("*.equ");
     request.title = QStringLiteral("equation");
@@ -49,6 +52,8 @@ KORVALIX_CALLBACK(CBF_ButtonSaveEquation)(const ui::EventInfo& e)
     if (WriteEquationFile(path, coefficients, &reason) != 0)
         Attention("The equation file \"" + path + "\" could not be written: " + reason +
                   ". \nA file already there keeps its former content.");
+    else
+        NoteEquationFileUsed(path);
     return 0;
 }
 
@@ -79,6 +84,7 @@ KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
         for (int j = 0; j < 5; ++j)
             app().mainPanel->setDouble(ctl::coeff(j, k), loaded.coefficients[k][j]);
     CalcCurves();
+    NoteEquationFileUsed(path);
     const std::string missing = MissingCoefficientsText(loaded);
     if (!missing.empty())
         Attention("\"" + path + "\" lacks coefficients, which were set to 0: " + missing + ".");

@@ -25,6 +25,14 @@ using Tokens = std::vector<std::string>;
 
 constexpr std::int32_t kUntouched = -777777;
 constexpr std::string_view kHint = " \nCheck data file and try again!";
+// What a number out of place adds about the selected model's layout.
+constexpr std::string_view kAdvice100 =
+    " \nThe selected model 100 (LUMAVEX1) expects rows of date, time and 2 numbers: the temperature in "
+    "number 2, CH0 in number 1. If another model wrote this file, select that model and load the file again.";
+constexpr std::string_view kAdvice400 =
+    " \nThe selected model 400 (LUMAVEX3 KEP VOR) expects rows of date, time and 9 numbers: the temperature in "
+    "number 9, CH0 in number 1, CH1 in number 2, CH2 in number 3. If another model wrote this file, select that "
+    "model and load the file again.";
 
 // One table for the whole suite: it is 12.6 MB, as in the program.
 class ReaderTest : public ::testing::Test {
@@ -465,7 +473,8 @@ TEST_P(ReaderTokenTest, AcceptsNumbersOfTheRequiredKindOnly)
     } else {
         EXPECT_EQ(result.status, Status::BadToken);
         EXPECT_EQ(table_->RowCount, 0);
-        EXPECT_EQ(result.message, std::string("Data row 2: \"") + c.token + "\" " + c.complaint + std::string(kHint));
+        EXPECT_EQ(result.message, std::string("Data row 2: \"") + c.token + "\" " + c.complaint +
+                                      std::string(kAdvice400) + std::string(kHint));
     }
 }
 
@@ -476,8 +485,8 @@ TEST_F(ReaderTest, BadTokenMessageShowsAPrintableExcerpt)
     const std::string junk = std::string("ab\x01\xc3\xa9") + std::string(60, 'z');
     const DataFileResult result = Load(100, "DATE\n2026-03-14 09:31:07 " + junk + " 25 OK\n");
     ASSERT_EQ(result.status, Status::BadToken);
-    EXPECT_EQ(result.message,
-              "Data row 1: \"ab???" + std::string(35, 'z') + "...\" is not a whole number." + std::string(kHint));
+    EXPECT_EQ(result.message, "Data row 1: \"ab???" + std::string(35, 'z') + "...\" is not a whole number." +
+                                  std::string(kAdvice100) + std::string(kHint));
 }
 
 TEST_F(ReaderTest, MissingFileLoadsNothingAndSaysNothing)

@@ -136,7 +136,8 @@ TEST_F(LinkPanel, ServerClosingWhileIdleShowsTimeout)
     EXPECT_EQ(app().link->conn.TcpHandle, 0u);
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "TIMEOUT");
     EXPECT_TRUE(iface().isDisplayed());
-    EXPECT_TRUE(iface().text(ctl::ERROR_TEXT).contains("SERVER HAS CLOSED CONNECTION!"));
+    EXPECT_EQ(app().link->conn.LastErrorText, "SERVER HAS CLOSED CONNECTION!");
+    EXPECT_TRUE(iface().text(ctl::ERROR_TEXT).startsWith("The sensor's adapter closed the connection"));
 }
 
 TEST_F(LinkPanel, SerialLineOverAPseudoTerminal)

@@ -288,5 +288,43 @@ TEST(LinkSerial, ReopeningThePortWorks)
     EXPECT_EQ(rig.displays, 0);
 }
 
+// The interface panel's words: every failure says what happened and what to
+// check, without the platform's code names.
+TEST(LinkWords, EveryFaultIsASentenceWithWhatToCheck)
+{
+    const LinkFault faults[] = {LinkFault::SerialPermission, LinkFault::SerialMissing, LinkFault::SerialInvalidPort,
+                                LinkFault::SerialOther,      LinkFault::TcpBadPort,    LinkFault::TcpHostNotFound,
+                                LinkFault::TcpRefused,       LinkFault::TcpTimeout,    LinkFault::TcpOther,
+                                LinkFault::ServerClosed,     LinkFault::NoReply,       LinkFault::BadReply};
+    for (const LinkFault fault : faults)
+        for (const bool tcp : {false, true}) {
+            const std::string text = LinkFaultText(fault, tcp);
+            SCOPED_TRACE(text);
+            ASSERT_FALSE(text.empty());
+            EXPECT_TRUE(text[0] >= 'A' && text[0] <= 'Z');
+            EXPECT_EQ(text.back(), '.');
+            for (const char* code : {"FailedToConnect", "InvalidParameter", "TimeOutError", "Cannot open port",
+                                     "UnableToEstablishConnection", "GeneralIOErr"})
+                EXPECT_EQ(text.find(code), std::string::npos);
+        }
+    EXPECT_EQ(LinkFaultText(LinkFault::None, false), "");
+    EXPECT_EQ(LinkFaultText(LinkFault::NoReply, false),
+              "The sensor did not answer within 3 s: check cable, baud rate and sensor power.");
+}
+
+TEST(LinkWords, ASensorThatStaysSilentIsNoReplyAndANewAttemptForgetsIt)
+{
+    LinkRig rig;
+    ASSERT_TRUE(rig.open(Transport::Pty, {"--fault", "no-reply"}));
+    EXPECT_EQ(rig.link.lastFault(), LinkFault::None);
+    EXPECT_EQ(rig.link.RequestFirmwareString(), -1);
+    EXPECT_EQ(rig.link.lastFault(), LinkFault::NoReply);
+    EXPECT_EQ(rig.link.conn.LastErrorText, "") << "the record keeps only open and connect failures";
+    EXPECT_EQ(rig.link.LinkErrorMessage(),
+              "The sensor did not answer within 3 s: check cable, baud rate and sensor power.");
+    rig.link.clearLastError();
+    EXPECT_EQ(rig.link.LinkErrorMessage(), "");
+}
+
 }  // namespace
 }  // namespace korvalix::test

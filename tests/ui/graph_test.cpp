@@ -5,6 +5,9 @@
 
 #include "app/ui_platform/page_graph.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 
@@ -235,6 +238,88 @@ TEST_F(UiGraphTest, LongMeasuredPlotKeepsEveryPointAndDrawsTheSameStrokes)
         at = end + 1;
     }
     EXPECT_EQ(d, drawn.size());
+}
+
+}  // namespace
+}  // namespace uitest
+
+namespace uitest {
+namespace {
+
+class UiGraphReadingTest : public PanelTest {
+protected:
+    ui::PageGraph* graph(const char* tab, int page)
+    {
+        return dynamic_cast<ui::PageGraph*>(main_->tabPage(QString::fromLatin1(tab), page)->graph(ctl::GRAPH));
+    }
+};
+
+TEST_F(UiGraphReadingTest, LegendShowsNamedPlotsWithTheirLineStyles)
+{
+    ui::PageGraph* g = graph("TAB_DATA", 0);
+    const std::array<std::int32_t, 3> x{10, 20, 30};
+    const std::array<std::int32_t, 3> y{100, 200, 150};
+    g->plotXY(x, y, ui::PlotStyle::Trace, 0xFF0000);
+    g->plotXY(x, y, ui::PlotStyle::Overlay, 0x000000);
+    g->plotXY(x, y, ui::PlotStyle::Overlay, 0x000000);
+    EXPECT_TRUE(g->legendEntries().isEmpty()) << "no legend before a plot has a name";
+    g->setPlotName(0, "CH0 data");
+    g->setPlotName(1, "CH0 fit");
+    EXPECT_EQ(g->legendEntries(), (QStringList{"CH0 data", "CH0 fit"}));
+    EXPECT_EQ(g->plot(1).name, "CH0 fit");
+    // Data solid, fit dashed: they read apart without colour.
+    EXPECT_EQ(g->plotPen(0).style(), Qt::SolidLine);
+    EXPECT_NE(g->plotPen(1).style(), Qt::SolidLine);
+    EXPECT_FALSE(g->plotPen(1).dashPattern().isEmpty());
+    g->deleteAllPlots();
+    EXPECT_TRUE(g->legendEntries().isEmpty());
+}
+
+TEST_F(UiGraphReadingTest, EveryGraphSaysWhatItsClicksDo)
+{
+    for (int page = 0; page < 14; ++page) {
+        const QString tip = graph("TAB_DATA", page)->toolTip();
+        EXPECT_TRUE(tip.contains("Left click") && tip.contains("Right click")) << page;
+    }
+    for (int page = 0; page < 7; ++page)
+        EXPECT_TRUE(graph("TAB_CF", page)->toolTip().contains("Right click")) << page;
+}
+
+TEST_F(UiGraphReadingTest, HoverReadsOutTemperatureAndValue)
+{
+    main_->display();
+    main_->setActiveTabPage("TAB_DATA", 0);
+    ui::PageGraph* g = graph("TAB_DATA", 0);
+    g->resize(400, 300);
+    g->setXScaling(false, 0.0, 100.0);
+    g->setYScaling(false, 0.0, 4000.0);
+    QCoreApplication::processEvents();
+    const QRectF area = g->chart()->plotArea();
+    const QPointF inside = g->mapFromScene(g->chart()->mapToScene(area.center()));
+    QMouseEvent move(QEvent::MouseMove, inside, g->viewport()->mapToGlobal(inside), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(g->viewport(), &move);
+    // The middle of 0..100 °C and 0..4000, to a pixel.
+    const QRegularExpressionMatch m = QRegularExpression("^(\\d+\\.\\d) \u00b0C, (\\d+)$").match(g->readout());
+    ASSERT_TRUE(m.hasMatch()) << g->readout().toStdString();
+    EXPECT_NEAR(m.captured(1).toDouble(), 50.0, 1.0);
+    EXPECT_NEAR(m.captured(2).toDouble(), 2000.0, 40.0);
+    QMouseEvent outside(QEvent::MouseMove, QPointF(1, 1), g->viewport()->mapToGlobal(QPointF(1, 1)), Qt::NoButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(g->viewport(), &outside);
+    EXPECT_TRUE(g->readout().isEmpty());
+}
+
+TEST_F(UiGraphReadingTest, SetPointMarkIsNoPlotAndOutlivesClearing)
+{
+    ui::PageGraph* g = graph("TAB_CF", 6);
+    EXPECT_TRUE(std::isnan(g->markX()));
+    g->setMarkX(35.0, "set point 35 \u00b0C");
+    g->deleteAllPlots();
+    EXPECT_EQ(g->markX(), 35.0);
+    EXPECT_EQ(g->plotCount(), 0);
+    g->setMarkX(std::numeric_limits<double>::quiet_NaN(), QString());
+    EXPECT_TRUE(std::isnan(g->markX()));
 }
 
 }  // namespace

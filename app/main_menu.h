@@ -1,0 +1,38 @@
+#pragma once
+// The main panel's menu bar, its shortcuts and the files dropped on it. Every
+// entry that stands for a button runs that button's callback, found by name
+// in the callback registry, so menu and button cannot drift apart.
+
+#include <QString>
+
+#include <string>
+
+namespace korvalix {
+
+// Builds the menus on the main panel and accepts dropped data and equation
+// files. Entries for callbacks that are not registered are left out.
+void InstallMainMenu();
+
+// A data file was loaded: it goes to the top of the recent files.
+void NoteDataFileLoaded(const std::string& path);
+// An equation file was read or written: its folder is remembered.
+void NoteEquationFileUsed(const std::string& path);
+
+// Loads `path` as the load data button would, without its file dialog. A
+// recent file that has gone is said so and taken off the list.
+void LoadDataFileFrom(const QString& path);
+// Loads `path` as the load equation button would, without its file dialog.
+void LoadEquationFileFrom(const QString& path);
+
+// The text of the About box and of the help on controls.
+QString AboutText();
+QString ControlsHelpText();
+
+// The folders data and equation files were last taken from; empty when unknown.
+QString LastDataFolder();
+QString LastEquationFolder();
+
+// journal.jsonl beside the settings file.
+QString JournalPath();
+
+}  // namespace korvalix

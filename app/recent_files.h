@@ -1,0 +1,31 @@
+#pragma once
+// The data files loaded last and the folders last used, kept in their own small
+// file (recent.ini) beside the settings file, so that PanelSettings.cfg keeps
+// its format.
+
+#include <QString>
+#include <QStringList>
+
+namespace korvalix {
+
+inline constexpr int kRecentDataFiles = 8;
+inline constexpr const char* kRecentFileName = "recent.ini";
+
+struct RecentPlaces {
+    QStringList dataFiles;  // newest first, at most kRecentDataFiles absolute paths
+    QString dataFolder;
+    QString equationFolder;
+};
+
+// Reads the file; anything missing, malformed or beyond the limits is left out.
+RecentPlaces ReadRecentPlaces(const QString& file);
+// Writes the whole file anew; false when it could not be written.
+bool WriteRecentPlaces(const QString& file, const RecentPlaces& places);
+
+// `path` goes to the top of the list (once), the oldest beyond the limit goes.
+void AddRecentDataFile(RecentPlaces& places, const QString& path);
+
+// recent.ini beside the settings file in use.
+QString RecentPlacesFile();
+
+}  // namespace korvalix
