@@ -22,13 +22,6 @@ void InitSettingsFromSelSensor()
     ApplySensorModel(s.modelCode, s.layout);
 }
 
-void InitSettingsFromSelSensorMonScope()
-{
-    auto& s = app();
-    s.modelCode = ReadSelector();
-    ApplyMonitoringVariant(s.modelCode, s.layout);
-}
-
 void CheckFWStrForSensor()
 {
     const SensorModelCode code = SensorModelFromFirmware(app().link->conn.FirmwareString);
