@@ -8,15 +8,14 @@
 
 #include "analysis/fit.h"
 #include "analysis/measurement_table.h"
+#include "app/core/cf_tables.h"
 #include "app/core/sensor_models.h"
 
 namespace korvalix {
 
-inline constexpr int kCurvePoints = 100;
 inline constexpr std::uint16_t kMaxSetPointTemperature = 99;
 
 using TlCurves = std::array<std::array<double, kCurvePoints>, 6>;
-using CfTables = std::array<std::array<std::uint16_t, kCurvePoints>, 6>;
 using SetPointValues = std::array<std::uint16_t, 6>;
 
 // All six curves, whatever the channel count: point T is

@@ -52,6 +52,11 @@ inline const QString TAB_CF = QStringLiteral("TAB_CF");                  // "CF 
 // "data graph all channels" (pages 0..6 of TAB_DATA), "TL graph ..." (pages
 // 7..13 of TAB_DATA), "CF graph ..." (pages 0..6 of TAB_CF).
 inline const QString GRAPH = QStringLiteral("GRAPH");
+// The page groups: a page per channel 0..5, then the all-channels page.
+inline constexpr int kPagesPerGroup = 7;
+inline constexpr int kAllChannelsPage = 6;                                  // within a group
+inline constexpr int kFirstTlPage = kPagesPerGroup;                         // of TAB_DATA
+inline constexpr int kAllChannelsTlPage = kFirstTlPage + kAllChannelsPage;  // of TAB_DATA
 // On data pages 0..5 only: "potency channel <k>", int 0..4.
 inline const QString POTENCY = QStringLiteral("POTENCY");
 

@@ -10,7 +10,7 @@ namespace korvalix {
 
 namespace {
 
-constexpr int kAllChannels = 6;
+constexpr int kAllChannels = ctl::kAllChannelsPage;
 
 ui::Graph* GraphOf(ui::Panel* page)
 {

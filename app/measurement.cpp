@@ -132,7 +132,7 @@ KORVALIX_CALLBACK(CBF_LoadDataFile)(const ui::EventInfo& e)
     DeletePlotDataGraph();
     DeletePlotTLGraph();
     DeletePlotCFGraph();
-    s.mainPanel->setActiveTabPage(ctl::TAB_DATA, 6);
+    s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsPage);
     WaitCursor busy;
     ReadDataFromFile();
     if (s.table->RowCount > 0)

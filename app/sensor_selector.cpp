@@ -24,13 +24,6 @@ void InitSettingsFromSelSensor()
     DimMissingChannelPagesOfAllGroups();
 }
 
-void InitSettingsFromSelSensorMonScope()
-{
-    auto& s = app();
-    s.modelCode = ReadSelector();
-    ApplyMonitoringVariant(s.modelCode, s.layout);
-}
-
 void CheckFWStrForSensor()
 {
     const SensorModelCode code = SensorModelFromFirmware(app().link->conn.FirmwareString);

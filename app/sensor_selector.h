@@ -5,8 +5,6 @@ namespace korvalix {
 
 // Reads the selector and rebuilds the channel layout for a sensor's own data file.
 void InitSettingsFromSelSensor();
-// Reads the selector again and applies the monitoring-program variant of the layout.
-void InitSettingsFromSelSensorMonScope();
 // Selects the model named by the link's firmware string and applies its layout.
 void CheckFWStrForSensor();
 

@@ -110,7 +110,7 @@ void threeChannelUploads(int count)
         return;
     ChannelLayout layout;
     ApplySensorModel(520, layout);
-    CfTableSet cf{};
+    CfTables cf{};
     for (auto& table : cf)
         table.fill(1024);
     std::vector<double> times;

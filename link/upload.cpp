@@ -6,7 +6,7 @@
 
 namespace korvalix {
 
-UploadOutcome SendPara(SensorLink& link, const ChannelLayout layout, const CfTableSet cf,
+UploadOutcome SendPara(SensorLink& link, const ChannelLayout layout, const CfTables cf,
                        const std::function<void(double)>& onTableAccepted)
 {
     // Without a model there is nothing to compensate; sending only the

@@ -2,9 +2,9 @@
 // The sending sequence of the CF table upload: the parameter requests of the
 // layout, then one table-write request per channel, each waiting for its reply.
 
+#include "app/core/cf_tables.h"
 #include "app/core/sensor_models.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 
@@ -13,8 +13,6 @@ namespace korvalix {
 class SensorLink;
 
 enum class UploadOutcome { Success, ParameterRequestFailed, TableWriteFailed, NoSensorModel };
-
-using CfTableSet = std::array<std::array<std::uint16_t, 100>, 6>;
 
 // Stops at the first failed exchange; the exchange has shown the TIMEOUT
 // display already. onTableAccepted gets the progress sum after every table the
@@ -25,7 +23,7 @@ using CfTableSet = std::array<std::array<std::uint16_t, 100>, 6>;
 // The layout and the tables are taken by value: the panels stay live during
 // the waits, and whatever changes there (set point, equation file, sensor
 // model) must not reach the tables still to be sent.
-UploadOutcome SendPara(SensorLink& link, ChannelLayout layout, CfTableSet cf,
+UploadOutcome SendPara(SensorLink& link, ChannelLayout layout, CfTables cf,
                        const std::function<void(double)>& onTableAccepted);
 
 }  // namespace korvalix

@@ -1,5 +1,6 @@
 #include "storage/equation_file.h"
 
+#include "storage/file_types.h"
 #include "storage/ini.h"
 #include "storage/safe_write.h"
 
@@ -7,9 +8,6 @@ namespace korvalix {
 
 namespace {
 
-constexpr std::string_view kGeneralInfo = "GENERAL INFO";
-constexpr std::string_view kFileType = "FILE TYPE";
-constexpr std::string_view kEquationFileType = "Equation File";
 constexpr std::size_t kTextBuffer = 1024;
 
 std::string channelSection(std::size_t channel)
@@ -27,7 +25,7 @@ std::string powerKey(std::size_t power)
 std::string EquationFileText(const EquationCoefficients& coefficients)
 {
     ini::IniFile file;
-    file.putString(kGeneralInfo, kFileType, kEquationFileType);
+    file.putString(kGeneralInfoSection, kFileTypeTag, kEquationFileType);
     for (std::size_t channel = 0; channel < coefficients.size(); ++channel) {
         const std::string section = channelSection(channel);
         // Highest power first.
@@ -48,7 +46,7 @@ EquationLoad ReadEquationFile(const std::string& path)
     ini::IniFile file;
     load.readResult = file.readFromFile(path);
     std::string fileType;
-    file.getString(kGeneralInfo, kFileType, fileType, kTextBuffer);
+    file.getString(kGeneralInfoSection, kFileTypeTag, fileType, kTextBuffer);
     load.fileTypeMatches = fileType == kEquationFileType;
     for (std::size_t channel = 0; channel < load.coefficients.size(); ++channel) {
         const std::string section = channelSection(channel);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "storage/file_read.h"
+#include "storage/file_types.h"
 #include "storage/ini.h"
 #include "storage/safe_write.h"
 
@@ -10,21 +11,17 @@ namespace korvalix {
 
 namespace {
 
-constexpr std::string_view kGeneralInfo = "GENERAL INFO";
-constexpr std::string_view kFileType = "FILE TYPE";
-constexpr std::string_view kPanelSettingsType = "Panel Settings";
 constexpr std::string_view kPanelPosition = "PANEL POSITION";
 constexpr std::string_view kDirectories = "DIRECTORIES";
 constexpr std::string_view kAddresses = "IP ADDRESSES";
 constexpr std::string_view kCommunication = "COMMUNICATION SETTINGS";
 constexpr std::string_view kPotency = "POTENCY";
-constexpr std::string_view kDefaultPortNumber = "10001";
 
 // Buffer sizes of the fields the values are read into, terminating zero included.
 constexpr std::size_t kPathBuffer = 260;
 constexpr std::size_t kTextBuffer = 1024;
-constexpr std::size_t kServerAddressBuffer = 256;
-constexpr std::size_t kPortNumberBuffer = 32;
+constexpr std::size_t kServerAddressBuffer = kMaxServerAddress + 1;
+constexpr std::size_t kPortNumberBuffer = kMaxPortNumberText + 1;
 
 std::string addressKey(int number)
 {
@@ -48,8 +45,8 @@ bool readSettingsFile(const std::string& settingsPath, ini::IniFile& file, int* 
     if (result != kReadComplete && result != kReadBrokenOff)
         return false;
     std::string fileType;
-    file.getString(kGeneralInfo, kFileType, fileType, kTextBuffer);
-    return fileType == kPanelSettingsType;
+    file.getString(kGeneralInfoSection, kFileTypeTag, fileType, kTextBuffer);
+    return fileType == kPanelSettingsFileType;
 }
 
 int intOr(const ini::IniFile& file, std::string_view section, std::string_view tag, int fallback)
@@ -101,7 +98,7 @@ PanelSettingsLoad ReadPanelSettings(const std::string& settingsPath, const std::
     std::int32_t listed = 0;
     if (file.getInt(kAddresses, "LIST ITEMS", listed) == ini::kFound) {
         // Missing entries leave no gap in the history.
-        for (int number = 1; number <= std::min(listed, kMaxStoredAddresses); ++number) {
+        for (int number = 1; number <= std::min(listed, kHistoryLength); ++number) {
             std::string address;
             if (file.getString(kAddresses, addressKey(number), address, kTextBuffer) == ini::kFound)
                 load.addresses.push_back(std::move(address));
@@ -113,9 +110,9 @@ PanelSettingsLoad ReadPanelSettings(const std::string& settingsPath, const std::
     return load;
 }
 
-StoredConnection ReadConnectionSettings(const std::string& settingsPath)
+ConnectionSettings ReadConnectionSettings(const std::string& settingsPath)
 {
-    StoredConnection connection;
+    ConnectionSettings connection;
     ini::IniFile file;
     if (!readSettingsFile(settingsPath, file))
         return connection;
@@ -130,15 +127,16 @@ StoredConnection ReadConnectionSettings(const std::string& settingsPath)
     connection.ComProtocol = low16("COMPROTOCOL", connection.ComProtocol);
     connection.ComPort = low16("COMPORT", connection.ComPort);
     connection.BaudrateIndex = low16("BAUDRATE", connection.BaudrateIndex);
-    connection.ServerAddress = textOr(file, kCommunication, "IP ADRESS", kServerAddressBuffer, "");
-    connection.PortNumberText = textOr(file, kCommunication, "PORT NUMBER", kPortNumberBuffer, kDefaultPortNumber);
+    const ConnectionSettings defaults;
+    connection.ServerAddress = textOr(file, kCommunication, "IP ADRESS", kServerAddressBuffer, defaults.ServerAddress);
+    connection.PortNumberText = textOr(file, kCommunication, "PORT NUMBER", kPortNumberBuffer, defaults.PortNumberText);
     return connection;
 }
 
 std::string PanelSettingsText(const PanelSettingsStore& store)
 {
     ini::IniFile file;
-    file.putString(kGeneralInfo, kFileType, kPanelSettingsType);
+    file.putString(kGeneralInfoSection, kFileTypeTag, kPanelSettingsFileType);
 
     file.putInt(kPanelPosition, "MAINPANEL FULLSCREEN", store.geometry.zoomState);
     file.putInt(kPanelPosition, "MAINPANEL LEFT", store.geometry.left);
@@ -149,7 +147,7 @@ std::string PanelSettingsText(const PanelSettingsStore& store)
     file.putString(kDirectories, "DATA FILE", store.dataFilePath);
     file.putString(kDirectories, "EQUATION FILE", store.equationFilePath);
 
-    const int listed = static_cast<int>(std::min<std::size_t>(store.addresses.size(), kMaxStoredAddresses));
+    const int listed = static_cast<int>(std::min<std::size_t>(store.addresses.size(), kHistoryLength));
     file.putInt(kAddresses, "LIST ITEMS", listed);
     for (int index = 0; index < listed; ++index) {
         // History entries pass through a 1024-byte buffer on their way out.

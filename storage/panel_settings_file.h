@@ -3,22 +3,14 @@
 // restore and what the store writes. The GUI glue moves these values between
 // the structs and the panels' controls.
 
+#include "link/link_state.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace korvalix {
-
-inline constexpr int kMaxStoredAddresses = 10;
-
-struct StoredConnection {
-    std::uint16_t ComProtocol = 0, ComPort = 1, BaudrateIndex = 4;
-    std::string ServerAddress;
-    std::string PortNumberText = "10001";
-
-    friend bool operator==(const StoredConnection&, const StoredConnection&) = default;
-};
 
 struct PanelGeometry {
     int zoomState = 0, left = 10, top = 40, width = 790, height = 548;
@@ -35,20 +27,20 @@ struct PanelSettingsLoad {
     bool maximised = false;                      // its value was 2; position and size were then not read
     PanelGeometry geometry;                      // defaults stand in for absent keys
     std::string dataFilePath, equationFilePath;  // the project folder when absent
-    std::vector<std::string> addresses;          // history in file order, at most 10
+    std::vector<std::string> addresses;          // history in file order, at most kHistoryLength
     std::array<int, 6> potency{4, 4, 4, 4, 4, 4};
 };
 
 PanelSettingsLoad ReadPanelSettings(const std::string& settingsPath, const std::string& projectDir);
 
 // Defaults when there is no file or a foreign one.
-StoredConnection ReadConnectionSettings(const std::string& settingsPath);
+ConnectionSettings ReadConnectionSettings(const std::string& settingsPath);
 
 struct PanelSettingsStore {
     PanelGeometry geometry;
     std::string dataFilePath, equationFilePath;
-    std::vector<std::string> addresses;  // most recent first; only the first 10 are kept
-    StoredConnection connection;
+    std::vector<std::string> addresses;  // most recent first; only the first kHistoryLength are kept
+    ConnectionSettings connection;
     std::array<int, 6> potency{4, 4, 4, 4, 4, 4};
 };
 

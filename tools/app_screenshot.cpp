@@ -66,8 +66,8 @@ int main(int argc, char** argv)
     s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
     s.mainPanel->setInt(ctl::SETPOINT_TEMP, 35);
     s.mainPanel->fire(ctl::BTN_UPLOAD, ui::Event::Commit);
-    s.mainPanel->setActiveTabPage(ctl::TAB_DATA, 6);
-    s.mainPanel->setActiveTabPage(ctl::TAB_CF, 6);
+    s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsPage);
+    s.mainPanel->setActiveTabPage(ctl::TAB_CF, ctl::kAllChannelsPage);
     s.mainPanel->setSize(height, width);
     Settle();
     const bool saved = s.mainPanel->widget()->grab().save(output);

@@ -57,8 +57,8 @@ int show(const std::string& file)
         std::fprintf(stderr, "korvalix_settings: %s is not a settings file\n", file.c_str());
         return kNotSettings;
     }
-    const korvalix::StoredConnection c = korvalix::ReadConnectionSettings(file);
-    if (c.ComProtocol == 1)
+    const korvalix::ConnectionSettings c = korvalix::ReadConnectionSettings(file);
+    if (c.ComProtocol == korvalix::kProtocolTcp)
         std::printf("tcp %s %s\n", c.ServerAddress.c_str(), c.PortNumberText.c_str());
     else
         std::printf("serial %u %u\n", unsigned(c.ComPort), unsigned(c.BaudrateIndex));
@@ -85,7 +85,7 @@ int writeTcp(const std::string& file, const std::string& programDir, const std::
     store.dataFilePath = places.fileFolder;
     store.equationFilePath = places.fileFolder;
     store.addresses = {address};
-    store.connection.ComProtocol = 1;
+    store.connection.ComProtocol = korvalix::kProtocolTcp;
     store.connection.ServerAddress = address;
     store.connection.PortNumberText = std::string(port);
     if (korvalix::WritePanelSettings(file, store) != 0) {

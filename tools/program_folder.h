@@ -5,6 +5,7 @@
 
 #include "app/program/startup.h"
 #include "app/ui_platform/ui.h"
+#include "storage/panel_settings_file.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -27,16 +28,15 @@ inline bool PrepareProgramFolder(const QString& folder, int port)
     const QString resource = QStringLiteral("/") + QLatin1String(kResourceFile);
     if (!QFile::copy(QCoreApplication::applicationDirPath() + resource, folder + resource))
         return false;
-    QFile settings(folder + QStringLiteral("/") + QLatin1String(kSettingsFile));
-    if (!settings.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray text = QStringLiteral(
-                                "[GENERAL INFO]\r\nFILE TYPE = \"Panel Settings\"\r\n\r\n"
-                                "[COMMUNICATION SETTINGS]\r\nCOMPROTOCOL = 1\r\n"
-                                "IP ADRESS = \"127.0.0.1\"\r\nPORT NUMBER = \"%1\"\r\n\r\n")
-                                .arg(port)
-                                .toLatin1();
-    return settings.write(text) == text.size();
+    // Written by the program's own writer; file dialogs start in `folder`.
+    PanelSettingsStore settings;
+    settings.dataFilePath = folder.toStdString();
+    settings.equationFilePath = settings.dataFilePath;
+    settings.connection.ComProtocol = kProtocolTcp;
+    settings.connection.ServerAddress = "127.0.0.1";
+    settings.connection.PortNumberText = std::to_string(port);
+    return WritePanelSettings((folder + QStringLiteral("/") + QLatin1String(kSettingsFile)).toStdString(), settings) ==
+           0;
 }
 
 }  // namespace korvalix::tools

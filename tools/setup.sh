@@ -4,11 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# libqt6opengl6-dev and libgl-dev: the CMake files of Qt Charts, UiTools and
+# Gui require Qt6OpenGL and OpenGL. libgmp-dev: exact least squares in the tests.
 PACKAGES=(
   build-essential cmake ninja-build pkg-config python3
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
-  qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libvulkan-dev
-  libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
+  qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
+  libeigen3-dev libgtest-dev libgmp-dev
   clang libclang-rt-14-dev
   xvfb xauth dbus fonts-dejavu-core
   libqt6svg6 qt6-qpa-plugins desktop-file-utils appstream dpkg-dev file help2man man-db

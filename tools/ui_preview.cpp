@@ -118,8 +118,8 @@ void fillMainPanel(ui::Panel& main, const Run& run)
                          kChannelColours[c]);
         }
     }
-    main.setActiveTabPage(ctl::TAB_DATA, 6);
-    main.setActiveTabPage(ctl::TAB_CF, 6);
+    main.setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsPage);
+    main.setActiveTabPage(ctl::TAB_CF, ctl::kAllChannelsPage);
 }
 
 void fillInterfacePanel(ui::Panel& iface, bool tcp)

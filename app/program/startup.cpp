@@ -28,12 +28,12 @@ QStringList RequiredMainControls()
             names << ctl::coeff(j, k);
         names << ctl::setPointValue(k);
     }
-    for (int page = 0; page < 14; ++page) {
+    for (int page = 0; page < ctl::kFirstTlPage + ctl::kPagesPerGroup; ++page) {
         names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_DATA).arg(page).arg(ctl::GRAPH);
         if (page < kMaxChannels)
             names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_DATA).arg(page).arg(ctl::POTENCY);
     }
-    for (int page = 0; page < 7; ++page)
+    for (int page = 0; page < ctl::kPagesPerGroup; ++page)
         names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_CF).arg(page).arg(ctl::GRAPH);
     return names;
 }
@@ -85,13 +85,13 @@ int InitApplication(const std::string& programDir)
     s.mainPanel->setTitle(QString::fromLatin1(kMainTitle));
 
     s.link->conn.TcpConnected = 0;
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < ctl::kPagesPerGroup; ++i) {
         s.dataPages[i] = s.mainPanel->tabPage(ctl::TAB_DATA, i);
-        s.tlPages[i] = s.mainPanel->tabPage(ctl::TAB_DATA, i + 7);
+        s.tlPages[i] = s.mainPanel->tabPage(ctl::TAB_DATA, ctl::kFirstTlPage + i);
         s.cfPages[i] = s.mainPanel->tabPage(ctl::TAB_CF, i);
     }
-    s.mainPanel->setActiveTabPage(ctl::TAB_DATA, 13);
-    s.mainPanel->setActiveTabPage(ctl::TAB_CF, 6);
+    s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsTlPage);
+    s.mainPanel->setActiveTabPage(ctl::TAB_CF, ctl::kAllChannelsPage);
 
     const ProgramPlaces places = ChooseProgramPlaces(programDir, UserFoldersFromEnvironment(), IsWritableFolder);
     // A folder that cannot be made shows up as a failed save, as a read-only one always did.

@@ -78,69 +78,82 @@ QString callbackName(const QWidget* w)
     return w->property("callback").toString();
 }
 
-}  // namespace
-
-LoadResult loadPanel(const QString& file, const QString& panelName, const QStringList& requiredControls)
+// Stage 1: the file's bytes, which must be well-formed XML.
+bool readPanelFile(const QString& file, QByteArray& bytes, QString& error)
 {
-    LoadResult result;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly)) {
-        result.error = QStringLiteral("cannot open %1: %2").arg(file, f.errorString());
-        return result;
+        error = QStringLiteral("cannot open %1: %2").arg(file, f.errorString());
+        return false;
     }
-    const QByteArray bytes = f.readAll();
+    bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
-        result.error = QStringLiteral("cannot read %1: %2").arg(file, f.errorString());
-        return result;
+        error = QStringLiteral("cannot read %1: %2").arg(file, f.errorString());
+        return false;
     }
     if (const QString err = xmlError(bytes); !err.isEmpty()) {
-        result.error = QStringLiteral("%1 is not a valid panel file (%2)").arg(file, err);
-        return result;
+        error = QStringLiteral("%1 is not a valid panel file (%2)").arg(file, err);
+        return false;
     }
+    return true;
+}
 
+// Stage 2: the widgets of the file, of which only the named panel is kept, as
+// a window of its own.
+std::unique_ptr<QWidget> buildWindow(const QByteArray& bytes, const QString& file, const QString& panelName,
+                                     QString& error)
+{
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     WidgetFactory factory;
     std::unique_ptr<QWidget> root(factory.load(&buffer, nullptr));
     if (!root) {
-        result.error = QStringLiteral("%1 is not a valid panel file (%2)").arg(file, factory.errorString());
-        return result;
+        error = QStringLiteral("%1 is not a valid panel file (%2)").arg(file, factory.errorString());
+        return nullptr;
     }
-    auto* window = root->findChild<QWidget*>(panelName, Qt::FindDirectChildrenOnly);
+    std::unique_ptr<QWidget> window(root->findChild<QWidget*>(panelName, Qt::FindDirectChildrenOnly));
     if (!window) {
-        result.error = QStringLiteral("%1 has no panel %2").arg(file, panelName);
-        return result;
+        error = QStringLiteral("%1 has no panel %2").arg(file, panelName);
+        return nullptr;
     }
-    // The panel becomes a window of its own; the rest of the file is discarded.
     const QSize size = window->size();
     window->setParent(nullptr, Qt::Window);
     window->resize(size);
-    root.reset();
+    return window;  // `root` and the rest of the file go
+}
 
-    auto panel = std::make_unique<QtPanel>(window, nullptr);
-
+// Stage 3: what the code needs to find on the panel.
+QStringList missingControls(QtPanel& panel, const QStringList& requiredControls)
+{
     QStringList missing;
     for (const QString& name : requiredControls)
-        if (!panel->find(name))
+        if (!panel.find(name))
             missing << name;
-    if (!missing.isEmpty()) {
-        result.error =
-            QStringLiteral("panel %1 in %2 lacks %3").arg(panelName, file, missing.join(QStringLiteral(", ")));
-        return result;
-    }
+    return missing;
+}
 
-    QStringList unresolved;
-    const auto& registry = CallbackRegistry::instance();
-    forEachScope(panel.get(), [&](QtPanel* scope) {
+// Stage 4: what the resource file cannot say itself: captions find their
+// control within their own page, editable lists get their editor's limit.
+void prepareControls(QtPanel& panel)
+{
+    forEachScope(&panel, [](QtPanel* scope) {
         scopeBuddies(scope);
         for (QComboBox* combo : scope->widget()->findChildren<QComboBox*>()) {
             values::applyItemValues(combo);
-            // The text limit of an editable list belongs to its editor, which
-            // the resource file cannot name.
             if (const QVariant max = combo->property("maxLength"); max.isValid() && combo->lineEdit())
                 combo->lineEdit()->setMaxLength(max.toInt());
         }
+    });
+}
+
+// Stage 5: every callback the panel and its controls name, from the registry;
+// returns the names the registry does not know.
+QStringList attachCallbacks(QtPanel& panel)
+{
+    QStringList unresolved;
+    const auto& registry = CallbackRegistry::instance();
+    forEachScope(&panel, [&](QtPanel* scope) {
         if (const QString cb = callbackName(scope->widget()); !cb.isEmpty()) {
             if (Callback fn = registry.find(cb))
                 scope->setCallback(QString(), fn);
@@ -157,21 +170,47 @@ LoadResult loadPanel(const QString& file, const QString& panelName, const QStrin
                 unresolved << QStringLiteral("%1 (control %2)").arg(cb, it.key());
         }
     });
-    if (!unresolved.isEmpty()) {
-        unresolved.sort();
-        result.error = QStringLiteral("panel %1 in %2 names unknown callbacks: %3")
-                           .arg(panelName, file, unresolved.join(QStringLiteral(", ")));
-        return result;
-    }
+    unresolved.sort();
+    return unresolved;
+}
 
-    forEachScope(panel.get(), [](QtPanel* scope) {
+// Stage 6: the widgets' events reach the callbacks.
+void bindEvents(QtPanel& panel)
+{
+    forEachScope(&panel, [](QtPanel* scope) {
         if (scope->callback(QString()) && !scope->widget()->parentWidget())
             bindPanel(scope->widget(), scope);
         for (auto it = scope->controls().cbegin(); it != scope->controls().cend(); ++it)
             if (scope->callback(it.key()))
                 bindControl(it.value(), scope, it.key());
     });
+}
 
+}  // namespace
+
+LoadResult loadPanel(const QString& file, const QString& panelName, const QStringList& requiredControls)
+{
+    LoadResult result;
+    QByteArray bytes;
+    if (!readPanelFile(file, bytes, result.error))
+        return result;
+    std::unique_ptr<QWidget> window = buildWindow(bytes, file, panelName, result.error);
+    if (!window)
+        return result;
+    auto panel = std::make_unique<QtPanel>(window.release(), nullptr);
+
+    if (const QStringList missing = missingControls(*panel, requiredControls); !missing.isEmpty()) {
+        result.error =
+            QStringLiteral("panel %1 in %2 lacks %3").arg(panelName, file, missing.join(QStringLiteral(", ")));
+        return result;
+    }
+    prepareControls(*panel);
+    if (const QStringList unresolved = attachCallbacks(*panel); !unresolved.isEmpty()) {
+        result.error = QStringLiteral("panel %1 in %2 names unknown callbacks: %3")
+                           .arg(panelName, file, unresolved.join(QStringLiteral(", ")));
+        return result;
+    }
+    bindEvents(*panel);
     result.panel = std::move(panel);
     return result;
 }

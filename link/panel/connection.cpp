@@ -35,8 +35,8 @@ void ReadConnectionControls()
     settings.ComProtocol = static_cast<std::uint16_t>(iface.intValue(ctl::PROTOCOL));
     settings.ComPort = static_cast<std::uint16_t>(iface.intValue(ctl::COMPORT));
     settings.BaudrateIndex = static_cast<std::uint16_t>(iface.intValue(ctl::BAUDRATE));
-    settings.ServerAddress = CutToBytes(iface.text(ctl::SERVER_ADDRESS), 255);
-    settings.PortNumberText = CutToBytes(iface.text(ctl::PORT_NUMBER), 31);
+    settings.ServerAddress = CutToBytes(iface.text(ctl::SERVER_ADDRESS), kMaxServerAddress);
+    settings.PortNumberText = CutToBytes(iface.text(ctl::PORT_NUMBER), kMaxPortNumberText);
 }
 
 void ClearLinkError()
@@ -94,12 +94,12 @@ void TryToConnect()
     link.clearLastError();
     ShowLinkError();
 
-    if (link.settings.ComProtocol == 0) {
+    if (link.settings.ComProtocol == kProtocolRs232) {
         s.mainPanel->setCtrlVisible(ctl::COMPORT_DISPLAY, true);
         s.mainPanel->setCtrlVisible(ctl::SERVER_DISPLAY, false);
         link.InitRS232();
     }
-    if (link.settings.ComProtocol == 1) {
+    if (link.settings.ComProtocol == kProtocolTcp) {
         s.mainPanel->setCtrlVisible(ctl::COMPORT_DISPLAY, false);
         s.mainPanel->setCtrlVisible(ctl::SERVER_DISPLAY, true);
         SensorWaitScope wait;  // the server connect waits

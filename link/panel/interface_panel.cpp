@@ -16,8 +16,6 @@ namespace korvalix {
 
 namespace {
 
-constexpr int kHistoryLength = 10;
-
 ui::Panel& Iface()
 {
     return *app().interfacePanel;
@@ -43,8 +41,8 @@ void InitConnectPanel()
 {
     auto& link = *app().link;
     link.settings.ComProtocol = static_cast<std::uint16_t>(Iface().intValue(ctl::PROTOCOL));
-    const bool tcp = link.settings.ComProtocol == 1;
-    if (link.settings.ComProtocol > 1)
+    const bool tcp = link.settings.ComProtocol == kProtocolTcp;
+    if (link.settings.ComProtocol != kProtocolRs232 && !tcp)
         return;
     Iface().setCtrlVisible(ctl::COMPORT, !tcp);
     Iface().setCtrlVisible(ctl::BAUDRATE, !tcp);
@@ -115,7 +113,7 @@ KORVALIX_CALLBACK(CBF_StringPortNumber)(const ui::EventInfo& e)
     return SettingCallback(e, "CBF_StringPortNumber");
 }
 
-// Commit: the address goes to the top of the history, without duplicates, at most ten.
+// Commit: the address goes to the top of the history, without duplicates, at most kHistoryLength.
 KORVALIX_CALLBACK(CBF_StringIpAdress)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::RightClick) {
@@ -126,7 +124,7 @@ KORVALIX_CALLBACK(CBF_StringIpAdress)(const ui::EventInfo& e)
         return 0;
     DimAccept();
     const QString address = Iface().text(ctl::SERVER_ADDRESS);
-    app().link->settings.ServerAddress = CutToBytes(address, 255);
+    app().link->settings.ServerAddress = CutToBytes(address, kMaxServerAddress);
     const int existing = Iface().comboIndexOf(ctl::SERVER_ADDRESS, address);
     if (existing >= 0)
         Iface().deleteComboItems(ctl::SERVER_ADDRESS, existing, 1);

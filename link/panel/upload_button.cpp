@@ -90,7 +90,7 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
     // What the panel shows at the press is what goes out; the panels stay live
     // during the waits, and nothing changed there reaches this upload.
     const ChannelLayout layout = s.layout;
-    const CfTableSet cf = s.cf;
+    const CfTables cf = s.cf;
     const int tables = std::min<int>(layout.ChannelCount, kMaxChannels);
     if (!TablesUsable(layout)) {
         main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));

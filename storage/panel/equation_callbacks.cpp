@@ -79,7 +79,7 @@ KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
     DeletePlotDataGraph();
     DeletePlotTLGraph();
     DeletePlotCFGraph();
-    app().mainPanel->setActiveTabPage(ctl::TAB_DATA, 13);
+    app().mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsTlPage);
     for (int k = 0; k < kMaxChannels; ++k)
         for (int j = 0; j < 5; ++j)
             app().mainPanel->setDouble(ctl::coeff(j, k), loaded.coefficients[k][j]);

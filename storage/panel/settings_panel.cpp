@@ -14,8 +14,6 @@ namespace korvalix {
 
 namespace {
 
-constexpr int kHistoryLength = 10;
-
 // A stored geometry from another screen, or a damaged one, would put the window
 // out of reach or make it enormous: it is brought onto the screen first.
 void PlaceMainPanel(const PanelGeometry& stored)
@@ -74,13 +72,8 @@ void KeepMainPanelOnScreen()
 void GetConnectionSettingsFromFile()
 {
     auto& s = app();
-    const StoredConnection stored = ReadConnectionSettings(s.settingsPath);
-    auto& settings = s.link->settings;
-    settings.ComProtocol = stored.ComProtocol;
-    settings.ComPort = stored.ComPort;
-    settings.BaudrateIndex = stored.BaudrateIndex;
-    settings.ServerAddress = stored.ServerAddress;
-    settings.PortNumberText = stored.PortNumberText;
+    s.link->settings = ReadConnectionSettings(s.settingsPath);
+    const ConnectionSettings& settings = s.link->settings;
 
     ui::Panel& iface = *s.interfacePanel;
     iface.setInt(ctl::PROTOCOL, settings.ComProtocol);
@@ -109,9 +102,7 @@ std::string StorePanelSettings()
     for (int i = 0; i < entries; ++i)
         store.addresses.push_back(CutToBytes(iface.comboItem(ctl::SERVER_ADDRESS, i), 1023));
 
-    const auto& settings = s.link->settings;
-    store.connection = {settings.ComProtocol, settings.ComPort, settings.BaudrateIndex, settings.ServerAddress,
-                        settings.PortNumberText};
+    store.connection = s.link->settings;
 
     for (int k = 0; k < kMaxChannels; ++k)
         store.potency[k] = s.dataPages[k]->intValue(ctl::POTENCY);

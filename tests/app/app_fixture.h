@@ -7,6 +7,7 @@
 #include "app/program/startup.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
+#include "storage/panel_settings_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,15 +124,6 @@ public:
     QStringList frames;
 };
 
-// Text of a settings file that points the link at a TCP server.
-inline std::string TcpSettings(const std::string& address, int port)
-{
-    return "[GENERAL INFO]\r\nFILE TYPE = \"Panel Settings\"\r\n\r\n"
-           "[COMMUNICATION SETTINGS]\r\nCOMPROTOCOL = 1\r\nCOMPORT = 1\r\nBAUDRATE = 4\r\n"
-           "IP ADRESS = \"" +
-           address + "\"\r\nPORT NUMBER = \"" + std::to_string(port) + "\"\r\n\r\n";
-}
-
 // A loopback port on which nothing listens: a connect there fails at once.
 int ClosedLoopbackPort();
 
@@ -153,6 +145,24 @@ protected:
         ui::setPopupHandler(nullptr);
         ResetAppState();
     }
+    // A settings file that points the link at a TCP server, everything else as
+    // the program has it without one (file dialogs start in the program's folder).
+    PanelSettingsStore tcpSettings(const std::string& address, int port) const
+    {
+        PanelSettingsStore store;
+        store.dataFilePath = programDir();
+        store.equationFilePath = programDir();
+        store.connection.ComProtocol = kProtocolTcp;
+        store.connection.ServerAddress = address;
+        store.connection.PortNumberText = std::to_string(port);
+        return store;
+    }
+    // Written by the program's own writer, so the fixtures never spell out the format.
+    void writeSettings(const PanelSettingsStore& store)
+    {
+        ASSERT_EQ(WritePanelSettings(dir.filePath(kSettingsFile).toStdString(), store), 0);
+    }
+    // Exact bytes, for the tests of the format itself and of damaged files.
     void writeSettings(const std::string& text)
     {
         QFile f(dir.filePath(kSettingsFile));
@@ -164,7 +174,7 @@ protected:
     void start()
     {
         if (!QFile::exists(dir.filePath(kSettingsFile)))
-            writeSettings(TcpSettings("127.0.0.1", ClosedLoopbackPort()));
+            writeSettings(tcpSettings("127.0.0.1", ClosedLoopbackPort()));
         ASSERT_EQ(InitApplication(dir.path().toStdString()), 0);
         started = true;
     }
@@ -172,7 +182,7 @@ protected:
     void startWithSimulator(const QStringList& args)
     {
         ASSERT_TRUE(sim.start(QStringList{"--tcp", "0"} + args));
-        writeSettings(TcpSettings("127.0.0.1", sim.tcpPort));
+        writeSettings(tcpSettings("127.0.0.1", sim.tcpPort));
         start();
     }
     ui::Panel& main() { return *app().mainPanel; }

@@ -162,7 +162,7 @@ TEST_F(PagesTest, AnAdapterWithoutItsSensorIsNamedAsSuch)
 {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    writeSettings(TcpSettings("127.0.0.1", server.serverPort()));
+    writeSettings(tcpSettings("127.0.0.1", server.serverPort()));
     start();
     const QString text = iface().text(ctl::ERROR_TEXT);
     EXPECT_TRUE(text.startsWith("The sensor did not answer within 3 s")) << text.toStdString();

@@ -228,8 +228,9 @@ TEST_F(Startup, LeftoversOfKilledSavesAreRemoved)
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    writeSettings(TcpSettings("127.0.0.1", ClosedLoopbackPort()) + "[DIRECTORIES]\r\nEQUATION FILE = \"" +
-                  (equations + "/bench.equ").toStdString() + "\"\r\n");
+    PanelSettingsStore settings = tcpSettings("127.0.0.1", ClosedLoopbackPort());
+    settings.equationFilePath = (equations + "/bench.equ").toStdString();
+    writeSettings(settings);
     start();
     for (const QString& path : leftovers)
         EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
@@ -258,10 +259,9 @@ TEST_F(Startup, StoredGeometryIsBroughtOntoTheScreen)
             ResetAppState();
             ui::forgetQuitRequest();
         }
-        writeSettings(TcpSettings("127.0.0.1", ClosedLoopbackPort()) +
-                      "[PANEL POSITION]\r\nMAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = " + std::to_string(c.left) +
-                      "\r\nMAINPANEL TOP = " + std::to_string(c.top) + "\r\nMAINPANEL WIDTH = " +
-                      std::to_string(c.width) + "\r\nMAINPANEL HEIGHT = " + std::to_string(c.height) + "\r\n");
+        PanelSettingsStore settings = tcpSettings("127.0.0.1", ClosedLoopbackPort());
+        settings.geometry = {0, c.left, c.top, c.width, c.height};
+        writeSettings(settings);
         start();
         const QRect shown(main().left(), main().top(), main().width(), main().height());
         EXPECT_TRUE(area.contains(shown))

@@ -32,7 +32,7 @@ TEST_P(WaitingExchange, RefusesASecondExchangeAndEndsOnShutdown)
         nestedHeader = rig.link.GetHeaderFrame();
         ChannelLayout layout;
         ApplySensorModel(520, layout);
-        nestedUpload = SendPara(rig.link, layout, CfTableSet{}, {});
+        nestedUpload = SendPara(rig.link, layout, CfTables{}, {});
         buffersUntouched = before.TxFrame == rig.link.ex.TxFrame && before.TxBuffer == rig.link.ex.TxBuffer &&
                            before.RxBuffer == rig.link.ex.RxBuffer && before.RxCount == rig.link.ex.RxCount;
         rig.link.shutdown();

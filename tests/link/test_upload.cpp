@@ -8,9 +8,9 @@ namespace {
 
 using Frame = std::vector<std::uint8_t>;
 
-CfTableSet distinctTables()
+CfTables distinctTables()
 {
-    CfTableSet cf{};
+    CfTables cf{};
     for (std::size_t k = 0; k < cf.size(); ++k)
         for (std::size_t i = 0; i < cf[k].size(); ++i)
             cf[k][i] = std::uint16_t(1000 + 100 * k + i + (i == 79 ? 0x7000 : 0));  // high bytes vary
@@ -44,7 +44,7 @@ struct UploadRun {
     std::vector<double> progress;
 };
 
-UploadRun upload(LinkRig& rig, SensorModelCode model, const CfTableSet& cf)
+UploadRun upload(LinkRig& rig, SensorModelCode model, const CfTables& cf)
 {
     ChannelLayout layout;
     ApplySensorModel(model, layout);
@@ -57,7 +57,7 @@ TEST(LinkUpload, OneChannelModel)
 {
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Tcp));
-    const CfTableSet cf = distinctTables();
+    const CfTables cf = distinctTables();
     const UploadRun run = upload(rig, 100, cf);
     EXPECT_EQ(run.outcome, UploadOutcome::Success);
     EXPECT_EQ(run.progress, std::vector<double>{900.0});
@@ -74,7 +74,7 @@ TEST_P(ThreeChannels, ParameterThenThreeTables)
 {
     LinkRig rig;
     ASSERT_TRUE(rig.open(GetParam()));
-    const CfTableSet cf = distinctTables();
+    const CfTables cf = distinctTables();
     const UploadRun run = upload(rig, 520, cf);
     EXPECT_EQ(run.outcome, UploadOutcome::Success);
     EXPECT_EQ(run.progress, (std::vector<double>{300.0, 600.0, 900.0}));
@@ -94,7 +94,7 @@ TEST(LinkUpload, TableOfAll1024IsSentAsTheKnownBytes)
 {
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Tcp));
-    CfTableSet cf{};
+    CfTables cf{};
     for (auto& table : cf)
         table.fill(1024);
     ASSERT_EQ(upload(rig, 200, cf).outcome, UploadOutcome::Success);
@@ -111,7 +111,7 @@ TEST(LinkUpload, SecondTableFailingStopsBeforeTheThird)
     LinkRig rig;
     // Request 1 is the parameter request, 2 the first table, 3 the second.
     ASSERT_TRUE(rig.open(Transport::Tcp, {"--fault", "command-zero", "--fault-on", "3"}));
-    const CfTableSet cf = distinctTables();
+    const CfTables cf = distinctTables();
     const UploadRun run = upload(rig, 700, cf);
     EXPECT_EQ(run.outcome, UploadOutcome::TableWriteFailed);
     EXPECT_EQ(run.progress, std::vector<double>{300.0});

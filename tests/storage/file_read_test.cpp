@@ -55,7 +55,7 @@ TEST(FileRead, OnlyRegularFilesAreReadAndNothingBlocks)
     const PanelSettingsLoad settings = WithDeadline(fifo, [&] { return ReadPanelSettings(fifo, "/project"); });
     EXPECT_FALSE(settings.accepted);
     EXPECT_EQ(settings.readResult, kReadNotRegular);
-    EXPECT_EQ(WithDeadline(fifo, [&] { return ReadConnectionSettings(fifo); }), StoredConnection{});
+    EXPECT_EQ(WithDeadline(fifo, [&] { return ReadConnectionSettings(fifo); }), ConnectionSettings{});
     const EquationLoad equation = WithDeadline(fifo, [&] { return ReadEquationFile(fifo); });
     EXPECT_EQ(equation.readResult, kReadNotRegular);
     EXPECT_FALSE(equation.fileTypeMatches);

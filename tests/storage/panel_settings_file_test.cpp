@@ -106,7 +106,7 @@ TEST(PanelSettingsFile, StoreThenRestoreEverything)
 struct LoadCase {
     const char* name;
     std::string fileText;  // empty: no file at all
-    std::function<void(const PanelSettingsLoad&, const StoredConnection&)> check;
+    std::function<void(const PanelSettingsLoad&, const ConnectionSettings&)> check;
 };
 
 std::string settingsFile(std::initializer_list<std::string_view> afterFileType)
@@ -115,14 +115,14 @@ std::string settingsFile(std::initializer_list<std::string_view> afterFileType)
     return text + CrLfLines(afterFileType);
 }
 
-void expectNothingRestored(const PanelSettingsLoad& load, const StoredConnection& connection)
+void expectNothingRestored(const PanelSettingsLoad& load, const ConnectionSettings& connection)
 {
     EXPECT_FALSE(load.accepted);
     EXPECT_FALSE(load.geometryPresent);
     EXPECT_EQ(load.dataFilePath, kProjectDir);
     EXPECT_EQ(load.equationFilePath, kProjectDir);
     EXPECT_TRUE(load.addresses.empty());
-    EXPECT_EQ(connection, StoredConnection{});
+    EXPECT_EQ(connection, ConnectionSettings{});
     EXPECT_EQ(connection.PortNumberText, "10001");
     EXPECT_EQ(connection.ComPort, 1);
     EXPECT_EQ(connection.BaudrateIndex, 4);
@@ -143,14 +143,14 @@ TEST(PanelSettingsFile, HandEditedFiles)
         {"maximised: position and size not read",
          settingsFile({"[PANEL POSITION]", "MAINPANEL FULLSCREEN = 2", "MAINPANEL LEFT = 1", "MAINPANEL TOP = 2",
                        "MAINPANEL WIDTH = 3", "MAINPANEL HEIGHT = 4"}),
-         [](const PanelSettingsLoad& load, const StoredConnection&) {
+         [](const PanelSettingsLoad& load, const ConnectionSettings&) {
              EXPECT_TRUE(load.accepted);
              EXPECT_TRUE(load.geometryPresent);
              EXPECT_TRUE(load.maximised);
              EXPECT_EQ(load.geometry, (PanelGeometry{2, 10, 40, 790, 548}));
          }},
         {"zoom state alone: default position and size", settingsFile({"[PANEL POSITION]", "MAINPANEL FULLSCREEN = 0"}),
-         [](const PanelSettingsLoad& load, const StoredConnection&) {
+         [](const PanelSettingsLoad& load, const ConnectionSettings&) {
              EXPECT_TRUE(load.geometryPresent);
              EXPECT_FALSE(load.maximised);
              EXPECT_EQ(load.geometry, (PanelGeometry{0, 10, 40, 790, 548}));
@@ -158,7 +158,7 @@ TEST(PanelSettingsFile, HandEditedFiles)
         {"no zoom state: geometry untouched",
          settingsFile({"[PANEL POSITION]", "MAINPANEL LEFT = 1", "MAINPANEL TOP = 2", "MAINPANEL WIDTH = 3",
                        "MAINPANEL HEIGHT = 4"}),
-         [](const PanelSettingsLoad& load, const StoredConnection&) {
+         [](const PanelSettingsLoad& load, const ConnectionSettings&) {
              EXPECT_TRUE(load.accepted);
              EXPECT_FALSE(load.geometryPresent);
              EXPECT_FALSE(load.maximised);
@@ -166,7 +166,7 @@ TEST(PanelSettingsFile, HandEditedFiles)
         {"malformed size keys fall back one by one",
          settingsFile({"[PANEL POSITION]", "MAINPANEL FULLSCREEN = 1", "MAINPANEL LEFT = -30", "MAINPANEL TOP = x",
                        "MAINPANEL HEIGHT = 600"}),
-         [](const PanelSettingsLoad& load, const StoredConnection&) {
+         [](const PanelSettingsLoad& load, const ConnectionSettings&) {
              EXPECT_EQ(load.geometry, (PanelGeometry{1, -30, 40, 790, 600}));
          }},
         {"list items above ten",
@@ -176,47 +176,47 @@ TEST(PanelSettingsFile, HandEditedFiles)
                  text += "IP ADDR " + std::to_string(i) + " = \"h" + std::to_string(i) + "\"\r\n";
              return text;
          }(),
-         [](const PanelSettingsLoad& load, const StoredConnection&) {
+         [](const PanelSettingsLoad& load, const ConnectionSettings&) {
              EXPECT_EQ(load.addresses,
                        (std::vector<std::string>{"h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9", "h10"}));
          }},
         {"a missing entry leaves no gap",
          settingsFile({"[IP ADDRESSES]", "LIST ITEMS = 3", "IP ADDR 1 = \"first\"", "IP ADDR 3 = \"third\"",
                        "IP ADDR 4 = \"not listed\""}),
-         [](const PanelSettingsLoad& load, const StoredConnection&) {
+         [](const PanelSettingsLoad& load, const ConnectionSettings&) {
              EXPECT_EQ(load.addresses, (std::vector<std::string>{"first", "third"}));
          }},
         {"no list count: no entry read", settingsFile({"[IP ADDRESSES]", "IP ADDR 1 = \"first\""}),
-         [](const PanelSettingsLoad& load, const StoredConnection&) { EXPECT_TRUE(load.addresses.empty()); }},
+         [](const PanelSettingsLoad& load, const ConnectionSettings&) { EXPECT_TRUE(load.addresses.empty()); }},
         {"bad potencies fall back to 4",
          settingsFile({"[POTENCY]", "CH0 = 1", "CH1 = 2", "CH2 =", "CH3 = x", "CH5 = 0"}),
-         [](const PanelSettingsLoad& load, const StoredConnection&) {
+         [](const PanelSettingsLoad& load, const ConnectionSettings&) {
              EXPECT_EQ(load.potency, (std::array<int, 6>{1, 2, 4, 4, 4, 0}));
          }},
         {"no potency section", settingsFile({"[PANEL POSITION]", "MAINPANEL FULLSCREEN = 0"}),
-         [allFour](const PanelSettingsLoad& load, const StoredConnection&) { EXPECT_EQ(load.potency, allFour); }},
+         [allFour](const PanelSettingsLoad& load, const ConnectionSettings&) { EXPECT_EQ(load.potency, allFour); }},
         {"paths: an empty one stays empty, a missing one is the project folder",
          settingsFile({"[DIRECTORIES]", "DATA FILE = \"\""}),
-         [](const PanelSettingsLoad& load, const StoredConnection&) {
+         [](const PanelSettingsLoad& load, const ConnectionSettings&) {
              EXPECT_EQ(load.dataFilePath, "");
              EXPECT_EQ(load.equationFilePath, kProjectDir);
          }},
         {"a path is cut to 259 bytes",
          settingsFile({"[DIRECTORIES]", "EQUATION FILE = \"" + std::string(300, 'e') + "\""}),
-         [](const PanelSettingsLoad& load, const StoredConnection&) {
+         [](const PanelSettingsLoad& load, const ConnectionSettings&) {
              EXPECT_EQ(load.equationFilePath, std::string(259, 'e'));
          }},
         {"connection texts are cut to their fields",
          settingsFile({"[COMMUNICATION SETTINGS]", "IP ADRESS = \"" + std::string(300, 'a') + "\"",
                        "PORT NUMBER = \"1234567890123456789012345678901234567890\""}),
-         [](const PanelSettingsLoad&, const StoredConnection& connection) {
+         [](const PanelSettingsLoad&, const ConnectionSettings& connection) {
              EXPECT_EQ(connection.ServerAddress, std::string(255, 'a'));
              EXPECT_EQ(connection.PortNumberText, "1234567890123456789012345678901");
          }},
         {"selectors keep the low 16 bits",
          settingsFile({"[COMMUNICATION SETTINGS]", "COMPROTOCOL = 65537", "COMPORT = -1", "BAUDRATE = 4.5",
                        "PORT NUMBER = \"\""}),
-         [](const PanelSettingsLoad&, const StoredConnection& connection) {
+         [](const PanelSettingsLoad&, const ConnectionSettings& connection) {
              EXPECT_EQ(connection.ComProtocol, 1);
              EXPECT_EQ(connection.ComPort, 65535);
              EXPECT_EQ(connection.BaudrateIndex, 4);
