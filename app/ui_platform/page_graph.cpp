@@ -2,6 +2,7 @@
 
 #include <QDynamicPropertyChangeEvent>
 #include <QGraphicsLayout>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
@@ -37,6 +38,15 @@ QPen plotPen(PlotStyle style, Rgb colour)
     pen.setCosmetic(true);
     if (style == PlotStyle::Trace) {
         pen.setWidthF(1.0);
+    } else if (style == PlotStyle::Faint) {
+        // Behind the compensated trace: present, but never mistaken for it.
+        QColor faint = pen.color();
+        faint.setAlpha(55);
+        pen.setColor(faint);
+        pen.setWidthF(1.0);
+    } else if (style == PlotStyle::Reference) {
+        pen.setWidthF(1.0);
+        pen.setDashPattern({8.0, 4.0});
     } else {
         // The fitted curve lies on top of the measured points it was fitted to;
         // a heavier dashed line with wide gaps keeps both readable.
@@ -108,6 +118,9 @@ PageGraph::PageGraph(QWidget* parent) : QChartView(parent)
     setScaling(x_, false, 0.0, 100.0);
     setScaling(y_, false, 0.0, 4100.0);
     applyFonts();
+    // The shading follows the axes and the plot area.
+    connect(x_.axis, &QValueAxis::rangeChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(c, &QChart::plotAreaChanged, viewport(), qOverload<>(&QWidget::update));
 }
 
 PageGraph::~PageGraph() = default;
@@ -173,6 +186,38 @@ void PageGraph::plotXY(std::span<const std::uint16_t> x, std::span<const double>
 void PageGraph::plotXY(std::span<const std::uint16_t> x, std::span<const std::uint16_t> y, PlotStyle s, Rgb c)
 {
     addPlot(x, y, s, c);
+}
+
+void PageGraph::plotXY(std::span<const std::int32_t> x, std::span<const double> y, PlotStyle s, Rgb c)
+{
+    addPlot(x, y, s, c);
+}
+
+void PageGraph::setMarkedRange(const MarkedRange& range)
+{
+    marked_ = range;
+    viewport()->update();
+}
+
+void PageGraph::drawForeground(QPainter* painter, const QRectF& rect)
+{
+    QChartView::drawForeground(painter, rect);
+    if (!marked_.shown)
+        return;
+    const QRectF area = chart()->mapRectToScene(chart()->plotArea());
+    const double min = x_.axis->min(), max = x_.axis->max();
+    if (!(max > min) || area.isEmpty())
+        return;
+    const auto at = [&](double x) {
+        return area.left() + std::clamp((x - min) / (max - min), 0.0, 1.0) * area.width();
+    };
+    const double lo = at(marked_.lo), hi = at(marked_.hi);
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0x80, 0x80, 0x80, 60));
+    painter->drawRect(QRectF(area.left(), area.top(), lo - area.left(), area.height()));
+    painter->drawRect(QRectF(hi, area.top(), area.right() - hi, area.height()));
+    painter->restore();
 }
 
 void PageGraph::deleteAllPlots()

@@ -25,7 +25,10 @@ public:
     void plotXY(std::span<const std::int32_t> x, std::span<const std::int32_t> y, PlotStyle, Rgb) override;
     void plotXY(std::span<const std::uint16_t> x, std::span<const double> y, PlotStyle, Rgb) override;
     void plotXY(std::span<const std::uint16_t> x, std::span<const std::uint16_t> y, PlotStyle, Rgb) override;
+    void plotXY(std::span<const std::int32_t> x, std::span<const double> y, PlotStyle, Rgb) override;
     void deleteAllPlots() override;
+    void setMarkedRange(const MarkedRange& range) override;
+    MarkedRange markedRange() const override { return marked_; }
     void setXScaling(bool autoscale, double min, double max) override;
     void setYScaling(bool autoscale, double min, double max) override;
 
@@ -46,6 +49,7 @@ public:
 protected:
     bool event(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:
     struct Plot {
@@ -75,6 +79,7 @@ private:
 
     Axis x_, y_;
     std::vector<Plot> plots_;
+    MarkedRange marked_;
 };
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include "app/controls.h"
 #include "app/graph_pages.h"
 #include "app/measurement.h"
+#include "app/residual_drift_view.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
 #include "storage/equation_file.h"
@@ -74,6 +75,7 @@ KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
     DeletePlotDataGraph();
     DeletePlotTLGraph();
     DeletePlotCFGraph();
+    ClearResidualDrift();
     app().mainPanel->setActiveTabPage(ctl::TAB_DATA, 13);
     for (int k = 0; k < kMaxChannels; ++k)
         for (int j = 0; j < 5; ++j)

@@ -144,6 +144,7 @@ TEST_F(Upload, SecondTableFailing)
 {
     // Requests: 1 identification, 2 parameter, 3 first table, 4 second table.
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "no-reply-to=4"});
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);  // tables of 1024, nothing suspect
     upload();
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "TIMEOUT");
@@ -156,6 +157,7 @@ TEST_F(Upload, SecondTableFailing)
 TEST_F(Upload, ParameterRequestFailingSendsNoTable)
 {
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "command-zero", "--fault-on", "2"});
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);  // tables of 1024, nothing suspect
     upload();
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "TRY TO SAVE");
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "TIMEOUT");
@@ -242,6 +244,7 @@ TEST_F(Upload, ClosingDuringTheWaitEndsTheProgramCleanly)
 {
     // Request 2 (the parameter request) is answered only after 2.5 s.
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=2500", "--fault-on", "2"});
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);  // tables of 1024, nothing suspect
     popups.confirmAnswers.push_back(true);
     QTimer::singleShot(0, [&] { main().fire(ctl::BTN_UPLOAD, ui::Event::Commit); });
     QTimer::singleShot(300, [&] { main().fire(QString(), ui::Event::Close); });
