@@ -279,9 +279,9 @@ def section(lay, name, text, **pos):
 
 # What the compensation does to the loaded data, one row per channel beside its set-point value.
 DRIFT_COLUMNS = [
-    ("DRIFT_BEFORE", "drift before", "Before",
+    ("DRIFT_BEFORE", "drift before", "Drift %",
      "Drift before compensation: peak-to-peak of the per-degree mean signal, % of the set-point value"),
-    ("DRIFT_AFTER", "drift after", "After", "Drift left after compensation, % of the set-point value"),
+    ("DRIFT_AFTER", "drift after", "after %", "Drift left after compensation, % of the set-point value"),
     ("RMS_RESIDUAL", "RMS residual", "RMS", "RMS residual of the fitted curve, in signal units"),
     ("SUSPECT", "suspect entries", "Susp.", "CF entries (0..79 \u00b0C) that would not compensate"),
 ]
