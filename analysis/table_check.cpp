@@ -37,7 +37,7 @@ void FindSuspectEntries(const TlCurves& curves, const SetPointValues& setPoint, 
             const double tl = curves[k][i];
             const double quotient = target / tl;
             SuspectCause cause = SuspectCause::None;
-            if (!std::isfinite(quotient))
+            if (!std::isfinite(quotient) || !std::isfinite(tl))
                 cause = SuspectCause::NotFinite;
             else if (quotient <= -1.0)  // truncates to a negative whole number
                 cause = SuspectCause::Negative;
@@ -45,6 +45,8 @@ void FindSuspectEntries(const TlCurves& curves, const SetPointValues& setPoint, 
                 cause = SuspectCause::Wrapped;
             else if (!(tl > 0.0))
                 cause = SuspectCause::TlNotAboveZero;
+            else if (quotient < 1.0)  // truncates to a factor of 0
+                cause = SuspectCause::ZeroFactor;
             if (cause == SuspectCause::None)
                 continue;
             out.cause[k][i] = cause;
@@ -58,13 +60,15 @@ const char* SuspectCauseText(SuspectCause cause)
 {
     switch (cause) {
         case SuspectCause::NotFinite:
-            return "quotient not finite (sent as 0)";
+            return "not a finite number (sent as 0)";
         case SuspectCause::Negative:
             return "quotient negative (does not fit 16 bits)";
         case SuspectCause::Wrapped:
             return "quotient above 65535 (does not fit 16 bits)";
         case SuspectCause::TlNotAboveZero:
             return "TL at or below zero";
+        case SuspectCause::ZeroFactor:
+            return "factor 0 (the channel would read 0)";
         case SuspectCause::None:
             break;
     }

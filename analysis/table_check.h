@@ -26,10 +26,11 @@ UnusableTable FindUnusableTable(const TlCurves& curves, std::uint16_t setPointTe
 
 // Why a CF entry that the sensor would receive is suspect. The entry is a
 // number the sensor can hold, yet it does not compensate: the quotient
-// S * 1024 / TL was not finite (sent as 0), negative or too large for 16 bits
-// (sent wrapped), or the TL value it came from is at or below zero (a drift
-// curve that crosses zero: no factor restores the set-point value there).
-enum class SuspectCause : std::uint8_t { None, NotFinite, Negative, Wrapped, TlNotAboveZero };
+// S * 1024 / TL or the TL value was not finite (sent as 0), the quotient was
+// negative or too large for 16 bits (sent wrapped), the TL value it came from
+// is at or below zero (a drift curve that crosses zero: no factor restores the
+// set-point value there), or the factor is 0 (the channel would read 0).
+enum class SuspectCause : std::uint8_t { None, NotFinite, Negative, Wrapped, TlNotAboveZero, ZeroFactor };
 
 struct SuspectEntries {
     // Per channel and degree; only channels below the channel count and the

@@ -148,6 +148,10 @@ TEST(SuspectEntriesTest, EachCauseFromTheQuotientTheTableIsBuiltFrom)
         {"beyond 32 bits: sent as 0", 1e-6, 1000, SuspectCause::Wrapped},
         {"TL below zero, quotient truncates to 0", -2e6, 1000, SuspectCause::TlNotAboveZero},
         {"TL below zero, set-point value 0", -5.0, 0, SuspectCause::TlNotAboveZero},
+        {"TL infinite: factor 0", kInf, 1000, SuspectCause::NotFinite},
+        {"TL not a number", std::numeric_limits<double>::quiet_NaN(), 1000, SuspectCause::NotFinite},
+        {"set-point value 0: factor 0", 1000.0, 0, SuspectCause::ZeroFactor},
+        {"TL over 1024 times the set-point value", 1024001.0, 1000, SuspectCause::ZeroFactor},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +163,8 @@ TEST(SuspectEntriesTest, EachCauseFromTheQuotientTheTableIsBuiltFrom)
         SuspectEntries found;
         FindSuspectEntries(tl, setPoint, 3, 80, found);
         EXPECT_EQ(found.cause[1][7], c.cause);
-        const int expected = c.cause == SuspectCause::None ? 0 : 1;
+        // A set-point value of 0 makes every factor of the channel 0.
+        const int expected = c.setPoint == 0 ? 80 : c.cause == SuspectCause::None ? 0 : 1;
         EXPECT_EQ(found.count[1], expected);
         EXPECT_EQ(found.total, expected);
     }
