@@ -47,7 +47,7 @@ std::string Header()
             out += ch + "a" + std::to_string(j);
         out += ch + "setpoint_value" + ch + "rms_residual" + ch + "max_residual";
     }
-    // Added later, so after every column a script may already read by position.
+    // Added later: after the per-channel blocks, before the two free-text columns.
     out += ",rows_outside_cf_table";
     for (int k = 0; k < kMaxChannels; ++k) {
         const std::string ch = ",ch" + std::to_string(k) + "_";
