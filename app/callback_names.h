@@ -25,6 +25,7 @@ inline constexpr std::array kCallbackNames{
     "CBF_Graph_Dat",
     "CBF_Graph_TL",
     "CBF_Graph_CC",
+    "CBF_Graph_Comp",
     "CBF_EditPotence",
     "CBF_EditCommunicationProtocol",
     "CBF_EditSelectComPort",

@@ -46,17 +46,40 @@ inline const QString STATUS_TEXT = QStringLiteral("STATUS_TEXT");               
 inline const QString COMPORT_DISPLAY = QStringLiteral("COMPORT_DISPLAY");          // "COM port display", read-only int
 inline const QString SERVER_DISPLAY = QStringLiteral("SERVER_DISPLAY");  // "server address display", read-only text
 inline const QString TAB_DATA = QStringLiteral("TAB_DATA");              // "data tab control", 14 pages
-inline const QString TAB_CF = QStringLiteral("TAB_CF");                  // "CF tab control", 7 pages
+inline const QString TAB_CF = QStringLiteral("TAB_CF");                  // "CF tab control", 14 pages
+// The drift table beside the set-point values, read-only labels, roles
+// "drift before channel <k>", "drift after channel <k>", "RMS residual channel <k>",
+// "suspect entries channel <k>" (red; empty when none).
+inline QString driftBefore(int k)
+{
+    return QStringLiteral("DRIFT_BEFORE_CH%1").arg(k);
+}
+inline QString driftAfter(int k)
+{
+    return QStringLiteral("DRIFT_AFTER_CH%1").arg(k);
+}
+inline QString rmsResidual(int k)
+{
+    return QStringLiteral("RMS_RESIDUAL_CH%1").arg(k);
+}
+inline QString suspectEntries(int k)
+{
+    return QStringLiteral("SUSPECT_CH%1").arg(k);
+}
+inline const QString MEASURED_RANGE = QStringLiteral("MEASURED_RANGE");      // "measured range", label
+inline const QString SETPOINT_WARNING = QStringLiteral("SETPOINT_WARNING");  // "set-point warning", label
 
 // On every tab page: the page graph. Roles "data graph channel <k>" /
 // "data graph all channels" (pages 0..6 of TAB_DATA), "TL graph ..." (pages
-// 7..13 of TAB_DATA), "CF graph ..." (pages 0..6 of TAB_CF).
+// 7..13 of TAB_DATA), "CF graph ..." (pages 0..6 of TAB_CF), "compensated
+// graph ..." (pages 7..13 of TAB_CF).
 inline const QString GRAPH = QStringLiteral("GRAPH");
 // The page groups: a page per channel 0..5, then the all-channels page.
 inline constexpr int kPagesPerGroup = 7;
 inline constexpr int kAllChannelsPage = 6;                                  // within a group
 inline constexpr int kFirstTlPage = kPagesPerGroup;                         // of TAB_DATA
 inline constexpr int kAllChannelsTlPage = kFirstTlPage + kAllChannelsPage;  // of TAB_DATA
+inline constexpr int kFirstCompPage = kPagesPerGroup;                       // of TAB_CF, after the CF pages
 // On data pages 0..5 only: "potency channel <k>", int 0..4.
 inline const QString POTENCY = QStringLiteral("POTENCY");
 

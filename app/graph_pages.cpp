@@ -96,6 +96,49 @@ void DeletePlotCFGraph()
     ClearGroup(app().cfPages);
 }
 
+void DeletePlotCompGraph()
+{
+    ClearGroup(app().compPages);
+}
+
+void PlotCompensated()
+{
+    auto& s = app();
+    const int n = PlottedChannels();
+    const auto rows = static_cast<std::size_t>(s.table->RowCount);
+    const std::span<const std::int32_t> x(s.table->Int[s.layout.TempColumn].data(), rows);
+    // The set-point value as a line across the whole temperature axis.
+    static constexpr std::array<std::int32_t, 2> kAcross{0, kCurvePoints - 1};
+    for (const bool allChannelsPage : {false, true})
+        for (int c = 0; c < n; ++c) {
+            ui::Graph* g = GraphOf(s.compPages[allChannelsPage ? kAllChannels : c]);
+            const double level = s.checked.setPoint.values[c];
+            const std::array<double, 2> levels{level, level};
+            const std::span<const std::int32_t> measured(s.table->Int[s.layout.ChannelColumn[c]].data(), rows);
+            if (rows > 0)
+                g->plotXY(x, measured, ui::PlotStyle::Faint, ChannelColours[c]);
+            g->plotXY(std::span<const std::int32_t>(kAcross), std::span<const double>(levels), ui::PlotStyle::Reference,
+                      ChannelColours[c]);
+            if (rows > 0)
+                g->plotXY(x, std::span<const double>((*s.compensated)[c].data(), rows), ui::PlotStyle::Trace,
+                          ChannelColours[c]);
+        }
+}
+
+void MarkMeasuredRange(const MeasuredRange& range)
+{
+    auto& s = app();
+    const ui::MarkedRange measured{range.any, double(range.lowest), double(range.highest)};
+    for (const auto* group : {&s.dataPages, &s.tlPages, &s.cfPages})
+        for (auto* page : *group)
+            GraphOf(page)->setMarkedRange(measured);
+    // Where a compensated signal exists: measured, and inside the uploaded table.
+    const ui::MarkedRange compensated{range.any, std::max(measured.lo, 0.0),
+                                      std::min(measured.hi, double(kUploadedEntries - 1))};
+    for (auto* page : s.compPages)
+        GraphOf(page)->setMarkedRange(compensated);
+}
+
 void PlotTlCurves()
 {
     auto& s = app();
@@ -185,8 +228,9 @@ void DimMissingChannelPagesOfAllGroups()
     if (!app().mainPanel)
         return;
     DimMissingChannelPages(ctl::TAB_DATA, 0, kMaxChannels);
-    DimMissingChannelPages(ctl::TAB_DATA, 7, kMaxChannels);
+    DimMissingChannelPages(ctl::TAB_DATA, ctl::kFirstTlPage, kMaxChannels);
     DimMissingChannelPages(ctl::TAB_CF, 0, kMaxChannels);
+    DimMissingChannelPages(ctl::TAB_CF, ctl::kFirstCompPage, kMaxChannels);
 }
 
 // Left click: y axes of the group autoscale. Right click: fixed 0..4100 and x 0..100.
@@ -213,6 +257,14 @@ KORVALIX_CALLBACK(CBF_Graph_CC)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::RightClick)
         ScaleGroup(app().cfPages, true, true);
+    return 0;
+}
+
+// Compensated graphs: as the CF graphs, only a right click acts.
+KORVALIX_CALLBACK(CBF_Graph_Comp)(const ui::EventInfo& e)
+{
+    if (e.event == ui::Event::RightClick)
+        ScaleGroup(app().compPages, true, true);
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The 21 page graphs: what each page shows and how every plot looks.
+// The 28 page graphs: what each page shows and how every plot looks.
 
+#include "analysis/residual_drift.h"
 #include "app/ui_platform/ui.h"
 
 #include <array>
@@ -16,11 +17,19 @@ void PlotDataFile();
 void DeletePlotDataGraph();
 void DeletePlotTLGraph();
 void DeletePlotCFGraph();
+void DeletePlotCompGraph();
 
 // Drawing of computed results, by the plot scheme.
 void PlotTlCurves();    // TL pages: all six channel pages, the layout's channels on page 6
 void PlotCfTables();    // CF pages: likewise
 void PlotFitOverlay();  // fitted curves over the measured data
+// Compensated pages: per channel of the layout the measured signal (faint),
+// the set-point value (reference line) and the compensated signal, from
+// app().compensated and app().checked.
+void PlotCompensated();
+// Shades the data, TL, CF and compensated pages outside the measured range
+// (none without rows); the compensated pages also beyond the uploaded table.
+void MarkMeasuredRange(const MeasuredRange& range);
 
 // The set-point temperature marked on the TL and CF pages.
 void MarkSetPoint();

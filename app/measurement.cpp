@@ -7,6 +7,7 @@
 #include "app/controls.h"
 #include "app/graph_pages.h"
 #include "app/main_menu.h"
+#include "app/residual_drift_view.h"
 #include "app/sensor_selector.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
@@ -53,12 +54,14 @@ void ReadDataFromFile()
     const DataFileResult result = ReadDataFile(s.dataFilePath, s.modelCode, s.layout, *s.table);
     switch (result.status) {
         case DataFileResult::Status::OpenFailed:
+            ClearResidualDrift();
             return;
         case DataFileResult::Status::NotRegularFile:
         case DataFileResult::Status::NoDateLine:
         case DataFileResult::Status::NoDataRows:
         case DataFileResult::Status::BadToken:
             ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(result.message));
+            ClearResidualDrift();
             return;
         case DataFileResult::Status::Loaded:
             break;
@@ -77,6 +80,7 @@ void GetTLFromDataFile()
     WriteCoefficientFields(s.fit);
     CalcCurves();
     PlotFitOverlay();
+    ShowResidualDrift();
 }
 
 void CalcCurves()
@@ -98,6 +102,7 @@ void CalcSetPoint()
     for (int k = 0; k < kMaxChannels; ++k)
         s.mainPanel->setInt(ctl::setPointValue(k), setPoint.values[k]);
     MarkSetPoint();
+    ShowSetPointWarning();
 }
 
 void CalcCfCurves()
@@ -110,6 +115,7 @@ void CalcCfCurves()
     CalcCfTables(s.tl, values, s.layout.ChannelCount, s.cf);
     DeletePlotCFGraph();
     PlotCfTables();
+    ShowResidualDrift();
 }
 
 KORVALIX_CALLBACK(CBF_LoadDataFile)(const ui::EventInfo& e)

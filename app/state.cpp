@@ -5,7 +5,10 @@
 
 namespace korvalix {
 
-AppState::AppState() : table(std::make_unique<MeasurementTable>()), link(std::make_unique<SensorLink>())
+AppState::AppState()
+    : table(std::make_unique<MeasurementTable>()),
+      compensated(std::make_unique<CompensatedRows>()),
+      link(std::make_unique<SensorLink>())
 {
     for (std::uint16_t i = 0; i < TemperatureAxis.size(); ++i)
         TemperatureAxis[i] = i;

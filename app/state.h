@@ -5,6 +5,7 @@
 #include "analysis/curves.h"
 #include "analysis/fit.h"
 #include "analysis/measurement_table.h"
+#include "analysis/residual_drift.h"
 #include "app/core/sensor_models.h"
 
 #include <array>
@@ -24,13 +25,14 @@ struct AppState {
     AppState();
     ~AppState();
 
-    // Panels and the 21 tab pages (index 6 of each group is its all-channels page).
+    // Panels and the 28 tab pages (index 6 of each group is its all-channels page).
     std::unique_ptr<ui::Panel> mainPanelOwner, interfacePanelOwner;
     ui::Panel* mainPanel = nullptr;
     ui::Panel* interfacePanel = nullptr;
     std::array<ui::Panel*, 7> dataPages{};
     std::array<ui::Panel*, 7> tlPages{};
     std::array<ui::Panel*, 7> cfPages{};
+    std::array<ui::Panel*, 7> compPages{};  // pages 7..13 of the CF tab control
 
     std::array<std::uint16_t, 100> TemperatureAxis{};
 
@@ -49,6 +51,13 @@ struct AppState {
     FitCoefficients fit{};
     TlCurves tl{};
     CfTables cf{};
+
+    // What the tables of the TL curves and the set-point temperature shown
+    // would do to the loaded rows: the drift table and the compensated pages.
+    Compensation checked;
+    ResidualDrift drift;
+    using CompensatedRows = std::array<std::array<double, kTableRows>, kMaxChannels>;
+    std::unique_ptr<CompensatedRows> compensated;  // allocated once, like the table
 
     std::unique_ptr<SensorLink> link;
 

@@ -1,6 +1,9 @@
 // From the end of the file dialog to every plot drawn: a three-channel file of
-// 32767 rows loaded through the real panels (read, plot, fit, TL curves), then
-// the main panel painted once. Prints the median of several runs.
+// 32767 rows loaded through the real panels (read, plot, fit, TL curves, the
+// residual drift and the compensated page group), then the main panel painted
+// once with the compensated page in front. Then the compensated page group on
+// its own: calculate CF (tables, drift, 7 compensated pages redrawn) and a
+// paint. Prints the medians of several runs.
 
 #include "app/controls.h"
 #include "app/program/startup.h"
@@ -74,6 +77,7 @@ int main(int argc, char** argv)
     QWidget* window = s.mainPanel->widget();
     window->resize(1280, 800);
 
+    s.mainPanel->setActiveTabPage(ctl::TAB_CF, 13);  // compensated, all channels
     std::vector<double> totals, loads;
     for (int run = 0; run < 9; ++run) {
         QElapsedTimer t;
@@ -87,12 +91,28 @@ int main(int argc, char** argv)
         if (picture.isNull() || s.table->RowCount != 32767)
             return 1;
     }
+    std::vector<double> compensated;
+    for (int run = 0; run < 9; ++run) {
+        QElapsedTimer t;
+        t.start();
+        s.mainPanel->fire(ctl::BTN_CALC_CF, ui::Event::Commit);
+        QApplication::processEvents();
+        const QPixmap picture = window->grab();
+        compensated.push_back(t.nsecsElapsed() / 1e6);
+        if (picture.isNull() || s.compPages[6]->graph(ctl::GRAPH)->plotCount() != 9)
+            return 1;
+    }
     std::sort(totals.begin(), totals.end());
     std::sort(loads.begin(), loads.end());
+    std::sort(compensated.begin(), compensated.end());
     std::printf(
         "gui_load_to_plots_drawn: 3 channels x 32767 rows, median %.1f ms (callback %.1f ms, "
         "min %.1f, max %.1f) [target < 200 ms]\n",
         totals[totals.size() / 2], loads[loads.size() / 2], totals.front(), totals.back());
+    std::printf(
+        "gui_compensated_group_drawn: calculate CF, drift and 7 compensated pages of 3 channels x 32767 rows, "
+        "painted, median %.1f ms (min %.1f, max %.1f)\n",
+        compensated[compensated.size() / 2], compensated.front(), compensated.back());
     ui::setPopupHandler(nullptr);
     korvalix::ShutdownApplication();
     return 0;

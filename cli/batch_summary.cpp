@@ -47,6 +47,12 @@ std::string Header()
             out += ch + "a" + std::to_string(j);
         out += ch + "setpoint_value" + ch + "rms_residual" + ch + "max_residual";
     }
+    // Added later: after the per-channel blocks, before the two free-text columns.
+    out += ",rows_outside_cf_table";
+    for (int k = 0; k < kMaxChannels; ++k) {
+        const std::string ch = ",ch" + std::to_string(k) + "_";
+        out += ch + "drift_before" + ch + "drift_after" + ch + "suspect_entries";
+    }
     out += ",warnings,error\n";
     return out;
 }
@@ -77,6 +83,19 @@ void AppendRow(std::string& out, const BatchItem& item)
         AppendWholeField(out, job.compensation.setPoint.values[k]);
         AppendNumberField(out, job.residuals[k].rms);
         AppendNumberField(out, job.residuals[k].max);
+    }
+    if (item.done)
+        AppendWholeField(out, job.rowsOutsideTable);
+    else
+        out += ',';
+    for (int k = 0; k < kMaxChannels; ++k) {
+        if (!item.done || k >= job.channels()) {
+            out += ",,,";
+            continue;
+        }
+        AppendNumberField(out, job.drift.channels[k].before);
+        AppendNumberField(out, job.drift.channels[k].after);
+        AppendWholeField(out, job.drift.suspect.count[k]);
     }
     std::string warnings;
     for (const std::string& warning : job.warnings)

@@ -26,6 +26,7 @@ struct CommonOptions {
     QCommandLineOption baud{QStringLiteral("baud"), {}, QStringLiteral("RATE")};
     QCommandLineOption out{QStringLiteral("out"), {}, QStringLiteral("DIR")};
     QCommandLineOption jobs{QStringLiteral("jobs"), {}, QStringLiteral("N")};
+    QCommandLineOption force{QStringLiteral("force")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
 };
 

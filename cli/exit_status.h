@@ -6,14 +6,15 @@ namespace korvalix::cli {
 
 enum ExitStatus : int {
     kExitOk = 0,
-    kExitUsage = 64,        // EX_USAGE: unknown option, missing or malformed argument
-    kExitDataError = 65,    // EX_DATAERR: unreadable content, model mismatch; batch: a file failed
-    kExitNoInput = 66,      // EX_NOINPUT: an input file is missing or cannot be read
-    kExitUnavailable = 69,  // EX_UNAVAILABLE: no link, or the sensor was not identified
-    kExitSoftware = 70,     // EX_SOFTWARE: an internal error
-    kExitCantCreate = 73,   // EX_CANTCREAT: an output file or folder cannot be written
-    kExitParamFailed = 75,  // EX_TEMPFAIL: upload parameter request failed, nothing written
-    kExitTableFailed = 76,  // EX_PROTOCOL: upload table write failed, some tables written
+    kExitUsage = 64,         // EX_USAGE: unknown option, missing or malformed argument
+    kExitDataError = 65,     // EX_DATAERR: unreadable content, model mismatch; batch: a file failed
+    kExitNoInput = 66,       // EX_NOINPUT: an input file is missing or cannot be read
+    kExitUnavailable = 69,   // EX_UNAVAILABLE: no link, or the sensor was not identified
+    kExitSoftware = 70,      // EX_SOFTWARE: an internal error
+    kExitCantCreate = 73,    // EX_CANTCREAT: an output file or folder cannot be written
+    kExitSuspectTable = 77,  // EX_NOPERM: upload refused, suspect CF entries and no --force
+    kExitParamFailed = 75,   // EX_TEMPFAIL: upload parameter request failed, nothing written
+    kExitTableFailed = 76,   // EX_PROTOCOL: upload table write failed, some tables written
 };
 
 }  // namespace korvalix::cli

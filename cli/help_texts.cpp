@@ -18,7 +18,8 @@ Commands:
         table summary and each channel's coefficients a0..a4 with its RMS and
         maximum fit residual
   cf (DATAFILE | --equation FILE) --model CODE --setpoint (T | auto) [--csv]
-        set-point values and the 100-entry CF table of each channel
+        set-point values, the 100-entry CF table, residual drift and
+        suspect CF entries of each channel
   equation DATAFILE --model CODE [--degrees D,...] -o FILE.equ
         the equation file the GUI saves after loading DATAFILE
   identify (--tcp HOST:PORT | --serial DEVICE [--baud RATE])
@@ -48,6 +49,7 @@ Exit status:
   73  an output file or folder cannot be written
   75  upload: a parameter request failed; no table was written
   76  upload: a table write failed; some tables were written
+  77  upload: suspect CF entries and no --force; nothing was written
 
 Output files are written to a temporary file beside them and renamed, so a
 file is either complete or untouched. Numbers are printed in the shortest form
@@ -90,7 +92,10 @@ constexpr std::string_view kCf =
                        [--degrees D,...] [--csv] [-o FILE] [--json]
 Computes each channel's TL curve, its set-point value and its CF table of 100
 entries (1024 = 1.0) from the fit of DATAFILE or from the coefficients of an
-equation file, as the GUI's Calculate CF does.
+equation file, as the GUI's Calculate CF does. Also reports, as the GUI's drift
+table, the drift before and after compensation (peak-to-peak of the per-degree
+mean signal over the measured degrees 0..79, in % of the set-point value) and
+the suspect entries among 0..79.
 
 Options:
   --equation FILE    take the coefficients from an equation file
@@ -151,11 +156,14 @@ Example:
 constexpr std::string_view kUpload =
     R"(Usage: korvalix-cli upload (DATAFILE | --equation FILE) --setpoint (T | auto)
                            (--tcp HOST:PORT | --serial DEVICE [--baud RATE])
-                           [--model CODE] [--degrees D,...] [--json]
+                           [--model CODE] [--degrees D,...] [--force] [--json]
 Identifies the sensor and takes its model (with --model, refuses a sensor of
 another model), computes the CF tables as the GUI's Upload does and writes
 them into the sensor with the same frames. Progress goes to standard error: a
-bar on a terminal, otherwise one line per table.
+bar on a terminal, otherwise one line per table. Tables with suspect entries
+(among 0..79 degrees: a factor that is not finite, negative, wrapped beyond 16
+bits or 0, or one from a TL value at or below zero) are refused unless --force
+is given.
 
 Options:
   --equation FILE    take the coefficients from an equation file
@@ -163,6 +171,7 @@ Options:
   --tcp, --serial, --baud   the link, as for identify
   --model CODE       the model the sensor must be
   --degrees D,...    fit degrees, as for fit
+  --force            upload tables with suspect entries as well
   --json             machine-readable result (schema in cli/README.md)
 
 Exit status:
@@ -173,6 +182,7 @@ Exit status:
   69  no link, or the sensor was not identified; nothing written
   75  a parameter request failed; nothing written
   76  a table write failed; some tables were written
+  77  suspect CF entries and no --force; nothing written
 
 Example:
   korvalix-cli upload run.dat --setpoint auto --serial /dev/ttyUSB0 --model 200
@@ -184,7 +194,8 @@ Fits every data file and computes its CF tables, several files at a time.
 Writes into DIR, per file NAME.dat, NAME.equ (the GUI's equation file) and
 NAME_cf.csv (as cf --csv), and one summary.csv over all files (file, status,
 rows, temperature range, set point, each channel's coefficients, set-point
-value and residuals, warnings, error). A file that fails is reported and
+value and residuals, rows outside the CF table, each channel's drift before and
+after and suspect CF entries, warnings, error). A file that fails is reported and
 skipped; the others are completed.
 
 Options:

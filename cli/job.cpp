@@ -42,10 +42,26 @@ std::string OneSentence(std::string text)
 void Summarise(const MeasurementTable& table, Job& job)
 {
     job.rows = table.RowCount;
-    const std::int32_t* t = table.Int[job.layout.TempColumn].data();
-    const auto [low, high] = std::minmax_element(t, t + table.RowCount);
-    job.temperatureMin = *low;
-    job.temperatureMax = *high;
+    const MeasuredRange range = MeasuredRangeOf(table, job.layout);
+    job.temperatureMin = range.lowest;
+    job.temperatureMax = range.highest;
+    job.rowsOutsideTable = range.rowsOutsideTable;
+}
+
+void WarnAboutSuspectEntries(Job& job)
+{
+    const SuspectEntries& suspect = job.drift.suspect;
+    for (int k = 0; k < job.channels(); ++k) {
+        if (suspect.count[k] == 0)
+            continue;
+        SuspectEntries one;
+        one.cause[k] = suspect.cause[k];
+        std::string where = DescribeSuspectEntries(one, 3);
+        for (std::size_t at = where.find('\n'); at != std::string::npos; at = where.find('\n', at))
+            where.replace(at, 1, "; ");
+        job.warnings.push_back("channel " + std::to_string(k) + ": " + std::to_string(suspect.count[k]) +
+                               " suspect CF entries (" + where + ")");
+    }
 }
 
 void WarnAboutFailedFits(Job& job)
@@ -146,6 +162,7 @@ void CompensateJob(const SetPointRequest& request, const MeasurementTable* table
     job.automaticSetPoint = request.automatic;
     job.requestedSetPoint = requested;
     Compensate(job.coefficients, requested, job.channels(), job.compensation);
+    ComputeResidualDrift(job.fromData ? table : nullptr, job.layout, job.coefficients, job.compensation, job.drift);
     job.compensated = true;
     const unsigned used = job.compensation.setPoint.temperature;
     if (used != requested)
@@ -153,6 +170,7 @@ void CompensateJob(const SetPointRequest& request, const MeasurementTable* table
     if (job.fromData && (int(used) < job.temperatureMin || int(used) > job.temperatureMax))
         job.warnings.push_back("set point " + std::to_string(used) + " lies outside the measured range " +
                                std::to_string(job.temperatureMin) + ".." + std::to_string(job.temperatureMax));
+    WarnAboutSuspectEntries(job);
 }
 
 }  // namespace korvalix::cli

@@ -11,6 +11,7 @@
 #include "analysis/compensation.h"
 #include "analysis/fit_residuals.h"
 #include "analysis/measurement_table.h"
+#include "analysis/residual_drift.h"
 #include "app/core/sensor_models.h"
 
 namespace korvalix::cli {
@@ -27,6 +28,7 @@ struct Job {
     ChannelLayout layout;
     int rows = 0;
     int temperatureMin = 0, temperatureMax = 0;
+    int rowsOutsideTable = 0;  // rows below 0 or at 80 degrees and above: no factor for them
     FitDegrees degrees = kDefaultFitDegrees;
     FitCoefficients coefficients{};
     std::array<FitResidual, kMaxChannels> residuals{};
@@ -34,6 +36,7 @@ struct Job {
     bool automaticSetPoint = false;
     unsigned requestedSetPoint = 0;  // after auto has been resolved
     Compensation compensation;
+    ResidualDrift drift;  // with the compensation; drift figures for data files only
     std::vector<std::string> warnings;
 
     int channels() const { return layout.ChannelCount; }

@@ -14,6 +14,8 @@ void AppendSummary(std::string& out, const Job& job)
         out += "rows: " + std::to_string(job.rows) + "\n";
         out += "temperature: " + std::to_string(job.temperatureMin) + " to " + std::to_string(job.temperatureMax) +
                " (column " + std::to_string(job.layout.TempColumn) + ")\n";
+        if (job.rowsOutsideTable > 0)
+            out += "rows outside the CF table (0..79): " + std::to_string(job.rowsOutsideTable) + "\n";
     }
     out += "channels: " + std::to_string(job.channels());
     if (job.fromData) {
@@ -23,6 +25,38 @@ void AppendSummary(std::string& out, const Job& job)
         out += ")";
     }
     out += "\n";
+}
+
+const char* CauseName(SuspectCause cause)
+{
+    switch (cause) {
+        case SuspectCause::NotFinite:
+            return "not_finite";
+        case SuspectCause::Negative:
+            return "negative";
+        case SuspectCause::Wrapped:
+            return "wrapped";
+        case SuspectCause::TlNotAboveZero:
+            return "tl_not_above_zero";
+        case SuspectCause::ZeroFactor:
+            return "zero_factor";
+        case SuspectCause::None:
+            break;
+    }
+    return "none";
+}
+
+void AppendDrift(std::string& out, const Job& job, int k)
+{
+    const ChannelDrift& d = job.drift.channels[k];
+    if (job.fromData) {
+        out += "  drift before = ";
+        AppendNumber(out, d.before);
+        out += " %, after = ";
+        AppendNumber(out, d.after);
+        out += " % of the set-point value\n";
+    }
+    out += "  suspect CF entries: " + std::to_string(job.drift.suspect.count[k]) + "\n";
 }
 
 void AppendWarnings(std::string& out, const Job& job)
@@ -74,6 +108,7 @@ std::string CfText(const Job& job)
                 out += " " + std::to_string(job.compensation.cf[k][j]);
             out += "\n";
         }
+        AppendDrift(out, job, k);
     }
     AppendWarnings(out, job);
     return out;
@@ -118,8 +153,29 @@ void WriteSourceJson(JsonWriter& json, const Job& job)
         json.key("temperature_min").value(job.temperatureMin);
         json.key("temperature_max").value(job.temperatureMax);
         json.key("temperature_column").value(job.layout.TempColumn);
+        json.key("rows_outside_cf_table").value(job.rowsOutsideTable);
         json.endObject();
     }
+}
+
+void WriteDriftJson(JsonWriter& json, const Job& job, int k)
+{
+    if (job.fromData) {
+        json.key("drift_before").value(job.drift.channels[k].before);
+        json.key("drift_after").value(job.drift.channels[k].after);
+    }
+    json.key("suspect_count").value(job.drift.suspect.count[k]);
+    json.key("suspect_entries").beginArray();
+    for (int i = 0; i < kUploadedEntries; ++i) {
+        const SuspectCause cause = job.drift.suspect.cause[k][i];
+        if (cause == SuspectCause::None)
+            continue;
+        json.beginObject();
+        json.key("degree").value(i);
+        json.key("cause").value(CauseName(cause));
+        json.endObject();
+    }
+    json.endArray();
 }
 
 void WriteChannelsJson(JsonWriter& json, const Job& job, bool withCf)
@@ -147,6 +203,8 @@ void WriteChannelsJson(JsonWriter& json, const Job& job, bool withCf)
                 json.value(entry);
             json.endArray();
         }
+        if (job.compensated)
+            WriteDriftJson(json, job, k);
         json.endObject();
     }
     json.endArray();

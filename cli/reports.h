@@ -21,6 +21,8 @@ void WriteSourceJson(JsonWriter& json, const Job& job);  // file, model, table s
 void WriteChannelsJson(JsonWriter& json, const Job& job, bool withCf);
 void WriteSetPointJson(JsonWriter& json, const Job& job);
 void WriteWarningsJson(JsonWriter& json, const Job& job);
+// A compensated channel's drift (data files) and suspect CF entries.
+void WriteDriftJson(JsonWriter& json, const Job& job, int k);
 
 // A whole document: {"schema": "korvalix-cli/<command>", "version": 1, ...}.
 JsonWriter BeginDocument(const char* command);

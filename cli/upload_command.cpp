@@ -20,6 +20,7 @@ struct UploadInput {
     std::string path;
     FitDegrees degrees{};
     SetPointRequest setPoint;
+    bool force = false;  // upload suspect tables too
 };
 
 void ComputeJob(const UploadInput& input, SensorModelCode model, Job& job)
@@ -31,6 +32,17 @@ void ComputeJob(const UploadInput& input, SensorModelCode model, Job& job)
         const auto table = NewTable();
         FitDataFile(input.path, model, input.degrees, *table, job);
         CompensateJob(input.setPoint, table.get(), job);
+    }
+    // A wrapped factor or one from a drift curve at or below zero goes into the
+    // sensor without complaint and ruins it: only on request.
+    const SuspectEntries& suspect = job.drift.suspect;
+    if (suspect.total > 0 && !input.force) {
+        std::string where = DescribeSuspectEntries(suspect, 4);
+        for (std::size_t at = where.find('\n'); at != std::string::npos; at = where.find('\n', at))
+            where.replace(at, 1, "; ");
+        throw CliError(kExitSuspectTable, job.source + ": " + std::to_string(suspect.total) +
+                                              " CF entries would not compensate the sensor (" + where +
+                                              "); nothing was written, give --force to upload them anyway.");
     }
 }
 
@@ -56,7 +68,7 @@ int RunUpload(const QStringList& arguments)
     using O = CommonOptions;
     const CommandLine line(
         "upload", arguments,
-        {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::model, &O::degrees, &O::json});
+        {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::model, &O::degrees, &O::force, &O::json});
     if (line.helpAsked())
         return PrintCommandHelp("upload");
     UploadInput input;
@@ -65,6 +77,7 @@ int RunUpload(const QStringList& arguments)
     input.path = input.fromEquation ? line.value(line.opt().equation) : line.positional()[0];
     input.degrees = line.degrees();
     input.setPoint = line.setPoint();
+    input.force = line.isSet(line.opt().force);
     const bool modelGiven = line.isSet(line.opt().model);
     const SensorModelCode expected = modelGiven ? line.model() : 0;
     const LinkTarget target = ReadLinkTarget(line);

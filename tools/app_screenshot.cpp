@@ -1,8 +1,9 @@
 // app_screenshot: the main panel as a technician sees it after a real job —
 // connected to the sensor simulator, an example run loaded and fitted, the CF
-// tables computed and uploaded — saved as PNG for the README.
+// tables computed and uploaded — saved as PNG for the README; with a second
+// file name, the same panel again with the compensated pages in front.
 //
-//   xvfb-run app_screenshot <examples folder> <output.png> [width height]
+//   xvfb-run app_screenshot <examples folder> <output.png> [<compensated.png>] [width height]
 
 #include "app/controls.h"
 #include "app/program/startup.h"
@@ -37,13 +38,16 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     if (argc < 3) {
-        std::fputs("usage: app_screenshot <examples folder> <output.png> [width height]\n", stderr);
+        std::fputs("usage: app_screenshot <examples folder> <output.png> [<compensated.png>] [width height]\n", stderr);
         return 2;
     }
     const QString examples = QString::fromLocal8Bit(argv[1]);
     const QString output = QString::fromLocal8Bit(argv[2]);
-    const int width = argc > 4 ? std::atoi(argv[3]) : 790;
-    const int height = argc > 4 ? std::atoi(argv[4]) : 548;
+    const bool second = argc > 3 && QString::fromLocal8Bit(argv[3]).endsWith(QLatin1String(".png"));
+    const QString compensatedOutput = second ? QString::fromLocal8Bit(argv[3]) : QString();
+    const int sizeAt = second ? 4 : 3;
+    const int width = argc > sizeAt + 1 ? std::atoi(argv[sizeAt]) : 790;
+    const int height = argc > sizeAt + 1 ? std::atoi(argv[sizeAt + 1]) : 548;
 
     QProcess sim;
     sim.start(QCoreApplication::applicationDirPath() + "/sensor_sim",
@@ -70,7 +74,12 @@ int main(int argc, char** argv)
     s.mainPanel->setActiveTabPage(ctl::TAB_CF, ctl::kAllChannelsPage);
     s.mainPanel->setSize(height, width);
     Settle();
-    const bool saved = s.mainPanel->widget()->grab().save(output);
+    bool saved = s.mainPanel->widget()->grab().save(output);
+    if (second) {
+        s.mainPanel->setActiveTabPage(ctl::TAB_CF, 13);  // compensated, all channels
+        Settle();
+        saved = s.mainPanel->widget()->grab().save(compensatedOutput) && saved;
+    }
     std::printf("%s %s (%dx%d), upload result %s\n", saved ? "saved" : "could not save", qPrintable(output), width,
                 height, qPrintable(s.mainPanel->text(ctl::UPLOAD_RESULT)));
     ui::setPopupHandler(nullptr);

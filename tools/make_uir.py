@@ -186,6 +186,7 @@ GRAPH_TIPS = {
     "CBF_Graph_Dat": "Left click: autoscale the signal axis of the data pages. Right click: 0..4100 and 0..100 \u00b0C",
     "CBF_Graph_TL": "Left click: autoscale the signal axis of the TL pages. Right click: 0..4100 and 0..100 \u00b0C",
     "CBF_Graph_CC": "Right click: autoscale the CF axis of the CF pages (left click does nothing)",
+    "CBF_Graph_Comp": "Right click: autoscale the signal axis of the compensated pages (left click does nothing)",
 }
 
 
@@ -263,12 +264,19 @@ def cf_tab(parent):
     tab = widget(parent, "QTabWidget", "TAB_CF", "CF tab control", "CBF_TabCalCurve")
     prop(tab, "styleSheet", "string", TAB_STYLE)
     prop(tab, "currentIndex", "number", 6)
+    prop(tab, "usesScrollButtons", "bool", True)
     prop(tab, "sizePolicy", "sizepolicy", ("Expanding", "Expanding", 2, 0))
     for k in range(7):
         p = page(tab, f"CF_PAGE_{k}", f"CF CH{k}" if k < 6 else "CF all")
         lay = layout(p, "QVBoxLayout", f"cfPageLayout{k}", margins=(2, 2, 2, 2), spacing=2)
         role = "CF graph " + (f"channel {k}" if k < 6 else "all channels")
         graph(lay, role, "CBF_Graph_CC", "CF (1024 = 1.0)", True, 2048.0)
+    # Appended after the CF pages, so that no page index of before changes.
+    for k in range(7):
+        p = page(tab, f"COMP_PAGE_{k}", f"Comp CH{k}" if k < 6 else "Comp all")
+        lay = layout(p, "QVBoxLayout", f"compPageLayout{k}", margins=(2, 2, 2, 2), spacing=2)
+        role = "compensated graph " + (f"channel {k}" if k < 6 else "all channels")
+        graph(lay, role, "CBF_Graph_Comp", "Compensated signal", True, 4100.0)
     return tab
 
 
@@ -278,10 +286,42 @@ def section(lay, name, text, **pos):
     return w
 
 
+# What the compensation does to the loaded data, one row per channel beside its set-point value.
+DRIFT_COLUMNS = [
+    ("DRIFT_BEFORE", "drift before", "Drift %",
+     "Drift before compensation: peak-to-peak of the per-degree mean signal, % of the set-point value"),
+    ("DRIFT_AFTER", "drift after", "after %", "Drift left after compensation, % of the set-point value"),
+    ("RMS_RESIDUAL", "RMS residual", "RMS", "RMS residual of the fitted curve, in signal units"),
+    ("SUSPECT", "suspect entries", "Susp.", "CF entries (0..79 \u00b0C) that would not compensate"),
+]
+ALERT_STYLE = "color: #C00000; font-weight: bold;"
+
+
+def drift_table(grid):
+    for c, (name, role, header, tip) in enumerate(DRIFT_COLUMNS, start=2):
+        w = label(grid, f"{name}_HEADER", header, row=0, column=c)
+        prop(w, "alignment", "set", "Qt::AlignRight|Qt::AlignBottom")
+        prop(w, "toolTip", "string", tip)
+        for k in CHANNELS:
+            v = widget(item(grid, row=k + 2, column=c), "QLabel", f"{name}_CH{k}", f"{role} channel {k}")
+            prop(v, "alignment", "set", "Qt::AlignRight|Qt::AlignVCenter")
+            prop(v, "minimumSize", "size", (28, 0))
+            if name == "SUSPECT":
+                prop(v, "styleSheet", "string", ALERT_STYLE)
+    row = layout(item(grid, row=1, column=2, colspan=4), "QHBoxLayout", "rangeRow", spacing=4)
+    rng = widget(item(row), "QLabel", "MEASURED_RANGE", "measured range")
+    prop(rng, "toolTip", "string", "Lowest and highest temperature of the loaded rows")
+    warn = widget(item(row), "QLabel", "SETPOINT_WARNING", "set-point warning")
+    prop(warn, "styleSheet", "string", ALERT_STYLE)
+    prop(warn, "toolTip", "string", "The set-point temperature lies outside the measured range")
+    spacer(row, "rangeEnd")
+
+
 def side_column(parent):
-    grid = layout(parent, "QGridLayout", "sideColumn", spacing=(6, 3), columnstretch="0,1")
+    grid = layout(parent, "QGridLayout", "sideColumn", spacing=(6, 3), columnstretch="0,1,0,0,0,0")
 
     section(grid, "SETPOINT_SECTION", "Set point", row=0, column=0, colspan=2)
+    drift_table(grid)
     label(grid, "SETPOINT_TEMP_LABEL", "T", buddy="SETPOINT_TEMP", row=1, column=0)
     temp = widget(item(grid, row=1, column=1), "QSpinBox", "SETPOINT_TEMP", "set-point temperature", "CBF_EditTemp")
     # Values of 100 and more can be typed; the program brings them back into range.
@@ -295,20 +335,20 @@ def side_column(parent):
         read_only_spin(grid, f"SETPOINT_VAL_CH{k}", f"set-point value channel {k}", 65535, row=k + 2, column=1)
 
     spacer(grid, "sideGap", horizontal=False, size=(0, 6), policy="Fixed", row=8, column=0)
-    section(grid, "UPLOAD_SECTION", "Upload", row=9, column=0, colspan=2)
-    row = layout(item(grid, row=10, column=0, colspan=2), "QHBoxLayout", "uploadRow", spacing=6, stretch="1,0")
+    section(grid, "UPLOAD_SECTION", "Upload", row=9, column=0, colspan=6)
+    row = layout(item(grid, row=10, column=0, colspan=6), "QHBoxLayout", "uploadRow", spacing=6, stretch="1,0")
     button(row, "BTN_UPLOAD", "Upload CF", "upload button", "CBF_ButtonSendCF",
            "Compute the CF tables and write them into the sensor")
     lamp = widget(item(row), "ColourIndicator", "UPLOAD_LED", "upload indicator")
     prop(lamp, "toolTip", "string", "Red while an upload runs")
-    row = layout(item(grid, row=11, column=0, colspan=2), "QHBoxLayout", "resultRow", spacing=6, stretch="1,0")
+    row = layout(item(grid, row=11, column=0, colspan=6), "QHBoxLayout", "resultRow", spacing=6, stretch="1,0")
     read_only_text(row, "UPLOAD_RESULT", "upload result text", width=70)
     summary = widget(item(row), "QLabel", "UPLOAD_SUMMARY", "upload summary")
     prop(summary, "toolTip", "string", "Tables that reached the sensor and the time of the last upload")
     # Two short lines keep the column as narrow as before.
     prop(summary, "wordWrap", "bool", True)
     prop(summary, "styleSheet", "string", "font-size: 7pt;")
-    row = layout(item(grid, row=12, column=0, colspan=2), "QHBoxLayout", "progressRow", spacing=6, stretch="0,1")
+    row = layout(item(grid, row=12, column=0, colspan=6), "QHBoxLayout", "progressRow", spacing=6, stretch="0,1")
     progress = read_only_spin(row, "UPLOAD_PROGRESS", "upload progress", 900.0, cls="QDoubleSpinBox", decimals=1)
     prop(progress, "maximumSize", "size", (52, 16777215))
     bar = widget(item(row), "QProgressBar", "UPLOAD_PROGRESS_BAR", "upload progress bar")

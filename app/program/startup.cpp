@@ -26,14 +26,16 @@ QStringList RequiredMainControls()
     for (int k = 0; k < kMaxChannels; ++k) {
         for (int j = 0; j < 5; ++j)
             names << ctl::coeff(j, k);
-        names << ctl::setPointValue(k);
+        names << ctl::setPointValue(k) << ctl::driftBefore(k) << ctl::driftAfter(k) << ctl::rmsResidual(k)
+              << ctl::suspectEntries(k);
     }
+    names << ctl::MEASURED_RANGE << ctl::SETPOINT_WARNING;
     for (int page = 0; page < ctl::kFirstTlPage + ctl::kPagesPerGroup; ++page) {
         names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_DATA).arg(page).arg(ctl::GRAPH);
         if (page < kMaxChannels)
             names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_DATA).arg(page).arg(ctl::POTENCY);
     }
-    for (int page = 0; page < ctl::kPagesPerGroup; ++page)
+    for (int page = 0; page < ctl::kFirstCompPage + ctl::kPagesPerGroup; ++page)
         names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_CF).arg(page).arg(ctl::GRAPH);
     return names;
 }
@@ -89,6 +91,7 @@ int InitApplication(const std::string& programDir)
         s.dataPages[i] = s.mainPanel->tabPage(ctl::TAB_DATA, i);
         s.tlPages[i] = s.mainPanel->tabPage(ctl::TAB_DATA, ctl::kFirstTlPage + i);
         s.cfPages[i] = s.mainPanel->tabPage(ctl::TAB_CF, i);
+        s.compPages[i] = s.mainPanel->tabPage(ctl::TAB_CF, i + 7);
     }
     s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsTlPage);
     s.mainPanel->setActiveTabPage(ctl::TAB_CF, ctl::kAllChannelsPage);
@@ -125,6 +128,7 @@ void ShutdownApplication()
     s.dataPages = {};
     s.tlPages = {};
     s.cfPages = {};
+    s.compPages = {};
     s.interfacePanelOwner.reset();
     s.mainPanelOwner.reset();
 }

@@ -44,6 +44,15 @@ QPen penFor(PlotStyle style, Rgb colour)
     pen.setCosmetic(true);
     if (style == PlotStyle::Trace) {
         pen.setWidthF(1.0);
+    } else if (style == PlotStyle::Faint) {
+        // Behind the compensated trace: present, but never mistaken for it.
+        QColor faint = pen.color();
+        faint.setAlpha(55);
+        pen.setColor(faint);
+        pen.setWidthF(1.0);
+    } else if (style == PlotStyle::Reference) {
+        pen.setWidthF(1.0);
+        pen.setDashPattern({8.0, 4.0});
     } else {
         // The fitted curve lies on top of the measured points it was fitted to;
         // a heavier dashed line with wide gaps keeps both readable.
@@ -128,6 +137,9 @@ PageGraph::PageGraph(QWidget* parent) : QChartView(parent), markX_(std::numeric_
     setScaling(x_, false, 0.0, 100.0);
     setScaling(y_, false, 0.0, 4100.0);
     applyFonts();
+    // The shading follows the axes and the plot area.
+    connect(x_.axis, &QValueAxis::rangeChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(c, &QChart::plotAreaChanged, viewport(), qOverload<>(&QWidget::update));
 }
 
 PageGraph::~PageGraph() = default;
@@ -197,6 +209,17 @@ void PageGraph::plotXY(std::span<const std::uint16_t> x, std::span<const std::ui
     addPlot(x, y, s, c);
 }
 
+void PageGraph::plotXY(std::span<const std::int32_t> x, std::span<const double> y, PlotStyle s, Rgb c)
+{
+    addPlot(x, y, s, c);
+}
+
+void PageGraph::setMarkedRange(const MarkedRange& range)
+{
+    marked_ = range;
+    viewport()->update();
+}
+
 void PageGraph::deleteAllPlots()
 {
     chart()->removeAllSeries();
@@ -247,9 +270,35 @@ void PageGraph::setMarkX(double x, const QString& caption)
     viewport()->update();
 }
 
+void PageGraph::drawMarkedRange(QPainter* painter)
+{
+    if (!marked_.shown)
+        return;
+    const QRectF area = chart()->mapRectToScene(chart()->plotArea());
+    const double min = x_.axis->min(), max = x_.axis->max();
+    if (!(max > min) || area.isEmpty())
+        return;
+    const auto at = [&](double x) {
+        return area.left() + std::clamp((x - min) / (max - min), 0.0, 1.0) * area.width();
+    };
+    const double lo = at(marked_.lo), hi = at(marked_.hi);
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0x80, 0x80, 0x80, 60));
+    painter->drawRect(QRectF(area.left(), area.top(), lo - area.left(), area.height()));
+    painter->drawRect(QRectF(hi, area.top(), area.right() - hi, area.height()));
+    painter->restore();
+}
+
 void PageGraph::drawForeground(QPainter* painter, const QRectF& rect)
 {
     QChartView::drawForeground(painter, rect);
+    drawMarkedRange(painter);
+    drawSetPointMark(painter);
+}
+
+void PageGraph::drawSetPointMark(QPainter* painter)
+{
     if (!std::isfinite(markX_) || markX_ < x_.axis->min() || markX_ > x_.axis->max())
         return;
     const QRectF area = chart()->mapToScene(chart()->plotArea()).boundingRect();

@@ -26,7 +26,10 @@ public:
     void plotXY(std::span<const std::int32_t> x, std::span<const std::int32_t> y, PlotStyle, Rgb) override;
     void plotXY(std::span<const std::uint16_t> x, std::span<const double> y, PlotStyle, Rgb) override;
     void plotXY(std::span<const std::uint16_t> x, std::span<const std::uint16_t> y, PlotStyle, Rgb) override;
+    void plotXY(std::span<const std::int32_t> x, std::span<const double> y, PlotStyle, Rgb) override;
     void deleteAllPlots() override;
+    void setMarkedRange(const MarkedRange& range) override;
+    MarkedRange markedRange() const override { return marked_; }
     void setXScaling(bool autoscale, double min, double max) override;
     void setYScaling(bool autoscale, double min, double max) override;
     void setPlotName(int index, const QString& name) override;
@@ -59,6 +62,8 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
+    void drawMarkedRange(QPainter* painter);   // shading outside the measured range
+    void drawSetPointMark(QPainter* painter);  // the set-point line and its caption
 
 private:
     struct Plot {
@@ -95,6 +100,7 @@ private:
     bool legendShown_ = false;
     double markX_;
     QString markCaption_;
+    MarkedRange marked_;
 };
 
 }  // namespace ui

@@ -77,12 +77,22 @@ private:
 // 24-bit colour 0xRRGGBB.
 using Rgb = std::uint32_t;
 
-enum class PlotStyle { Trace, Overlay };
+// Trace: measured data and computed curves. Overlay: a fitted curve over the
+// data it was fitted to. Faint: data kept in the background for comparison.
+// Reference: a level to compare against (a set-point value).
+enum class PlotStyle { Trace, Overlay, Faint, Reference };
 
 struct AxisScaling {
     bool autoscale = false;
     double min = 0.0;  // manual limits (meaningless while autoscale)
     double max = 0.0;
+};
+
+// A stretch of the x axis marked on the graph: everything outside lo..hi is shaded.
+struct MarkedRange {
+    bool shown = false;
+    double lo = 0.0;
+    double hi = 0.0;
 };
 
 struct PlotInfo {
@@ -99,7 +109,12 @@ public:
     virtual void plotXY(std::span<const std::int32_t> x, std::span<const std::int32_t> y, PlotStyle, Rgb) = 0;
     virtual void plotXY(std::span<const std::uint16_t> x, std::span<const double> y, PlotStyle, Rgb) = 0;
     virtual void plotXY(std::span<const std::uint16_t> x, std::span<const std::uint16_t> y, PlotStyle, Rgb) = 0;
+    virtual void plotXY(std::span<const std::int32_t> x, std::span<const double> y, PlotStyle, Rgb) = 0;
     virtual void deleteAllPlots() = 0;
+    // Shades the graph outside lo..hi (shown = false: no shading); kept
+    // through deleteAllPlots, it is no plot.
+    virtual void setMarkedRange(const MarkedRange&) = 0;
+    virtual MarkedRange markedRange() const = 0;
     // Autoscaling is requested with autoscale = true (limits ignored).
     virtual void setXScaling(bool autoscale, double min, double max) = 0;
     virtual void setYScaling(bool autoscale, double min, double max) = 0;

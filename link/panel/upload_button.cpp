@@ -58,6 +58,26 @@ void ShowUploadSummary(int written, int total)
                                           .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
 }
 
+// A finite table can still ruin a sensor: a wrapped factor, or one from a
+// drift curve at or below zero. Ask once before anything is sent; No is the
+// default and sends nothing.
+bool SuspectTablesConfirmed(const ChannelLayout& layout)
+{
+    const auto& s = app();
+    SetPointValues values{};
+    for (int k = 0; k < kMaxChannels; ++k)
+        values[k] = static_cast<std::uint16_t>(s.mainPanel->intValue(ctl::setPointValue(k)));
+    SuspectEntries suspect;
+    FindSuspectEntries(s.tl, values, layout.ChannelCount, layout.CfSendCount, suspect);
+    if (suspect.total == 0)
+        return true;
+    return ui::confirmPopup(QStringLiteral("ATTENTION!"),
+                            QStringLiteral("%1 CF entries would not compensate the sensor:\n%2\n"
+                                           "Upload these tables anyway?")
+                                .arg(suspect.total)
+                                .arg(QString::fromStdString(DescribeSuspectEntries(suspect, 8))));
+}
+
 }  // namespace
 
 bool ConfirmCloseDuringUpload()
@@ -96,6 +116,13 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
         main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
         main.setColour(ctl::UPLOAD_LED, kUploadIdle);
         ShowUploadSummary(0, tables);
+        return 0;
+    }
+    if (!SuspectTablesConfirmed(layout)) {
+        // The result word stays "TRY TO SAVE"; the note goes beside it.
+        main.setColour(ctl::UPLOAD_LED, kUploadIdle);
+        if (main.has(ctl::UPLOAD_SUMMARY))
+            main.setText(ctl::UPLOAD_SUMMARY, QStringLiteral("nothing sent: suspect CF entries"));
         return 0;
     }
 

@@ -4,6 +4,7 @@
 #include "app/graph_pages.h"
 #include "app/main_menu.h"
 #include "app/measurement.h"
+#include "app/residual_drift_view.h"
 #include "app/state.h"
 #include "app/ui_platform/ui.h"
 #include "storage/equation_file.h"
@@ -79,6 +80,7 @@ KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
     DeletePlotDataGraph();
     DeletePlotTLGraph();
     DeletePlotCFGraph();
+    ClearResidualDrift();
     app().mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsTlPage);
     for (int k = 0; k < kMaxChannels; ++k)
         for (int j = 0; j < 5; ++j)

@@ -18,6 +18,7 @@
 #include "analysis/curves.h"
 #include "analysis/data_reader.h"
 #include "analysis/fit.h"
+#include "analysis/residual_drift.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -64,7 +65,7 @@ std::string MonitoringText(int rows)
     return text;
 }
 
-TEST(NoAllocationTest, LoadFitAndCurves)
+TEST(NoAllocationTest, LoadFitCurvesAndResidualDrift)
 {
     auto table = std::make_unique<MeasurementTable>();
     const std::string text = MonitoringText(3000);
@@ -83,6 +84,12 @@ TEST(NoAllocationTest, LoadFitAndCurves)
     CalcCfTables(tl, setPoint, layout.ChannelCount, cf);
     bool proposed = false;
     ProposedSetPointTemperature(*table, layout, proposed);
+    Compensation compensation;
+    Compensate(coefficients, 25, layout.ChannelCount, compensation);
+    ResidualDrift drift;
+    ComputeResidualDrift(table.get(), layout, coefficients, compensation, drift);
+    static double compensated[3000];
+    CompensatedSignal(*table, layout, 0, compensation.cf[0], compensated);
     const long during = allocations.load() - before;
 
     ASSERT_EQ(result.status, DataFileResult::Status::Loaded);

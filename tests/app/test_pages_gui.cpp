@@ -79,9 +79,10 @@ TEST_F(PagesTest, PagesOfChannelsTheModelLacksAreGreyedAndKeepTheirPlaces)
             EXPECT_EQ(main().isTabPageEnabled(ctl::TAB_DATA, k), k < c.channels) << k;
             EXPECT_EQ(main().isTabPageEnabled(ctl::TAB_DATA, 7 + k), k < c.channels) << k;
             EXPECT_EQ(main().isTabPageEnabled(ctl::TAB_CF, k), k < c.channels) << k;
+            EXPECT_EQ(main().isTabPageEnabled(ctl::TAB_CF, 7 + k), k < c.channels) << k;
         }
-        for (const auto& [tab, all] :
-             {std::pair{ctl::TAB_DATA, 6}, std::pair{ctl::TAB_DATA, 13}, std::pair{ctl::TAB_CF, 6}})
+        for (const auto& [tab, all] : {std::pair{ctl::TAB_DATA, 6}, std::pair{ctl::TAB_DATA, 13},
+                                       std::pair{ctl::TAB_CF, 6}, std::pair{ctl::TAB_CF, 13}})
             EXPECT_TRUE(main().isTabPageEnabled(tab, all));
         // A page that went grey gives way to its group's all-channels page.
         EXPECT_EQ(main().activeTabPage(ctl::TAB_DATA), c.channels > 2 ? 2 : 6);

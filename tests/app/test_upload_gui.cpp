@@ -144,6 +144,7 @@ TEST_F(Upload, SecondTableFailing)
 {
     // Requests: 1 identification, 2 parameter, 3 first table, 4 second table.
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "no-reply-to=4"});
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);  // tables of 1024, nothing suspect
     upload();
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "TIMEOUT");
@@ -156,6 +157,7 @@ TEST_F(Upload, SecondTableFailing)
 TEST_F(Upload, ParameterRequestFailingSendsNoTable)
 {
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "command-zero", "--fault-on", "2"});
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);  // tables of 1024, nothing suspect
     upload();
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "TRY TO SAVE");
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "TIMEOUT");
@@ -242,6 +244,7 @@ TEST_F(Upload, ClosingDuringTheWaitEndsTheProgramCleanly)
 {
     // Request 2 (the parameter request) is answered only after 2.5 s.
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=2500", "--fault-on", "2"});
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);  // tables of 1024, nothing suspect
     popups.confirmAnswers.push_back(true);
     QTimer::singleShot(0, [&] { main().fire(ctl::BTN_UPLOAD, ui::Event::Commit); });
     QTimer::singleShot(300, [&] { main().fire(QString(), ui::Event::Close); });
@@ -474,4 +477,44 @@ TEST_F(Upload, AComputationWithoutAUsableTableSendsNothing)
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
     upload();
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+}
+
+// A TL curve that crosses zero gives a table the sensor would take without a
+// murmur: negative factors wrapped to huge ones, one factor of 301 x 1024
+// wrapped. The upload asks once, before anything is sent; No sends nothing.
+TEST_F(Upload, SuspectTablesAreConfirmedBeforeAnythingIsSent)
+{
+    startConnected({"--firmware", "LUMAVEX1 V2.01"});
+    // Without suspect entries: no question at all.
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
+    upload();
+    ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    EXPECT_TRUE(popups.shown.empty());
+    ASSERT_EQ(sim.received().size(), 3);
+
+    const double a[5] = {-199.0, 10.0, 0.0, 0.0, 0.0};  // -9 at 19 °C, 1 at 20 °C, 301 at 50 °C
+    for (int j = 0; j < 5; ++j)
+        main().setDouble(ctl::coeff(j, 0), a[j]);
+    main().setInt(ctl::SETPOINT_TEMP, 50);
+    popups.confirmAnswers.push_back(false);
+    upload();
+    ASSERT_EQ(popups.shown.size(), 1u);
+    EXPECT_EQ(popups.shown[0].kind, "confirm");
+    EXPECT_EQ(popups.shown[0].title, "ATTENTION!");
+    EXPECT_TRUE(popups.shown[0].text.contains("21 CF entries")) << popups.shown[0].text.toStdString();
+    EXPECT_TRUE(popups.shown[0].text.contains("CH0 at 0..19 \u00B0C: quotient negative"));
+    EXPECT_TRUE(popups.shown[0].text.contains("CH0 at 20 \u00B0C: quotient above 65535"));
+    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "TRY TO SAVE");
+    EXPECT_EQ(main().text(ctl::UPLOAD_SUMMARY), "nothing sent: suspect CF entries");
+    EXPECT_EQ(main().colour(ctl::UPLOAD_LED), 0xE0E0E0u);
+    EXPECT_EQ(main().text(ctl::suspectEntries(0)), "21");
+    EXPECT_EQ(sim.received().size(), 3);  // nothing more reached the sensor
+
+    popups.confirmAnswers.push_back(true);
+    upload();
+    EXPECT_EQ(popups.shown.size(), 2u);
+    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    const QStringList frames = sim.received();
+    ASSERT_EQ(frames.size(), 5);
+    EXPECT_EQ(frames[4], TableFrame(0x1400, ExpectedTable(a, 50)));
 }

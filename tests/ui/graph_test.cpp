@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QApplication>
+#include <QImage>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 
@@ -46,10 +48,10 @@ TEST_F(UiGraphTest, AxesStartAsTheResourceFileSays)
         EXPECT_EQ(g->xRange(), QPointF(0.0, 100.0));
         EXPECT_EQ(g->yRange(), QPointF(0.0, 4100.0));
     }
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 14; ++i) {
         SCOPED_TRACE(i);
         ui::PageGraph* g = graph("TAB_CF", i);
-        EXPECT_EQ(g->yTitle(), "CF (1024 = 1.0)");
+        EXPECT_EQ(g->yTitle(), i < 7 ? "CF (1024 = 1.0)" : "Compensated signal");
         EXPECT_FALSE(g->xScaling().autoscale);
         EXPECT_TRUE(g->yScaling().autoscale);
         EXPECT_EQ(g->xRange(), QPointF(0.0, 100.0));
@@ -148,6 +150,37 @@ TEST_F(UiGraphTest, ScalingByHandAndFromTheData)
     g->deleteAllPlots();
     EXPECT_EQ(g->yRange(), before);
     EXPECT_TRUE(g->yScaling().autoscale);
+}
+
+// The measured range: the graph is shaded outside it, whatever is plotted,
+// until the range is taken away.
+TEST_F(UiGraphTest, AMarkedRangeShadesOutsideItAndOutlivesThePlots)
+{
+    ui::PageGraph* g = graph("TAB_DATA", 0);
+    main_->setActiveTabPage(ctl::TAB_DATA, 0);
+    main_->widget()->resize(900, 600);
+    main_->display();
+    const std::array<std::int32_t, 2> x{0, 99};
+    const std::array<double, 2> y{1000.0, 1000.0};
+    g->plotXY(std::span<const std::int32_t>(x), std::span<const double>(y), ui::PlotStyle::Reference, 0x0000FF);
+    EXPECT_EQ(g->plot(0).style, ui::PlotStyle::Reference);
+
+    const auto shadeAt = [&](double temperature) {
+        QApplication::processEvents();
+        const QImage picture = g->grab().toImage();
+        const QRectF area = g->chart()->plotArea();
+        const double px = area.left() + temperature / 100.0 * area.width();
+        return QColor(picture.pixel(int(px), int(area.top() + area.height() * 0.25))).lightness();
+    };
+    const int plain = shadeAt(5.0);
+    g->setMarkedRange({true, 20.0, 60.0});
+    g->deleteAllPlots();
+    EXPECT_TRUE(g->markedRange().shown);
+    EXPECT_LT(shadeAt(5.0), plain);   // below the range
+    EXPECT_LT(shadeAt(85.0), plain);  // above it
+    EXPECT_EQ(shadeAt(45.0), plain);  // inside
+    g->setMarkedRange({});
+    EXPECT_EQ(shadeAt(5.0), plain);
 }
 
 TEST_F(UiGraphTest, FlatDataStillGetsARange)

@@ -45,12 +45,19 @@ std::vector<Role> mainPanelRoles()
             roles.push_back({ctl::coeff(j, k), QStringLiteral("coefficient a%1 channel %2").arg(j).arg(k)});
         roles.push_back({ctl::setPointValue(k), QStringLiteral("set-point value channel %1").arg(k)});
         roles.push_back({QStringLiteral("TAB_DATA#%1/POTENCY").arg(k), QStringLiteral("potency channel %1").arg(k)});
+        roles.push_back({ctl::driftBefore(k), QStringLiteral("drift before channel %1").arg(k)});
+        roles.push_back({ctl::driftAfter(k), QStringLiteral("drift after channel %1").arg(k)});
+        roles.push_back({ctl::rmsResidual(k), QStringLiteral("RMS residual channel %1").arg(k)});
+        roles.push_back({ctl::suspectEntries(k), QStringLiteral("suspect entries channel %1").arg(k)});
     }
+    roles.push_back({ctl::MEASURED_RANGE, "measured range"});
+    roles.push_back({ctl::SETPOINT_WARNING, "set-point warning"});
     for (int i = 0; i < 7; ++i) {
         const QString which = i < 6 ? QStringLiteral("channel %1").arg(i) : QStringLiteral("all channels");
         roles.push_back({QStringLiteral("TAB_DATA#%1/GRAPH").arg(i), "data graph " + which});
         roles.push_back({QStringLiteral("TAB_DATA#%1/GRAPH").arg(i + 7), "TL graph " + which});
         roles.push_back({QStringLiteral("TAB_CF#%1/GRAPH").arg(i), "CF graph " + which});
+        roles.push_back({QStringLiteral("TAB_CF#%1/GRAPH").arg(i + 7), "compensated graph " + which});
     }
     return roles;
 }
@@ -85,7 +92,9 @@ using UiLoadingTest = PanelTest;
 
 TEST_F(UiLoadingTest, EveryControlCarriesItsRole)
 {
-    EXPECT_EQ(mainPanelRoles().size(), 19u + 30 + 6 + 6 + 21);
+    // Controls, coefficients, set-point values, potencies, the drift table and
+    // its range and warning, page graphs.
+    EXPECT_EQ(mainPanelRoles().size(), 19u + 30 + 6 + 6 + 24 + 2 + 28);
     expectRoles(*main_, mainPanelRoles());
     expectRoles(*iface_, interfacePanelRoles());
     EXPECT_EQ(main_->title(), "KORVALIX V5.9.0");
@@ -107,7 +116,7 @@ TEST_F(UiLoadingTest, TabControlsHoldTheirPagesWithGraphsAndPotencies)
     auto* cf = as<QTabWidget>(*main_, ctl::TAB_CF);
     ASSERT_TRUE(data && cf);
     ASSERT_EQ(data->count(), 14);
-    ASSERT_EQ(cf->count(), 7);
+    ASSERT_EQ(cf->count(), 14);
     const QStringList dataTitles{"Data CH0", "Data CH1", "Data CH2", "Data CH3", "Data CH4", "Data CH5", "Data all",
                                  "TL CH0",   "TL CH1",   "TL CH2",   "TL CH3",   "TL CH4",   "TL CH5",   "TL all"};
     for (int i = 0; i < 14; ++i) {
@@ -124,8 +133,13 @@ TEST_F(UiLoadingTest, TabControlsHoldTheirPagesWithGraphsAndPotencies)
             EXPECT_EQ(potency->maximum(), 4);
         }
     }
-    for (int i = 0; i < 7; ++i)
+    // The compensated pages come after the CF pages: no CF page moved.
+    const QStringList cfTitles{"CF CH0",   "CF CH1",   "CF CH2",   "CF CH3",   "CF CH4",   "CF CH5",   "CF all",
+                               "Comp CH0", "Comp CH1", "Comp CH2", "Comp CH3", "Comp CH4", "Comp CH5", "Comp all"};
+    for (int i = 0; i < 14; ++i) {
+        EXPECT_EQ(main_->tabPage(ctl::TAB_CF, i)->title(), cfTitles[i]) << i;
         EXPECT_NE(main_->tabPage(ctl::TAB_CF, i)->graph(ctl::GRAPH), nullptr) << i;
+    }
     // The controls of a page belong to the page, not to the window around it.
     EXPECT_FALSE(main_->has(ctl::GRAPH));
     EXPECT_FALSE(main_->has(ctl::POTENCY));

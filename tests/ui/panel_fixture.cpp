@@ -25,7 +25,7 @@ QStringList mainPanelControls()
     }
     for (int i = 0; i < 14; ++i)
         names << QStringLiteral("TAB_DATA#%1/GRAPH").arg(i);
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 14; ++i)
         names << QStringLiteral("TAB_CF#%1/GRAPH").arg(i);
     return names;
 }

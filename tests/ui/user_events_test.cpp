@@ -58,6 +58,7 @@ TEST_F(UiUserEventsTest, FireDeliversToTheBoundCallback)
         {"main", "TAB_DATA#7/GRAPH", ui::Event::LeftClick, "CBF_Graph_TL", 7, "TAB_DATA"},
         {"main", "TAB_DATA#13/GRAPH", ui::Event::RightClick, "CBF_Graph_TL", 13, "TAB_DATA"},
         {"main", "TAB_CF#0/GRAPH", ui::Event::RightClick, "CBF_Graph_CC", 0, "TAB_CF"},
+        {"main", "TAB_CF#13/GRAPH", ui::Event::RightClick, "CBF_Graph_Comp", 13, "TAB_CF"},
         {"main", "TAB_DATA#5/POTENCY", ui::Event::Commit, "CBF_EditPotence", 5, "TAB_DATA"},
         {"interface", ctl::PROTOCOL, ui::Event::Commit, "CBF_EditCommunicationProtocol", -1, nullptr},
         {"interface", ctl::COMPORT, ui::Event::RightClick, "CBF_EditSelectComPort", -1, nullptr},
