@@ -26,6 +26,9 @@ struct CommonOptions {
     QCommandLineOption baud{QStringLiteral("baud"), {}, QStringLiteral("RATE")};
     QCommandLineOption out{QStringLiteral("out"), {}, QStringLiteral("DIR")};
     QCommandLineOption jobs{QStringLiteral("jobs"), {}, QStringLiteral("N")};
+    QCommandLineOption journal{QStringLiteral("journal"), {}, QStringLiteral("FILE")};
+    QCommandLineOption since{QStringLiteral("since"), {}, QStringLiteral("DATE")};
+    QCommandLineOption firmware{QStringLiteral("firmware"), {}, QStringLiteral("TEXT")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
 };
 
