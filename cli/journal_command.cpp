@@ -154,7 +154,7 @@ int RunJournal(const QStringList& arguments)
         document.endArray().key("skipped").beginArray();
         for (const auto& [number, note] : notes)
             document.beginObject().key("line").value(number).key("note").value(note).endObject();
-        put(document.endObject().text());
+        put(document.endArray().endObject().text());
     }
     WriteOutput({}, {});  // flushes standard output, and says so when it fails
     return kExitOk;
