@@ -350,10 +350,10 @@ QByteArray ReportPdf(const ReportInput& given)
         pdf.setCreator(QString::fromStdString(in.program));
         QPainter painter(&pdf);
         painter.setRenderHint(QPainter::Antialiasing);
-        // Any letter spacing turns ligatures off: "fi" stays two letters, so
+        // Without shaping there are no ligatures: "fi" stays two letters, so
         // the text can be searched and copied as written.
         QFont font = painter.font();
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.01);
+        font.setStyleStrategy(QFont::PreferNoShaping);
         painter.setFont(font);
 
         Page first(painter);
