@@ -78,6 +78,9 @@ void GetTLFromDataFile()
         degrees[k] = s.dataPages[k]->intValue(ctl::POTENCY);
     FitAtDegrees(*s.table, s.layout, degrees, s.fit);
     WriteCoefficientFields(s.fit);
+    const bool fromData = s.table->RowCount > 0;
+    s.coefficientSource = fromData ? AppState::CoefficientSource::DataFile : AppState::CoefficientSource::Panel;
+    s.coefficientFile = fromData ? s.dataFilePath : std::string();
     CalcCurves();
     PlotFitOverlay();
     ShowResidualDrift();

@@ -43,6 +43,10 @@ struct AppState {
     std::string settingsPath;
     std::string dataFilePath;      // remembered data-file path (at most 259 bytes)
     std::string equationFilePath;  // remembered equation-file path (at most 259 bytes)
+    // Remembered for this run only (the settings file's format stays as it is):
+    // the last report and the last export, whose folders the dialogs start in.
+    std::string reportPath;
+    std::string exportPath;
 
     SensorModelCode modelCode = 0;
     ChannelLayout layout;
@@ -60,6 +64,20 @@ struct AppState {
     std::unique_ptr<CompensatedRows> compensated;  // allocated once, like the table
 
     std::unique_ptr<SensorLink> link;
+
+    // Where the coefficient fields were last filled from, for the journal and
+    // the report: a data file's fit, an equation file, or the panel itself
+    // (reset, or nothing loaded yet). The path is the file's at that moment.
+    enum class CoefficientSource { Panel, DataFile, EquationFile };
+    CoefficientSource coefficientSource = CoefficientSource::Panel;
+    std::string coefficientFile;
+
+    // The last upload of this run as the journal recorded it (empty: none yet).
+    struct LastUpload {
+        std::string time;     // UTC, ISO 8601
+        std::string outcome;  // "SUCCESS", "FAILURE", "NOTHING_SENT"
+        std::string reason;
+    } lastUpload;
 
     // The upload in progress: closing the panel asks first.
     struct UploadProgress {

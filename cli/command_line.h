@@ -27,6 +27,9 @@ struct CommonOptions {
     QCommandLineOption out{QStringLiteral("out"), {}, QStringLiteral("DIR")};
     QCommandLineOption jobs{QStringLiteral("jobs"), {}, QStringLiteral("N")};
     QCommandLineOption force{QStringLiteral("force")};
+    QCommandLineOption journal{QStringLiteral("journal"), {}, QStringLiteral("FILE")};
+    QCommandLineOption since{QStringLiteral("since"), {}, QStringLiteral("DATE")};
+    QCommandLineOption firmware{QStringLiteral("firmware"), {}, QStringLiteral("TEXT")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
 };
 

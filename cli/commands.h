@@ -12,6 +12,8 @@ int RunEquation(const QStringList& arguments);
 int RunIdentify(const QStringList& arguments);
 int RunUpload(const QStringList& arguments);
 int RunBatch(const QStringList& arguments);
+int RunJournal(const QStringList& arguments);
+int RunReport(const QStringList& arguments);
 
 // The command's --help on standard output.
 int PrintCommandHelp(const char* command);

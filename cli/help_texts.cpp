@@ -28,6 +28,10 @@ Commands:
         identify the sensor, compute its CF tables and write them into it
   batch FILES... --model CODE --setpoint (T | auto) --out DIR [--jobs N]
         equation file and CF table of many data files, and one summary CSV
+  journal [--since DATE] [--firmware TEXT] [--csv | --json]
+        the upload journal: every upload attempt, listed and filtered
+  report (DATAFILE | --equation FILE) --model CODE --setpoint T -o FILE.pdf
+        the compensation report (PDF, two A4 pages), without a display
 
 Options:
   -h, --help     show this help, or a command's help after the command
@@ -173,6 +177,12 @@ Options:
   --degrees D,...    fit degrees, as for fit
   --force            upload tables with suspect entries as well
   --json             machine-readable result (schema in cli/README.md)
+  --journal FILE     the upload journal to append to (default: journal.jsonl
+                     beside the settings file, as the GUI)
+
+Every attempt past the command line (refused, failed or done) appends one
+record to the upload journal before the outcome is printed (korvalix-cli
+journal lists them).
 
 Exit status:
   0   every table written
@@ -213,13 +223,69 @@ Example:
   korvalix-cli batch line3/*.dat --model 200 --setpoint auto --out results --jobs 2
 )";
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kCommands{{
+constexpr std::string_view kJournal =
+    R"(Usage: korvalix-cli journal [--since DATE] [--firmware TEXT] [--csv | --json] [--journal FILE]
+Lists the upload journal: one record per upload attempt of the GUI or of
+korvalix-cli upload, oldest first, with time (UTC), outcome, tables written,
+firmware string, model, link, the file the coefficients came from (and its
+SHA-256) and the set point. A line whose writing was cut short (a crash
+during an upload) is skipped with a note on standard error.
+
+Options:
+  --since DATE       records at or after DATE: 2026-03-09 or 2026-03-09T14:30
+                     (UTC)
+  --firmware TEXT    records whose firmware string contains TEXT (any case)
+  --csv              one CSV row per record: line,time,program,firmware,model,
+                     model_name,link,source,file,sha256,setpoint_temperature,
+                     outcome,reason,tables_written,tables_total
+  --json             the records as written, in one document (schema in
+                     cli/README.md)
+  --journal FILE     the journal to read (default: journal.jsonl beside the
+                     settings file)
+
+Exit status: 0 listed, 64 bad command line, 66 no journal there.
+
+Example:
+  korvalix-cli journal --since 2026-03-01 --firmware LUMAVEX3 --csv > march.csv
+)";
+
+constexpr std::string_view kReport =
+    R"(Usage: korvalix-cli report (DATAFILE | --equation FILE) --model CODE --setpoint (T | auto)
+                           -o FILE.pdf [--degrees D,...] [--firmware TEXT] [--journal FILE]
+Writes the compensation report as a PDF (two A4 pages), drawn by the same code
+as the GUI's Save report: header with firmware string, model, date and time,
+the file and its SHA-256; the measured data with the fits, the TL curves and
+the CF tables as vector graphs; coefficients, set point, the CF entries the
+sensor receives, and the last upload. Needs no display.
+
+The firmware string and the last upload come from the newest journal record
+of the same file (the same SHA-256), unless --firmware gives the string.
+
+Options:
+  --equation FILE    take the coefficients from an equation file
+  --model CODE       sensor model
+  --setpoint T|auto  set-point temperature 0..99, or auto (needs DATAFILE)
+  -o, --output FILE  the PDF to write (atomically)
+  --degrees D,...    fit degrees, as for fit
+  --firmware TEXT    the firmware string for the header
+  --journal FILE     the journal to look the last upload up in
+
+Exit status: 0 written, 64 bad command line, 65 bad data or equation file,
+66 missing file, 73 output not written.
+
+Example:
+  korvalix-cli report run.dat --model 200 --setpoint 35 -o run_report.pdf
+)";
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kCommands{{
     {"fit", kFit},
     {"cf", kCf},
     {"equation", kEquation},
     {"identify", kIdentify},
     {"upload", kUpload},
     {"batch", kBatch},
+    {"journal", kJournal},
+    {"report", kReport},
 }};
 
 }  // namespace

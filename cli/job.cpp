@@ -101,13 +101,7 @@ bool IsKnownModel(SensorModelCode code)
 
 std::string ModelName(SensorModelCode code)
 {
-    for (const SensorModel& model : kSensorModels)
-        if (model.code == code) {
-            std::string_view label = model.label;
-            label.remove_prefix(std::min(label.find_first_not_of("0123456789 "), label.size()));
-            return std::string(label);
-        }
-    return {};
+    return std::string(SensorModelName(code));
 }
 
 void FitDataFile(const std::string& path, SensorModelCode model, const FitDegrees& degrees, MeasurementTable& table,

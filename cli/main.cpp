@@ -6,6 +6,7 @@
 #include "cli/help_texts.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
@@ -30,11 +31,13 @@ struct Command {
     std::string_view name;
     Runner run;
     bool usesLink;  // needs an event loop for its waits
+    bool draws;     // needs fonts and a painter: a GUI application, offscreen
 };
 
 constexpr Command kCommands[] = {
-    {"fit", RunFit, false},          {"cf", RunCf, false},        {"equation", RunEquation, false},
-    {"identify", RunIdentify, true}, {"upload", RunUpload, true}, {"batch", RunBatch, false},
+    {"fit", RunFit, false, false},          {"cf", RunCf, false, false},        {"equation", RunEquation, false, false},
+    {"identify", RunIdentify, true, false}, {"upload", RunUpload, true, false}, {"batch", RunBatch, false, false},
+    {"journal", RunJournal, false, false},  {"report", RunReport, false, true},
 };
 
 int Print(std::string_view text, std::FILE* to)
@@ -62,8 +65,14 @@ int Run(int argc, char** argv)
         // application object and start faster without one.
         std::unique_ptr<QCoreApplication> application;
         int appArgc = 1;
-        if (command.usesLink)
+        if (command.draws) {
+            // No display needed: the offscreen platform unless one is asked for.
+            if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            application = std::make_unique<QGuiApplication>(appArgc, argv);
+        } else if (command.usesLink) {
             application = std::make_unique<QCoreApplication>(appArgc, argv);
+        }
         QStringList arguments;
         for (int i = 2; i < argc; ++i)
             arguments << QString::fromLocal8Bit(argv[i]);

@@ -1,6 +1,7 @@
 #include "cli/reports.h"
 
 #include "cli/number_text.h"
+#include "records/table_export.h"
 
 namespace korvalix::cli {
 
@@ -116,19 +117,7 @@ std::string CfText(const Job& job)
 
 std::string CfCsv(const Job& job)
 {
-    std::string out = "degree";
-    for (int k = 0; k < job.channels(); ++k)
-        out += ",CH" + std::to_string(k);
-    out += "\n";
-    for (int i = 0; i < kCurvePoints; ++i) {
-        AppendNumber(out, i);
-        for (int k = 0; k < job.channels(); ++k) {
-            out += ',';
-            AppendNumber(out, job.compensation.cf[k][i]);
-        }
-        out += "\n";
-    }
-    return out;
+    return CfTablesCsv(job.compensation.cf, job.channels());
 }
 
 JsonWriter BeginDocument(const char* command)

@@ -9,6 +9,7 @@
 #include "cli/progress.h"
 #include "cli/reports.h"
 #include "cli/sensor_session.h"
+#include "cli/upload_record.h"
 #include "link/upload.h"
 
 namespace korvalix::cli {
@@ -61,14 +62,13 @@ const char* OutcomeName(UploadOutcome outcome)
     return "no_sensor_model";
 }
 
-}  // namespace
-
-int RunUpload(const QStringList& arguments)
+int Upload(const QStringList& arguments, UploadJournal& journal)
 {
     using O = CommonOptions;
     const CommandLine line(
         "upload", arguments,
-        {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::model, &O::degrees, &O::force, &O::json});
+        {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::model, &O::degrees, &O::force, &O::json,
+         &O::journal});
     if (line.helpAsked())
         return PrintCommandHelp("upload");
     UploadInput input;
@@ -81,26 +81,35 @@ int RunUpload(const QStringList& arguments)
     const bool modelGiven = line.isSet(line.opt().model);
     const SensorModelCode expected = modelGiven ? line.model() : 0;
     const LinkTarget target = ReadLinkTarget(line);
+    journal.start(JournalPath(line), target.described);
 
     // With the model known, bad input fails before the sensor is touched.
     Job job;
-    if (modelGiven)
+    if (modelGiven) {
         ComputeJob(input, expected, job);
+        journal.job(job);
+    }
 
     SensorSession session(target);
     const SensorIdentity identity = session.identify();
+    journal.sensor(identity.firmware, identity.model);
     if (modelGiven && identity.model != expected)
         throw CliError(kExitDataError, "the sensor on " + target.described + " is model " +
                                            std::to_string(identity.model) + " (" + ModelName(identity.model) +
                                            "), not --model " + std::to_string(expected) + "; nothing was written.");
-    if (!modelGiven)
+    if (!modelGiven) {
         ComputeJob(input, identity.model, job);
+        journal.job(job);
+    }
 
     for (const std::string& warning : job.warnings)
         std::fprintf(stderr, "korvalix-cli: warning: %s: %s\n", job.source.c_str(), warning.c_str());
     UploadProgress progress(job.channels());
-    const UploadOutcome outcome =
-        SendPara(session.link(), job.layout, job.compensation.cf, [&progress](double) { progress.tableWritten(); });
+    int written = 0;
+    const UploadOutcome outcome = SendPara(session.link(), job.layout, job.compensation.cf, [&](double) {
+        ++written;
+        progress.tableWritten();
+    });
     progress.finish();
 
     int status = kExitOk;
@@ -124,6 +133,12 @@ int RunUpload(const QStringList& arguments)
             break;
     }
 
+    if (outcome == UploadOutcome::Success)
+        journal.finish(UploadResult::Success, {}, written);
+    else
+        journal.finish(outcome == UploadOutcome::TableWriteFailed ? UploadResult::Failure : UploadResult::NothingSent,
+                       failure, written);
+
     if (line.isSet(line.opt().json)) {
         JsonWriter json = BeginDocument("upload");
         json.key("link").value(target.described);
@@ -142,6 +157,21 @@ int RunUpload(const QStringList& arguments)
     if (status != kExitOk)
         throw CliError(status, failure);
     return kExitOk;
+}
+
+}  // namespace
+
+// Every attempt past the command line leaves its record in the journal, a
+// refused or failed one included.
+int RunUpload(const QStringList& arguments)
+{
+    UploadJournal journal;
+    try {
+        return Upload(arguments, journal);
+    } catch (const CliError& e) {
+        journal.failed(e.what());
+        throw;
+    }
 }
 
 }  // namespace korvalix::cli

@@ -29,7 +29,7 @@ import re
 import sys
 from pathlib import Path
 
-CHECKED_ROOTS = ["app", "analysis", "storage", "link", "cli", "tools"]
+CHECKED_ROOTS = ["app", "analysis", "storage", "link", "records", "report", "cli", "tools"]
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 RULE_RE = re.compile(r"^\s*Allowed includes(?: for (?P<files>[^:]+))?:\s*(?P<items>.+?)\s*$")

@@ -13,7 +13,7 @@ PACKAGES=(
   libeigen3-dev libgtest-dev libgmp-dev
   clang libclang-rt-14-dev
   xvfb xauth dbus fonts-dejavu-core
-  libqt6svg6 qt6-qpa-plugins desktop-file-utils appstream dpkg-dev file help2man man-db
+  libqt6svg6 qt6-svg-dev qt6-qpa-plugins desktop-file-utils appstream dpkg-dev file help2man man-db poppler-utils
 )
 
 missing=()

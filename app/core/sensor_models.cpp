@@ -124,4 +124,16 @@ SensorModelCode SensorModelFromFirmware(std::string_view firmware)
     return code;
 }
 
+std::string_view SensorModelName(SensorModelCode code)
+{
+    for (const SensorModel& model : kSensorModels)
+        if (model.code == code) {
+            std::string_view label = model.label;
+            const std::size_t name = label.find_first_not_of("0123456789 ");
+            label.remove_prefix(name == std::string_view::npos ? label.size() : name);
+            return label;
+        }
+    return {};
+}
+
 }  // namespace korvalix

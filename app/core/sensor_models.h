@@ -50,4 +50,8 @@ void ApplyMonitoringVariant(SensorModelCode code, ChannelLayout& layout);
 // order, the last marker found wins; 0 when none is found.
 SensorModelCode SensorModelFromFirmware(std::string_view firmware);
 
+// The model's name as the selector shows it, without the code ("LUMAVEX3");
+// empty for a code outside the table.
+std::string_view SensorModelName(SensorModelCode code);
+
 }  // namespace korvalix

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QFileInfo>
 #include <QMessageBox>
 
@@ -64,6 +66,13 @@ public:
             return {};
         const QString path = dialog.selectedFiles().constFirst();
         return {QFileInfo::exists(path) ? 1 : 2, path};
+    }
+
+    QString askText(const QString& title, const QString& text, const QString& offered) override
+    {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(dialogParent(), title, text, QLineEdit::Normal, offered, &ok);
+        return ok ? answer : QString();
     }
 };
 
@@ -155,6 +164,12 @@ FileAnswer fileSelectPopup(const FileRequest& req)
     }
     const WaitCursorPause pause;
     return handler().selectFile(req);
+}
+
+QString textPopup(const QString& title, const QString& text, const QString& offered)
+{
+    const WaitCursorPause pause;
+    return handler().askText(title, text, offered);
 }
 
 }  // namespace ui

@@ -267,6 +267,14 @@ public:
     virtual void message(const QString& title, const QString& text) = 0;
     virtual bool confirm(const QString& title, const QString& text) = 0;
     virtual FileAnswer selectFile(const FileRequest&) = 0;
+    // A line of text; an empty answer is a cancel. Handlers that never ask
+    // take the offered text.
+    virtual QString askText(const QString& title, const QString& text, const QString& offered)
+    {
+        (void)title;
+        (void)text;
+        return offered;
+    }
 };
 
 // Installs a handler (tests); nullptr restores the real dialogs.
@@ -286,6 +294,17 @@ public:
 void messagePopup(const QString& title, const QString& text);
 bool confirmPopup(const QString& title, const QString& text);
 FileAnswer fileSelectPopup(const FileRequest&);
+QString textPopup(const QString& title, const QString& text, const QString& offered);
+
+// ---- Images of a page graph ----
+
+// The size of the page's graph on screen, in pixels.
+QSize graphImageSize(Panel& page);
+// Writes the page's graph as PNG or SVG (by the ending of `path`, any other
+// ending is refused) at `size` pixels: the graph is laid out at that size for
+// the image and then restored. The file is replaced atomically. Returns an
+// empty text on success, else why not.
+QString saveGraphImage(Panel& page, const QString& path, QSize size);
 
 // The wait cursor; it is off while a popup is up.
 void setWaitCursor(bool on);

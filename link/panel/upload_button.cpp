@@ -11,10 +11,13 @@
 #include "link/sensor_link.h"
 #include "link/panel/sensor_wait.h"
 #include "link/upload.h"
+#include "records/panel/upload_journal.h"
 
 #include <QTime>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 namespace korvalix {
 
@@ -30,20 +33,48 @@ void ShowProgress(double value)
 }
 
 // A table of zeros would leave the sensor uncompensated while the panel says
-// "SUCCESS": refuse the whole upload and say which channel and why.
-bool TablesUsable(const ChannelLayout& layout)
+// "SUCCESS": the whole upload is refused, naming the channel and the cause.
+UnusableTable FindRefusedTable(const ChannelLayout& layout)
 {
     const auto& s = app();
     const auto setPoint = static_cast<std::uint16_t>(s.mainPanel->intValue(ctl::SETPOINT_TEMP));
-    const UnusableTable bad = FindUnusableTable(s.tl, setPoint, layout.ChannelCount, layout.CfSendCount);
-    if (bad.channel < 0)
-        return true;
+    return FindUnusableTable(s.tl, setPoint, layout.ChannelCount, layout.CfSendCount);
+}
+
+std::string RefusalText(const UnusableTable& bad)
+{
+    return "the CF table of channel CH" + std::to_string(bad.channel) + " cannot be computed, " + bad.cause;
+}
+
+void ShowRefusal(const UnusableTable& bad)
+{
     ui::messagePopup(QStringLiteral("ATTENTION!"),
                      QStringLiteral("No table was sent: the CF table of channel CH%1 cannot be computed, \n"
                                     "%2.\nCheck the coefficients of this channel and try again!")
                          .arg(bad.channel)
                          .arg(QString::fromStdString(bad.cause)));
-    return false;
+}
+
+std::string WithLinkError(std::string text)
+{
+    const std::string& error = app().link->conn.LastErrorText;
+    return error.empty() ? text : text + ": " + error;
+}
+
+// The journal's words for an outcome of the sending sequence.
+std::pair<UploadResult, std::string> Journalled(UploadOutcome outcome)
+{
+    switch (outcome) {
+        case UploadOutcome::Success:
+            return {UploadResult::Success, {}};
+        case UploadOutcome::TableWriteFailed:
+            return {UploadResult::Failure, WithLinkError("a table write failed")};
+        case UploadOutcome::ParameterRequestFailed:
+            return {UploadResult::NothingSent, WithLinkError("the parameter request failed")};
+        case UploadOutcome::NoSensorModel:
+            break;
+    }
+    return {UploadResult::NothingSent, "no sensor model is selected"};
 }
 
 // Beside the result word: how many tables reached the sensor, and when.
@@ -98,6 +129,8 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
     auto& s = app();
     // One exchange at a time: the link's buffers belong to the one waiting.
     if (s.link->busy()) {
+        JournalUpload(UploadRecordAtPress(s.layout, s.cf, false), UploadResult::NothingSent,
+                      "the link was busy with another exchange", 0);
         SayLinkBusy();
         return 0;
     }
@@ -112,13 +145,18 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
     const ChannelLayout layout = s.layout;
     const CfTables cf = s.cf;
     const int tables = std::min<int>(layout.ChannelCount, kMaxChannels);
-    if (!TablesUsable(layout)) {
+    JournalRecord record = UploadRecordAtPress(layout, cf, true);
+    if (const UnusableTable bad = FindRefusedTable(layout); bad.channel >= 0) {
+        JournalUpload(std::move(record), UploadResult::NothingSent, RefusalText(bad), 0);
+        ShowRefusal(bad);
         main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
         main.setColour(ctl::UPLOAD_LED, kUploadIdle);
         ShowUploadSummary(0, tables);
         return 0;
     }
     if (!SuspectTablesConfirmed(layout)) {
+        JournalUpload(std::move(record), UploadResult::NothingSent,
+                      "suspect CF entries; the upload was not confirmed", 0);
         // The result word stays "TRY TO SAVE"; the note goes beside it.
         main.setColour(ctl::UPLOAD_LED, kUploadIdle);
         if (main.has(ctl::UPLOAD_SUMMARY))
@@ -136,6 +174,8 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
         });
         s.upload.running = false;
     }
+    const auto [result, reason] = Journalled(outcome);
+    JournalUpload(std::move(record), result, reason, s.upload.written);
     if (!s.mainPanel)  // the program was closed during the upload
         return 0;
     switch (outcome) {

@@ -85,6 +85,8 @@ KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
     for (int k = 0; k < kMaxChannels; ++k)
         for (int j = 0; j < 5; ++j)
             app().mainPanel->setDouble(ctl::coeff(j, k), loaded.coefficients[k][j]);
+    app().coefficientSource = AppState::CoefficientSource::EquationFile;
+    app().coefficientFile = path;
     CalcCurves();
     NoteEquationFileUsed(path);
     const std::string missing = MissingCoefficientsText(loaded);
@@ -103,6 +105,8 @@ KORVALIX_CALLBACK(CBF_ButtonResetCoeff)(const ui::EventInfo& e)
         for (int j = 1; j < 5; ++j)
             app().mainPanel->setDouble(ctl::coeff(j, k), 0.0);
     }
+    app().coefficientSource = AppState::CoefficientSource::Panel;
+    app().coefficientFile.clear();
     return 0;
 }
 

@@ -37,6 +37,7 @@ public:
     std::deque<bool> confirmAnswers;
     std::deque<ui::FileAnswer> fileAnswers;
     std::vector<ui::FileRequest> fileRequests;
+    std::deque<QString> textAnswers;  // empty: the offered text
 
     void message(const QString& title, const QString& text) override { shown.push_back({"message", title, text}); }
     bool confirm(const QString& title, const QString& text) override
@@ -56,6 +57,15 @@ public:
             return {};
         const ui::FileAnswer answer = fileAnswers.front();
         fileAnswers.pop_front();
+        return answer;
+    }
+    QString askText(const QString& title, const QString& text, const QString& offered) override
+    {
+        shown.push_back({"text", title, text});
+        if (textAnswers.empty())
+            return offered;
+        const QString answer = textAnswers.front();
+        textAnswers.pop_front();
         return answer;
     }
     std::vector<PopupRecord> messages() const

@@ -1,8 +1,8 @@
-#include "cli/json_writer.h"
+#include "records/json_writer.h"
 
 #include <cmath>
 
-namespace korvalix::cli {
+namespace korvalix {
 
 void JsonWriter::separate()
 {
@@ -71,6 +71,13 @@ JsonWriter& JsonWriter::null()
     return *this;
 }
 
+JsonWriter& JsonWriter::raw(std::string_view json)
+{
+    separate();
+    out_ += json;
+    return *this;
+}
+
 namespace {
 
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
@@ -132,4 +139,4 @@ void JsonWriter::appendString(std::string_view text)
     out_ += '"';
 }
 
-}  // namespace korvalix::cli
+}  // namespace korvalix

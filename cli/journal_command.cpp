@@ -1,0 +1,163 @@
+// korvalix-cli journal: the upload journal listed and filtered, as text, CSV
+// or JSON.
+
+#include "cli/cli_error.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/json_writer.h"
+#include "cli/output.h"
+#include "cli/reports.h"
+#include "cli/sensor_session.h"
+#include "cli/upload_record.h"
+#include "records/journal_reader.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace korvalix::cli {
+
+namespace {
+
+std::string Text(const QJsonObject& o, const char* key)
+{
+    return o.value(QLatin1String(key)).toString().toStdString();
+}
+
+std::string Whole(const QJsonValue& v)
+{
+    return v.isDouble() ? std::to_string(v.toInteger()) : std::string();
+}
+
+// The file the coefficients came from, and its hash.
+std::pair<std::string, std::string> SourceFile(const QJsonObject& o)
+{
+    for (const char* key : {"data_file", "equation_file"}) {
+        const QJsonObject file = o.value(QLatin1String(key)).toObject();
+        if (!file.isEmpty())
+            return {Text(file, "path"), Text(file, "sha256")};
+    }
+    return {};
+}
+
+void AppendCsvField(std::string& out, const std::string& text, bool first = false)
+{
+    if (!first)
+        out += ',';
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+constexpr const char* kCsvHeader =
+    "line,time,program,firmware,model,model_name,link,source,file,sha256,setpoint_temperature,outcome,reason,"
+    "tables_written,tables_total\n";
+
+std::string CsvRow(const JournalEntry& entry)
+{
+    const QJsonObject& o = entry.record;
+    const QJsonObject model = o.value(QLatin1String("model")).toObject();
+    const auto [file, sha] = SourceFile(o);
+    std::string row;
+    AppendCsvField(row, std::to_string(entry.line), true);
+    AppendCsvField(row, Text(o, "time"));
+    AppendCsvField(row, Text(o, "program"));
+    AppendCsvField(row, Printable(Text(o, "firmware")));
+    AppendCsvField(row, Whole(model.value(QLatin1String("code"))));
+    AppendCsvField(row, Text(model, "name"));
+    AppendCsvField(row, Text(o, "link"));
+    AppendCsvField(row, Text(o, "source"));
+    AppendCsvField(row, file);
+    AppendCsvField(row, sha);
+    AppendCsvField(row, Whole(o.value(QLatin1String("setpoint")).toObject().value(QLatin1String("temperature"))));
+    AppendCsvField(row, Text(o, "outcome"));
+    AppendCsvField(row, Text(o, "reason"));
+    AppendCsvField(row, Whole(o.value(QLatin1String("tables_written"))));
+    AppendCsvField(row, Whole(o.value(QLatin1String("tables_total"))));
+    return row + "\n";
+}
+
+std::string TextRow(const JournalEntry& entry)
+{
+    const QJsonObject& o = entry.record;
+    const QJsonObject model = o.value(QLatin1String("model")).toObject();
+    const auto [file, sha] = SourceFile(o);
+    std::string row = Text(o, "time") + "  " + Text(o, "outcome") + " " +
+                      Whole(o.value(QLatin1String("tables_written"))) + "/" +
+                      Whole(o.value(QLatin1String("tables_total"))) + "  \"" + Printable(Text(o, "firmware")) +
+                      "\"  model " + Whole(model.value(QLatin1String("code"))) + "  " + Text(o, "link");
+    row += file.empty() ? "  coefficients from the panel" : "  " + file + " (sha256 " + sha.substr(0, 12) + ")";
+    const QJsonValue setPoint = o.value(QLatin1String("setpoint")).toObject().value(QLatin1String("temperature"));
+    if (setPoint.isDouble())
+        row += "  set point " + Whole(setPoint);
+    const std::string reason = Text(o, "reason");
+    if (!reason.empty())
+        row += "\n    " + reason;
+    return row + "\n";
+}
+
+}  // namespace
+
+int RunJournal(const QStringList& arguments)
+{
+    using O = CommonOptions;
+    const CommandLine line("journal", arguments, {&O::journal, &O::since, &O::firmware, &O::csv, &O::json});
+    if (line.helpAsked())
+        return PrintCommandHelp("journal");
+    line.expectPositional(0, "");
+    line.refuseTogether(line.opt().csv, line.opt().json);
+    JournalFilter filter;
+    filter.since = line.value(line.opt().since);
+    filter.firmware = line.value(line.opt().firmware);
+    if (line.isSet(line.opt().since) && !IsJournalSince(filter.since))
+        line.usage("--since \"" + filter.since +
+                   "\" is not a date (2026-03-09) or date and time (2026-03-09T14:30) in UTC.");
+    const std::string path = JournalPath(line);
+    const bool csv = line.isSet(line.opt().csv), json = line.isSet(line.opt().json);
+
+    // Streamed to standard output: a journal of years stays out of memory.
+    auto put = [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); };
+    if (csv)
+        put(kCsvHeader);
+    JsonWriter document = BeginDocument("journal");
+    document.key("journal").value(path).key("records").beginArray();
+    std::vector<std::pair<int, std::string>> notes;
+    const JournalReadResult read = ReadJournal(
+        path, filter,
+        [&](const JournalEntry& entry) {
+            if (json) {
+                document.raw(entry.text);
+                put(document.take());
+            } else {
+                put(csv ? CsvRow(entry) : TextRow(entry));
+            }
+        },
+        [&](int number, const std::string& note) {
+            std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", path.c_str(), note.c_str());
+            notes.emplace_back(number, note);
+        });
+    if (!read.opened)
+        throw CliError(kExitNoInput, path + ": " + read.error + " (no upload has been recorded there).");
+    if (!read.error.empty())
+        throw CliError(kExitNoInput, path + ": " + read.error + ".");
+    if (json) {
+        document.endArray().key("skipped").beginArray();
+        for (const auto& [number, note] : notes)
+            document.beginObject().key("line").value(number).key("note").value(note).endObject();
+        put(document.endArray().endObject().text());
+    }
+    WriteOutput({}, {});  // flushes standard output, and says so when it fails
+    return kExitOk;
+}
+
+}  // namespace korvalix::cli

@@ -1,0 +1,236 @@
+#include "records/journal.h"
+
+#include "records/json_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvalix {
+
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void Fail(std::string* reason, const std::string& text)
+{
+    if (reason)
+        *reason = text;
+}
+
+void WriteFile(JsonWriter& json, const char* key, const RecordedFile& file)
+{
+    json.key(key);
+    if (file.path.empty()) {
+        json.null();
+        return;
+    }
+    json.beginObject().key("path").value(file.path).key("sha256");
+    if (file.sha256.empty())
+        json.null();
+    else
+        json.value(file.sha256);
+    json.endObject();
+}
+
+// A new journal's name must reach the disk too, or a crash could lose the
+// whole file although its first record was synced.
+void SyncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+std::string JournalPathBeside(const std::string& settingsPath)
+{
+    const std::string folder = FolderOf(settingsPath);
+    return (folder == "/" ? "" : folder) + "/" + kJournalFile;
+}
+
+const char* UploadResultName(UploadResult result)
+{
+    switch (result) {
+        case UploadResult::Success:
+            return "SUCCESS";
+        case UploadResult::Failure:
+            return "FAILURE";
+        case UploadResult::NothingSent:
+            break;
+    }
+    return "NOTHING_SENT";
+}
+
+std::string ProgramWithVersion(std::string_view program)
+{
+    return std::string(program) + " " KORVALIX_VERSION;
+}
+
+std::string JournalTimeNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::tm utc{};
+    ::gmtime_r(&now.tv_sec, &utc);
+    char text[40];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + n, sizeof text - n, ".%03dZ", static_cast<int>(now.tv_nsec / 1000000));
+    return text;
+}
+
+std::string JournalLine(const JournalRecord& r)
+{
+    const int channels = std::clamp(r.channels, 0, kMaxChannels);
+    JsonWriter json;
+    json.beginObject();
+    json.key("version").value(kJournalVersion);
+    json.key("time").value(r.time);
+    json.key("program").value(r.program);
+    json.key("firmware").value(r.firmware);
+    json.key("model").beginObject().key("code").value(r.model).key("name").value(SensorModelName(r.model)).endObject();
+    json.key("link").value(r.link);
+    json.key("source").value(r.source);
+    WriteFile(json, "data_file", r.dataFile);
+    WriteFile(json, "equation_file", r.equationFile);
+    json.key("degrees");
+    if (r.degrees) {
+        json.beginArray();
+        for (int k = 0; k < channels; ++k)
+            json.value((*r.degrees)[k]);
+        json.endArray();
+    } else {
+        json.null();
+    }
+    json.key("coefficients").beginArray();
+    for (int k = 0; k < channels; ++k) {
+        json.beginArray();
+        for (const double a : r.coefficients[k])
+            json.value(a);
+        json.endArray();
+    }
+    json.endArray();
+    json.key("setpoint");
+    if (r.tablesComputed) {
+        json.beginObject().key("temperature").value(r.setPointTemperature).key("values").beginArray();
+        for (int k = 0; k < channels; ++k)
+            json.value(r.setPointValues[k]);
+        json.endArray().endObject();
+    } else {
+        json.null();
+    }
+    json.key("cf");
+    if (r.tablesComputed) {
+        const int entries = std::clamp(r.cfEntries, 0, kCurvePoints);
+        json.beginArray();
+        for (int k = 0; k < channels; ++k) {
+            json.beginArray();
+            for (int i = 0; i < entries; ++i)
+                json.value(r.cf[k][i]);
+            json.endArray();
+        }
+        json.endArray();
+    } else {
+        json.null();
+    }
+    json.key("drift");
+    if (r.drift) {
+        json.beginArray();
+        for (int k = 0; k < channels; ++k)
+            json.beginObject()
+                .key("before_percent")
+                .value((*r.drift)[k].before)
+                .key("after_percent")
+                .value((*r.drift)[k].after)
+                .endObject();
+        json.endArray();
+    } else {
+        json.null();
+    }
+    json.key("suspect_entries");
+    if (r.suspectEntries) {
+        json.beginArray();
+        for (int k = 0; k < channels; ++k)
+            json.value((*r.suspectEntries)[k]);
+        json.endArray();
+    } else {
+        json.null();
+    }
+    json.key("outcome").value(UploadResultName(r.result));
+    json.key("reason").value(r.reason);
+    json.key("tables_written").value(r.tablesWritten);
+    json.key("tables_total").value(r.tablesTotal);
+    json.endObject();
+    return json.text();
+}
+
+int AppendJournalLine(const std::string& path, std::string_view line, std::string* reason)
+{
+    struct stat before {};
+    const bool existed = ::lstat(path.c_str(), &before) == 0;
+    // O_NONBLOCK: a FIFO put in the journal's place must not hang the upload.
+    // Read as well: the last byte tells whether a torn line must be closed first.
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        Fail(reason, std::strerror(errno));
+        return -1;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        Fail(reason, "not a regular file");
+        return -1;
+    }
+    // A line cut short by a kill or a full disk is closed here, so that it
+    // stays one unreadable line and does not swallow this record.
+    std::string text;
+    if (info.st_size > 0) {
+        char last = '\n';
+        if (::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
+            text += '\n';
+    }
+    text.append(line);
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    const int writeErrno = errno;
+    int result = 0;
+    if (written < 0) {
+        Fail(reason, std::strerror(writeErrno));
+        result = -1;
+    } else if (static_cast<std::size_t>(written) != text.size()) {
+        Fail(reason, "the record was written only in part (is the disk full?)");
+        result = -1;
+    } else if (::fsync(fd) != 0) {
+        Fail(reason, std::string("it could not be flushed to the disk: ") + std::strerror(errno));
+        result = -1;
+    }
+    if (::close(fd) != 0 && result == 0) {
+        Fail(reason, std::strerror(errno));
+        result = -1;
+    }
+    if (result == 0 && !existed)
+        SyncFolder(FolderOf(path));
+    return result;
+}
+
+int AppendJournalRecord(const std::string& path, JournalRecord record, std::string* reason)
+{
+    if (record.time.empty())
+        record.time = JournalTimeNow();
+    return AppendJournalLine(path, JournalLine(record), reason);
+}
+
+}  // namespace korvalix

@@ -1,0 +1,86 @@
+#pragma once
+// The upload journal: one JSON Lines record per upload attempt, GUI and
+// command-line tool alike, in "journal.jsonl" beside the settings file.
+//
+// A record is appended with one write() on an O_APPEND descriptor and synced
+// to the disk before the caller shows the outcome; earlier lines are never
+// rewritten. A kill during the write can leave the last line incomplete: the
+// next append starts on a fresh line, and the reader skips such a line with a
+// note.
+
+#include "analysis/compensation.h"
+#include "analysis/curves.h"
+#include "analysis/residual_drift.h"
+#include "app/core/sensor_models.h"
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace korvalix {
+
+inline constexpr const char* kJournalFile = "journal.jsonl";
+inline constexpr int kJournalVersion = 1;
+
+// The journal beside a settings file ("/x/PanelSettings.cfg" -> "/x/journal.jsonl").
+std::string JournalPathBeside(const std::string& settingsPath);
+
+enum class UploadResult {
+    Success,      // every table reached the sensor
+    Failure,      // a table write failed: some tables may have reached it
+    NothingSent,  // refused or failed before the first table; `reason` says why
+};
+
+struct RecordedFile {
+    std::string path;    // empty: none
+    std::string sha256;  // lower-case hex; empty when the file could not be read
+};
+
+struct JournalRecord {
+    std::string time;  // UTC, ISO 8601 with milliseconds; AppendJournalRecord fills it when empty
+    std::string program;
+    std::string firmware;
+    SensorModelCode model = 0;
+    std::string link;  // serial device or host:port
+    // Where the coefficients came from: "data_file", "equation_file" or
+    // "panel" (typed in or reset on the panel).
+    std::string source;
+    RecordedFile dataFile, equationFile;
+    int channels = 0;
+    std::optional<FitDegrees> degrees;  // with a data file
+    FitCoefficients coefficients{};
+    bool tablesComputed = false;  // set point and CF tables below are meaningful
+    std::uint16_t setPointTemperature = 0;
+    SetPointValues setPointValues{};
+    CfTables cf{};
+    int cfEntries = 80;  // entries per table the sensor receives
+    std::optional<std::array<ChannelDrift, kMaxChannels>> drift;
+    std::optional<std::array<int, kMaxChannels>> suspectEntries;
+    UploadResult result = UploadResult::NothingSent;
+    std::string reason;  // why nothing was sent, or what failed
+    int tablesWritten = 0;
+    int tablesTotal = 0;
+};
+
+const char* UploadResultName(UploadResult result);  // "SUCCESS", "FAILURE", "NOTHING_SENT"
+
+// "korvalix 5.9.0": the program and this build's version, for the records.
+std::string ProgramWithVersion(std::string_view program);
+
+// The current time as the journal writes it: "2026-03-09T10:15:42.123Z".
+std::string JournalTimeNow();
+
+// The record as one JSON line, line end included (fields in docs order).
+std::string JournalLine(const JournalRecord& record);
+
+// Appends one line (ending in '\n') with a single write and syncs it. The file
+// is created when missing; anything but a regular file is refused. 0 on
+// success; on failure -1 and `reason` in words.
+int AppendJournalLine(const std::string& path, std::string_view line, std::string* reason = nullptr);
+
+// Fills the time when empty, then appends the record's line.
+int AppendJournalRecord(const std::string& path, JournalRecord record, std::string* reason = nullptr);
+
+}  // namespace korvalix

@@ -1,0 +1,174 @@
+#include "records/journal_reader.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QString>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace korvalix {
+
+namespace {
+
+// Records sort by time as text: "2026-03-09T10:15" is a prefix of every
+// record of that minute, so a trailing Z is left off for the comparison.
+std::string SinceKey(std::string since)
+{
+    if (!since.empty() && (since.back() == 'Z' || since.back() == 'z'))
+        since.pop_back();
+    return since;
+}
+
+class LineSplitter {
+public:
+    LineSplitter(const JournalFilter& filter, const std::function<void(const JournalEntry&)>& onRecord,
+                 const std::function<void(int, const std::string&)>& onNote, JournalReadResult& result)
+        : filter_(filter), onRecord_(onRecord), onNote_(onNote), result_(result)
+    {
+        line_.reserve(8192);
+    }
+
+    void feed(const char* data, std::size_t size)
+    {
+        while (size > 0) {
+            const auto* end = static_cast<const char*>(std::memchr(data, '\n', size));
+            const std::size_t part = end ? static_cast<std::size_t>(end - data) : size;
+            if (!tooLong_) {
+                if (line_.size() + part > kMaxJournalLine) {
+                    tooLong_ = true;
+                    line_.clear();
+                } else {
+                    line_.append(data, part);
+                }
+            }
+            if (!end)
+                return;
+            finishLine(true);
+            data += part + 1;
+            size -= part + 1;
+        }
+    }
+
+    void finish()
+    {
+        if (tooLong_ || !line_.empty())
+            finishLine(false);
+    }
+
+private:
+    void note(const std::string& text)
+    {
+        ++result_.skipped;
+        if (onNote_)
+            onNote_(number_, text);
+    }
+
+    void finishLine(bool complete)
+    {
+        ++number_;
+        if (tooLong_) {
+            note("line " + std::to_string(number_) + " is longer than any record and was skipped");
+        } else if (!complete) {
+            note("line " + std::to_string(number_) +
+                 " is incomplete (its writing was cut short, e.g. by a crash) and was skipped");
+        } else if (line_.find_first_not_of(" \t\r") != std::string::npos) {
+            QJsonParseError error{};
+            const QJsonDocument document =
+                QJsonDocument::fromJson(QByteArray::fromRawData(line_.data(), qsizetype(line_.size())), &error);
+            if (error.error != QJsonParseError::NoError || !document.isObject()) {
+                note("line " + std::to_string(number_) + " is not a journal record and was skipped");
+            } else {
+                JournalEntry entry;
+                entry.line = number_;
+                entry.record = document.object();
+                if (MatchesFilter(entry.record, filter_)) {
+                    entry.text = line_;
+                    ++result_.records;
+                    if (onRecord_)
+                        onRecord_(entry);
+                }
+            }
+        }
+        line_.clear();
+        tooLong_ = false;
+    }
+
+    const JournalFilter& filter_;
+    const std::function<void(const JournalEntry&)>& onRecord_;
+    const std::function<void(int, const std::string&)>& onNote_;
+    JournalReadResult& result_;
+    std::string line_;
+    bool tooLong_ = false;
+    int number_ = 0;
+};
+
+}  // namespace
+
+bool IsJournalSince(const std::string& text)
+{
+    static const std::regex pattern(R"(\d{4}-\d{2}-\d{2}(T\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?)?Z?)");
+    if (!std::regex_match(text, pattern))
+        return false;
+    const int month = std::stoi(text.substr(5, 2)), day = std::stoi(text.substr(8, 2));
+    if (month < 1 || month > 12 || day < 1 || day > 31)
+        return false;
+    if (text.size() >= 16 && text[10] == 'T')
+        return std::stoi(text.substr(11, 2)) < 24 && std::stoi(text.substr(14, 2)) < 60;
+    return true;
+}
+
+bool MatchesFilter(const QJsonObject& record, const JournalFilter& filter)
+{
+    if (!filter.since.empty() && record.value(QLatin1String("time")).toString().toStdString() < SinceKey(filter.since))
+        return false;
+    if (!filter.firmware.empty() && !record.value(QLatin1String("firmware"))
+                                         .toString()
+                                         .contains(QString::fromStdString(filter.firmware), Qt::CaseInsensitive))
+        return false;
+    return true;
+}
+
+JournalReadResult ReadJournal(const std::string& path, const JournalFilter& filter,
+                              const std::function<void(const JournalEntry&)>& onRecord,
+                              const std::function<void(int, const std::string&)>& onNote)
+{
+    JournalReadResult result;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        result.error = std::strerror(errno);
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        result.error = "not a regular file";
+        return result;
+    }
+    result.opened = true;
+    LineSplitter lines(filter, onRecord, onNote, result);
+    static constexpr std::size_t kBuffer = 64 * 1024;
+    std::string buffer(kBuffer, '\0');
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), kBuffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            result.error = std::strerror(errno);
+            break;
+        }
+        if (n == 0)
+            break;
+        lines.feed(buffer.data(), static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    lines.finish();
+    return result;
+}
+
+}  // namespace korvalix

@@ -1,0 +1,48 @@
+#pragma once
+// Reading the upload journal back, record by record, for listing and
+// filtering. Memory stays bounded whatever the file holds: one line at a time,
+// and a line longer than kMaxJournalLine is skipped with a note.
+
+#include <QJsonObject>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace korvalix {
+
+inline constexpr std::size_t kMaxJournalLine = 1 << 20;
+
+struct JournalEntry {
+    int line = 0;        // line number in the file, from 1
+    std::string text;    // the record as written, without its line end
+    QJsonObject record;  // the record parsed
+};
+
+struct JournalFilter {
+    std::string since;     // ISO 8601 date or date-time (UTC); records at or after it
+    std::string firmware;  // records whose firmware string contains it, ignoring case
+};
+
+// True when `text` is a date (2026-03-09) or date-time (2026-03-09T10:15,
+// 2026-03-09T10:15:42, optionally ending in Z) that --since accepts.
+bool IsJournalSince(const std::string& text);
+
+bool MatchesFilter(const QJsonObject& record, const JournalFilter& filter);
+
+struct JournalReadResult {
+    bool opened = false;
+    std::string error;  // why the file could not be read (missing, not a regular file, ...)
+    int records = 0;    // records passed to onRecord
+    int skipped = 0;    // lines skipped with a note
+};
+
+// Calls onRecord for every complete record matching the filter, in file
+// order, and onNote (line number, text) for every line it skips: an
+// incomplete last line (an append cut short), a line that is not a record, an
+// over-long line. Empty lines are ignored.
+JournalReadResult ReadJournal(const std::string& path, const JournalFilter& filter,
+                              const std::function<void(const JournalEntry&)>& onRecord,
+                              const std::function<void(int, const std::string&)>& onNote);
+
+}  // namespace korvalix

@@ -1,0 +1,86 @@
+#include "records/table_export.h"
+
+#include "records/number_text.h"
+#include "storage/safe_write.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvalix {
+
+namespace {
+
+int Clamped(int channels)
+{
+    return std::clamp(channels, 0, kMaxChannels);
+}
+
+void AppendHeader(std::string& out, int channels)
+{
+    out += "degree";
+    for (int k = 0; k < channels; ++k)
+        out += ",CH" + std::to_string(k);
+    out += '\n';
+}
+
+void AppendReal(std::string& out, double value)
+{
+    if (std::isfinite(value))
+        AppendNumber(out, value);
+}
+
+}  // namespace
+
+std::string CfTablesCsv(const CfTables& cf, int channels)
+{
+    channels = Clamped(channels);
+    std::string out;
+    AppendHeader(out, channels);
+    for (int i = 0; i < kCurvePoints; ++i) {
+        AppendNumber(out, i);
+        for (int k = 0; k < channels; ++k) {
+            out += ',';
+            AppendNumber(out, cf[k][i]);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string TlCurvesCsv(const TlCurves& tl, int channels)
+{
+    channels = Clamped(channels);
+    std::string out;
+    AppendHeader(out, channels);
+    for (int i = 0; i < kCurvePoints; ++i) {
+        AppendNumber(out, i);
+        for (int k = 0; k < channels; ++k) {
+            out += ',';
+            AppendReal(out, tl[k][i]);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string CoefficientsCsv(const FitCoefficients& coefficients, int channels)
+{
+    channels = Clamped(channels);
+    std::string out = "channel,a0,a1,a2,a3,a4\n";
+    for (int k = 0; k < channels; ++k) {
+        AppendNumber(out, k);
+        for (const double a : coefficients[k]) {
+            out += ',';
+            AppendReal(out, a);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+int WriteCsvFile(const std::string& path, const std::string& text, std::string* reason)
+{
+    return WriteFileAtomically(path, text, reason);
+}
+
+}  // namespace korvalix

@@ -1,0 +1,24 @@
+#pragma once
+// The tables as CSV files for spreadsheets and audits: CF tables, TL curves
+// and coefficients. The command-line tool prints the same text (one code
+// path); files are replaced atomically (storage/safe_write.h).
+
+#include "analysis/curves.h"
+#include "analysis/fit.h"
+
+#include <string>
+
+namespace korvalix {
+
+// "degree,CH0,...,CHn-1", then one row per degree 0..99 (1024 = 1.0).
+std::string CfTablesCsv(const CfTables& cf, int channels);
+// "degree,CH0,...", one row per degree 0..99, each value the shortest text
+// that reads back as the same double (empty when not finite).
+std::string TlCurvesCsv(const TlCurves& tl, int channels);
+// "channel,a0,a1,a2,a3,a4", one row per channel, a0 the constant.
+std::string CoefficientsCsv(const FitCoefficients& coefficients, int channels);
+
+// Writes `text` to `path` atomically; 0 on success, else -1 and `reason`.
+int WriteCsvFile(const std::string& path, const std::string& text, std::string* reason = nullptr);
+
+}  // namespace korvalix

@@ -1,0 +1,391 @@
+#include "report/report_pdf.h"
+
+#include "records/number_text.h"
+#include "report/report_graph.h"
+#include "storage/safe_write.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace korvalix {
+
+namespace {
+
+constexpr int kDpi = 300;
+constexpr double kMargin = 14.0;  // mm
+constexpr double kPageWidth = 210.0, kPageHeight = 297.0;
+
+// Per whole degree: the spread and the mean of a channel's rows. Degrees
+// outside the graph's 0..100 are not drawn, so a fixed array holds them all.
+constexpr int kDegrees = 101;
+struct DegreeSpread {
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    double sum = 0.0;
+    int count = 0;
+};
+
+QString Number(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("not finite");
+    std::string text;
+    AppendNumber(text, value);
+    return QString::fromStdString(text);
+}
+
+QString Channels(int n)
+{
+    return n == 1 ? QStringLiteral("1 channel") : QStringLiteral("%1 channels").arg(n);
+}
+
+class Page {
+public:
+    explicit Page(QPainter& painter) : p_(painter), mm_(kDpi / 25.4), y_(kMargin) {}
+
+    double mm() const { return mm_; }
+    double y() const { return y_; }
+    void skip(double millimetres) { y_ += millimetres; }
+
+    void heading(const QString& text, double points = 11)
+    {
+        font(points, true);
+        const double h = points * 0.5;
+        p_.drawText(QRectF(x(0), y_ * mm_, width(), h * mm_), Qt::AlignLeft | Qt::AlignVCenter, text);
+        y_ += h + 1;
+    }
+    // A label and its value, the value wrapped within the page.
+    void field(const QString& label, const QString& value, double points = 8)
+    {
+        font(points, true);
+        const double labelWidth = 42;
+        p_.drawText(QRectF(x(0), y_ * mm_, labelWidth * mm_, 4 * mm_), Qt::AlignLeft | Qt::AlignTop, label);
+        font(points, false);
+        const QRectF box(x(labelWidth), y_ * mm_, (width() / mm_ - labelWidth) * mm_, 40 * mm_);
+        QRectF used;
+        p_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, value, &used);
+        y_ += std::max(used.height() / mm_, points * 0.42) + 0.6;
+    }
+    void text(const QString& value, double points = 8, bool bold = false)
+    {
+        font(points, bold);
+        QRectF used;
+        p_.drawText(QRectF(x(0), y_ * mm_, width(), 60 * mm_), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value,
+                    &used);
+        y_ += used.height() / mm_ + 0.6;
+    }
+    // One table row: cells at the given column starts (mm from the margin).
+    void row(const QStringList& cells, const std::vector<double>& columns, double points = 7.5, bool bold = false)
+    {
+        font(points, bold);
+        for (int i = 0; i < cells.size() && i < int(columns.size()); ++i) {
+            const double right = i + 1 < int(columns.size()) ? columns[i + 1] : (kPageWidth - 2 * kMargin);
+            p_.drawText(QRectF(x(columns[i]), y_ * mm_, (right - columns[i]) * mm_, 4 * mm_),
+                        Qt::AlignLeft | Qt::AlignVCenter, cells[i]);
+        }
+        y_ += points * 0.45;
+    }
+    QRectF band(double height) const { return QRectF(x(0), y_ * mm_, width(), height * mm_); }
+    double width() const { return (kPageWidth - 2 * kMargin) * mm_; }
+
+private:
+    double x(double offset) const { return (kMargin + offset) * mm_; }
+    void font(double points, bool bold)
+    {
+        QFont f = p_.font();
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        p_.setFont(f);
+        p_.setPen(Qt::black);
+    }
+
+    QPainter& p_;
+    double mm_;
+    double y_;  // mm from the top
+};
+
+QString SourceText(const ReportInput& in)
+{
+    const QString name = QFileInfo(QString::fromStdString(in.sourceFile.path)).fileName();
+    if (in.source == "data_file")
+        return QStringLiteral("fit of the data file %1").arg(name);
+    if (in.source == "equation_file")
+        return QStringLiteral("equation file %1").arg(name);
+    return QStringLiteral("coefficient fields of the panel (no file)");
+}
+
+void Header(Page& page, const ReportInput& in)
+{
+    page.heading(QStringLiteral("Korvalix compensation report"), 15);
+    page.skip(1);
+    page.field(QStringLiteral("Firmware string"),
+               in.firmware.empty() ? QStringLiteral("(no sensor identified)") : QString::fromStdString(in.firmware));
+    page.field(QStringLiteral("Sensor model"),
+               QStringLiteral("%1 %2, %3")
+                   .arg(in.model)
+                   .arg(QString::fromStdString(std::string(SensorModelName(in.model))), Channels(in.channels)));
+    page.field(QStringLiteral("Date and time (UTC)"), QString::fromStdString(in.createdAt) + QStringLiteral("  (") +
+                                                          QString::fromStdString(in.program) + QStringLiteral(")"));
+    page.field(QStringLiteral("Coefficients from"), SourceText(in));
+    if (!in.sourceFile.path.empty()) {
+        page.field(QStringLiteral("File"), QString::fromStdString(in.sourceFile.path));
+        page.field(QStringLiteral("SHA-256"), in.sourceFile.sha256.empty()
+                                                  ? QStringLiteral("(the file cannot be read now)")
+                                                  : QString::fromStdString(in.sourceFile.sha256));
+    }
+    page.field(QStringLiteral("Measured range"), in.measuredRange ? QStringLiteral("%1 to %2 °C (%3 rows)")
+                                                                        .arg(in.temperatureMin)
+                                                                        .arg(in.temperatureMax)
+                                                                        .arg(in.table ? in.table->RowCount : 0)
+                                                                  : QStringLiteral("no measured data"));
+    QStringList values;
+    for (int k = 0; k < in.channels; ++k)
+        values << QStringLiteral("CH%1 %2").arg(k).arg(in.setPointValues[k]);
+    page.field(QStringLiteral("Set point"),
+               QStringLiteral("%1 °C; values %2").arg(in.setPointTemperature).arg(values.join(QStringLiteral(", "))));
+    QString upload = QStringLiteral("none recorded");
+    if (in.lastUpload) {
+        upload = QString::fromStdString(in.lastUpload->outcome) + QStringLiteral(" at ") +
+                 QString::fromStdString(in.lastUpload->time);
+        if (!in.lastUpload->reason.empty())
+            upload += QStringLiteral(" (") + QString::fromStdString(in.lastUpload->reason) + QStringLiteral(")");
+    }
+    page.field(QStringLiteral("Last upload"), upload);
+}
+
+std::array<double, kCurvePoints> Axis()
+{
+    std::array<double, kCurvePoints> x{};
+    for (int i = 0; i < kCurvePoints; ++i)
+        x[i] = i;
+    return x;
+}
+
+void MarkRange(ReportGraph& graph, const ReportInput& in)
+{
+    if (!in.measuredRange)
+        return;
+    graph.shadeX(0, in.temperatureMin, QStringLiteral("not measured"));
+    graph.shadeX(in.temperatureMax, 100, QStringLiteral("not measured"));
+}
+
+void DataGraph(QPainter& painter, Page& page, const ReportInput& in, double height)
+{
+    ReportGraph graph(
+        painter, page.band(height), page.mm(),
+        QStringLiteral("Measured data and fits (per °C: bar from lowest to highest row, mark at the mean)"),
+        QStringLiteral("signal"));
+    std::array<std::array<DegreeSpread, kDegrees>, kMaxChannels> spread{};
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    const bool rows = in.table && in.table->RowCount > 0;
+    if (rows) {
+        const MeasurementTable& t = *in.table;
+        for (int r = 0; r < t.RowCount; ++r) {
+            const int degree = t.Int[in.layout.TempColumn][r];
+            if (degree < 0 || degree >= kDegrees)
+                continue;
+            for (int k = 0; k < in.channels; ++k) {
+                const double v = t.Real[in.layout.ChannelColumn[k]][r];
+                if (!std::isfinite(v))
+                    continue;
+                DegreeSpread& d = spread[k][degree];
+                d.low = std::min(d.low, v);
+                d.high = std::max(d.high, v);
+                d.sum += v;
+                ++d.count;
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        }
+    }
+    const int from = in.measuredRange ? std::clamp(in.temperatureMin, 0, kCurvePoints - 1) : 0;
+    const int to = in.measuredRange ? std::clamp(in.temperatureMax, 0, kCurvePoints - 1) : kCurvePoints - 1;
+    for (int k = 0; k < in.channels; ++k)
+        for (int i = from; i <= to; ++i)
+            if (std::isfinite(in.tl[k][i]))
+                low = std::min(low, in.tl[k][i]), high = std::max(high, in.tl[k][i]);
+    graph.setRange(0, 100, low, high);
+    MarkRange(graph, in);
+    graph.drawFrame();
+    const auto x = Axis();
+    for (int k = 0; k < in.channels; ++k) {
+        if (rows)
+            for (int degree = 0; degree < kDegrees; ++degree) {
+                const DegreeSpread& d = spread[k][degree];
+                if (d.count > 0)
+                    graph.spread(degree, d.low, d.high, d.sum / d.count, k);
+            }
+        graph.curve(std::span<const double>(x).subspan(from, to - from + 1),
+                    std::span<const double>(in.tl[k]).subspan(from, to - from + 1), k);
+        QString label = QStringLiteral("CH%1").arg(k);
+        if (in.degrees)
+            label += QStringLiteral(", degree %1").arg((*in.degrees)[k]);
+        graph.legend(k, label, k, rows);
+    }
+    page.skip(height + 2);
+}
+
+void TlGraph(QPainter& painter, Page& page, const ReportInput& in, double height)
+{
+    ReportGraph graph(painter, page.band(height), page.mm(),
+                      QStringLiteral("TL curves (thin dashes: each channel's set-point value)"), QStringLiteral("TL"));
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    for (int k = 0; k < in.channels; ++k)
+        for (const double v : in.tl[k])
+            if (std::isfinite(v))
+                low = std::min(low, v), high = std::max(high, v);
+    graph.setRange(0, 100, low, high);
+    MarkRange(graph, in);
+    graph.drawFrame();
+    const auto x = Axis();
+    for (int k = 0; k < in.channels; ++k) {
+        graph.curve(x, in.tl[k], k);
+        graph.horizontalLine(in.setPointValues[k], k);
+        graph.legend(k, QStringLiteral("CH%1").arg(k), k, false);
+    }
+    page.skip(height + 2);
+}
+
+void CfGraph(QPainter& painter, Page& page, const ReportInput& in, double height)
+{
+    ReportGraph graph(painter, page.band(height), page.mm(), QStringLiteral("CF tables"),
+                      QStringLiteral("CF (1024 = 1.0)"));
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    std::array<std::array<double, kCurvePoints>, kMaxChannels> cf{};
+    for (int k = 0; k < in.channels; ++k)
+        for (int i = 0; i < kCurvePoints; ++i) {
+            cf[k][i] = in.cf[k][i];
+            if (i < in.cfEntries)
+                low = std::min(low, cf[k][i]), high = std::max(high, cf[k][i]);
+        }
+    graph.setRange(0, 100, low, high);
+    graph.shadeX(in.cfEntries, 100, QStringLiteral("not sent"));
+    graph.drawFrame();
+    const auto x = Axis();
+    for (int k = 0; k < in.channels; ++k) {
+        graph.curve(x, cf[k], k);
+        graph.legend(k, QStringLiteral("CH%1").arg(k), k, false);
+    }
+    page.skip(height + 2);
+}
+
+void Tables(Page& page, const ReportInput& in)
+{
+    page.heading(QStringLiteral("Coefficients (a0 constant; shortest exact decimal)"));
+    const std::vector<double> coefficientColumns{0, 12, 22, 54, 86, 118, 150};
+    page.row({QStringLiteral("channel"), QStringLiteral("degree"), QStringLiteral("a0"), QStringLiteral("a1"),
+              QStringLiteral("a2"), QStringLiteral("a3"), QStringLiteral("a4")},
+             coefficientColumns, 7.5, true);
+    for (int k = 0; k < in.channels; ++k) {
+        QStringList cells{QStringLiteral("CH%1").arg(k),
+                          in.degrees ? QString::number((*in.degrees)[k]) : QStringLiteral("-")};
+        for (const double a : in.coefficients[k])
+            cells << Number(a);
+        page.row(cells, coefficientColumns, 7);
+    }
+    page.skip(3);
+
+    page.heading(QStringLiteral("Set point, drift and table checks"));
+    const std::vector<double> columns{0, 16, 46, 76, 106, 136};
+    page.row({QStringLiteral("channel"), QStringLiteral("set-point value"), QStringLiteral("drift before"),
+              QStringLiteral("drift after"), QStringLiteral("suspect entries")},
+             columns, 7.5, true);
+    for (int k = 0; k < in.channels; ++k) {
+        const QString notComputed = QStringLiteral("not computed");
+        page.row({QStringLiteral("CH%1").arg(k), QString::number(in.setPointValues[k]),
+                  in.drift ? Number((*in.drift)[k].before) + QStringLiteral(" %") : notComputed,
+                  in.drift ? Number((*in.drift)[k].after) + QStringLiteral(" %") : notComputed,
+                  in.suspectEntries ? QString::number((*in.suspectEntries)[k]) : notComputed},
+                 columns, 7);
+    }
+    page.text(QStringLiteral("Set-point temperature %1 °C. Drift: peak-to-peak of the per-degree mean signal over "
+                             "the measured range, in percent of the set-point value.")
+                  .arg(in.setPointTemperature),
+              7);
+    page.skip(3);
+
+    page.heading(QStringLiteral("CF entries the sensor receives (degrees 0..%1, ten a line)").arg(in.cfEntries - 1));
+    for (int k = 0; k < in.channels; ++k) {
+        page.text(QStringLiteral("CH%1").arg(k), 7.5, true);
+        for (int i = 0; i < in.cfEntries; i += 10) {
+            QStringList cells{QString::number(i)};
+            for (int j = i; j < std::min(i + 10, in.cfEntries); ++j)
+                cells << QString::number(in.cf[k][j]);
+            std::vector<double> cfColumns{0};
+            for (int j = 1; j <= 10; ++j)
+                cfColumns.push_back(8 + (j - 1) * 14);
+            page.row(cells, cfColumns, 6.5);
+        }
+        page.skip(1);
+    }
+}
+
+}  // namespace
+
+QByteArray ReportPdf(const ReportInput& given)
+{
+    ReportInput in = given;
+    in.channels = std::clamp(in.channels, 0, kMaxChannels);
+    in.cfEntries = std::clamp(in.cfEntries, 0, kCurvePoints);
+    if (in.createdAt.empty())
+        in.createdAt = JournalTimeNow();
+
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(kDpi);
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        pdf.setTitle(QStringLiteral("Compensation report ") + QString::fromStdString(in.firmware));
+        pdf.setCreator(QString::fromStdString(in.program));
+        QPainter painter(&pdf);
+        painter.setRenderHint(QPainter::Antialiasing);
+        // Without shaping there are no ligatures: "fi" stays two letters, so
+        // the text can be searched and copied as written.
+        QFont font = painter.font();
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        painter.setFont(font);
+
+        Page first(painter);
+        Header(first, in);
+        first.skip(2);
+        const double left = kPageHeight - kMargin - first.y();
+        DataGraph(painter, first, in, left * 0.36);
+        TlGraph(painter, first, in, left * 0.30);
+        CfGraph(painter, first, in, left * 0.30);
+
+        pdf.newPage();
+        Page second(painter);
+        second.heading(
+            QStringLiteral("Korvalix compensation report, page 2: ") +
+                (in.firmware.empty() ? QStringLiteral("(no sensor identified)") : QString::fromStdString(in.firmware)),
+            10);
+        second.skip(2);
+        Tables(second, in);
+        painter.end();
+    }
+    return bytes;
+}
+
+int WriteReportPdf(const std::string& path, const ReportInput& input, std::string* reason)
+{
+    const QByteArray bytes = ReportPdf(input);
+    if (bytes.isEmpty()) {
+        if (reason)
+            *reason = "the PDF could not be drawn";
+        return -1;
+    }
+    return WriteFileAtomically(path, std::string_view(bytes.constData(), std::size_t(bytes.size())), reason);
+}
+
+}  // namespace korvalix

@@ -1,0 +1,21 @@
+#pragma once
+// The compensation report as a PDF of two A4 pages, drawn with QPainter on
+// Qt's PDF writer: vector graphs readable in black and white (each channel
+// has its own line style and marker as well as its colour). Needs a
+// QGuiApplication (fonts); no widgets.
+
+#include "report/report_input.h"
+
+#include <QByteArray>
+
+#include <string>
+
+namespace korvalix {
+
+// The PDF bytes.
+QByteArray ReportPdf(const ReportInput& input);
+
+// Writes the PDF to `path` atomically; 0 on success, else -1 and `reason`.
+int WriteReportPdf(const std::string& path, const ReportInput& input, std::string* reason = nullptr);
+
+}  // namespace korvalix

@@ -1,0 +1,252 @@
+// The records of the GUI: the journal after uploads that succeed, fail and
+// are refused (against the simulator); the report, the CSV exports and the
+// graph image through the File menu's callbacks.
+
+#include "app_fixture.h"
+
+#include "records/journal_reader.h"
+#include "records/panel/upload_journal.h"
+
+#include <QCryptographicHash>
+#include <QImage>
+#include <QJsonArray>
+
+#include <limits>
+
+using namespace korvalix;
+using namespace korvalix::test;
+
+namespace {
+
+const QString kData = QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model200_three_channels.dat");
+
+QString Sha256Of(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+}
+
+int Fire(const char* callback)
+{
+    const ui::Callback cb = ui::CallbackRegistry::instance().find(QString::fromLatin1(callback));
+    EXPECT_NE(cb, nullptr) << callback;
+    return cb ? cb(ui::EventInfo{app().mainPanel, {}, ui::Event::Commit}) : -1;
+}
+
+}  // namespace
+
+class Records : public AppTest {
+protected:
+    void startConnected(const QStringList& args)
+    {
+        startWithSimulator(args);
+        iface().hide();
+    }
+    void loadExample()
+    {
+        popups.fileAnswers.push_back({1, kData});
+        main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+        main().setInt(ctl::SETPOINT_TEMP, 35);
+    }
+    void upload() { main().fire(ctl::BTN_UPLOAD, ui::Event::Commit); }
+    std::vector<QJsonObject> journal(std::vector<std::string>* notes = nullptr)
+    {
+        std::vector<QJsonObject> out;
+        ReadJournal(
+            dir.filePath("journal.jsonl").toStdString(), {}, [&](const JournalEntry& e) { out.push_back(e.record); },
+            [&](int, const std::string& n) {
+                if (notes)
+                    notes->push_back(n);
+            });
+        return out;
+    }
+    QString saveTo(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        popups.fileAnswers.push_back({2, path});
+        return path;
+    }
+};
+
+TEST_F(Records, JournalAfterSuccessFailureAndRefusal)
+{
+    // Requests: 1 identification; first upload 2..5; second: 6 parameter, 7 table 1, 8 table 2 unanswered.
+    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "no-reply-to=8"});
+    EXPECT_EQ(ProgramJournalPath(), dir.filePath("journal.jsonl").toStdString());
+    loadExample();
+    upload();
+    ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    upload();
+    ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
+    main().setDouble(ctl::coeff(0, 2), std::numeric_limits<double>::infinity());
+    upload();
+    ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
+
+    std::vector<std::string> notes;
+    const auto records = journal(&notes);
+    EXPECT_TRUE(notes.empty());
+    ASSERT_EQ(records.size(), 3u);
+    const struct {
+        const char* outcome;
+        int written;
+        const char* reason;
+    } expected[]{
+        {"SUCCESS", 3, ""},
+        {"FAILURE", 1, "a table write failed"},
+        {"NOTHING_SENT", 0, "the CF table of channel CH2 cannot be computed"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QJsonObject& r = records[i];
+        EXPECT_EQ(r["outcome"].toString(), expected[i].outcome);
+        EXPECT_EQ(r["tables_written"].toInt(), expected[i].written);
+        EXPECT_EQ(r["tables_total"].toInt(), 3);
+        EXPECT_TRUE(r["reason"].toString().startsWith(expected[i].reason)) << r["reason"].toString().toStdString();
+        EXPECT_EQ(r["firmware"].toString(), "LUMAVEX3 V1.07");
+        EXPECT_EQ(r["model"].toObject()["code"].toInt(), 200);
+        EXPECT_EQ(r["link"].toString(), QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort));
+        EXPECT_EQ(r["source"].toString(), "data_file");
+        EXPECT_EQ(r["data_file"].toObject()["path"].toString(), kData);
+        EXPECT_EQ(r["data_file"].toObject()["sha256"].toString(), Sha256Of(kData));
+        EXPECT_EQ(r["degrees"].toArray(), (QJsonArray{4, 4, 4}));
+        EXPECT_EQ(r["setpoint"].toObject()["temperature"].toInt(), 35);
+        EXPECT_TRUE(r["time"].toString().endsWith('Z'));
+    }
+    // The tables of the successful upload are those the sensor received, entry for entry.
+    const QStringList frames = sim.received();
+    const QJsonArray cf = records[0]["cf"].toArray();
+    ASSERT_EQ(cf.size(), 3);
+    for (int k = 0; k < 3; ++k) {
+        const QStringList bytes = frames[2 + k].split(' ').mid(8);
+        ASSERT_EQ(bytes.size(), 160);
+        for (int i = 0; i < 80; ++i)
+            EXPECT_EQ(cf[k].toArray()[i].toInt(), bytes[2 * i].toInt(nullptr, 16) | bytes[2 * i + 1].toInt(nullptr, 16)
+                                                                                        << 8);
+        EXPECT_EQ(records[0]["coefficients"].toArray()[k].toArray()[1].toDouble(),
+                  main().doubleValue(ctl::coeff(1, k)));
+    }
+    EXPECT_TRUE(records[2]["coefficients"].toArray()[2].toArray()[0].isNull());  // the infinite one
+    EXPECT_EQ(app().lastUpload.outcome, "NOTHING_SENT");
+}
+
+TEST_F(Records, PressRefusedWithoutASensorModelOrAnEquationFileIsRecordedToo)
+{
+    startConnected({"--firmware", "SPECTRO V9"});
+    upload();
+    ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
+    const auto records = journal();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["outcome"].toString(), "NOTHING_SENT");
+    EXPECT_EQ(records[0]["reason"].toString(), "no sensor model is selected");
+    EXPECT_EQ(records[0]["source"].toString(), "panel");
+    EXPECT_TRUE(records[0]["data_file"].isNull());
+    EXPECT_EQ(records[0]["firmware"].toString(), "SPECTRO V9");
+}
+
+TEST_F(Records, AJournalThatCannotBeWrittenIsSaidAndTheUploadStands)
+{
+    startConnected({"--firmware", "LUMAVEX1 V2.01"});
+    ASSERT_TRUE(QDir(dir.path()).mkdir("journal.jsonl"));  // a folder in the journal's place
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
+    upload();
+    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    ASSERT_EQ(popups.messages().size(), 1u);
+    EXPECT_TRUE(popups.messages()[0].text.contains("could not be written to the journal"));
+}
+
+TEST_F(Records, ReportAndExportsThroughTheFileMenu)
+{
+    startConnected({"--firmware", "LUMAVEX3 V1.07"});
+    loadExample();
+    upload();
+    ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+
+    const QString pdf = saveTo("sensor 7/report.pdf");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("sensor 7"));
+    Fire("CBF_MenuSaveReport");
+    ASSERT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(popups.fileRequests.back().title, "Save report");
+    if (!QString(PDFTOTEXT).isEmpty()) {
+        QProcess p;
+        p.start(PDFTOTEXT, {"-raw", pdf, "-"});
+        p.waitForFinished(30000);
+        const QString text = QString::fromUtf8(p.readAllStandardOutput());
+        EXPECT_TRUE(text.contains("LUMAVEX3 V1.07"));
+        EXPECT_TRUE(text.contains(Sha256Of(kData)));
+        EXPECT_TRUE(text.contains(QStringLiteral("CH1 %1").arg(main().intValue(ctl::setPointValue(1)))));
+        EXPECT_TRUE(text.contains("SUCCESS at " + QString::fromStdString(app().lastUpload.time)));
+    }
+    // The exports remember their folder apart from the report's.
+    const QString cfCsv = saveTo("sensor 7/cf.csv");
+    Fire("CBF_MenuExportCfCsv");
+    EXPECT_EQ(popups.fileRequests.back().startDir, dir.path());
+    QFile cf(cfCsv);
+    ASSERT_TRUE(cf.open(QIODevice::ReadOnly));
+    const QList<QByteArray> rows = cf.readAll().split('\n');
+    ASSERT_GE(rows.size(), 101);
+    EXPECT_EQ(rows[0], "degree,CH0,CH1,CH2");
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(rows[i + 1], QStringLiteral("%1,%2,%3,%4")
+                                   .arg(i)
+                                   .arg(app().cf[0][i])
+                                   .arg(app().cf[1][i])
+                                   .arg(app().cf[2][i])
+                                   .toLatin1());
+
+    const QString coefficients = saveTo("coefficients.csv");
+    Fire("CBF_MenuExportCoefficientsCsv");
+    EXPECT_EQ(popups.fileRequests.back().startDir, dir.filePath("sensor 7"));
+    QFile a(coefficients);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly));
+    const QList<QByteArray> aRows = a.readAll().split('\n');
+    ASSERT_GE(aRows.size(), 4);
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 5; ++j)
+            EXPECT_EQ(aRows[k + 1].split(',')[j + 1].toDouble(), main().doubleValue(ctl::coeff(j, k)));
+
+    const QString tl = saveTo("tl.csv");
+    Fire("CBF_MenuExportTlCsv");
+    QFile t(tl);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll().split('\n')[36].split(',')[2].toDouble(), app().tl[1][35]);
+}
+
+TEST_F(Records, GraphImageAtThePageSizeOrAChosenOne)
+{
+    start();
+    main().display();
+    loadExample();
+    main().setActiveTabPage(ctl::TAB_DATA, 6);
+    const QString png = saveTo("graph.png");
+    Fire("CBF_MenuExportGraphImage");
+    QImage shown(png);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown.size(), ui::graphImageSize(*app().dataPages[6]));
+
+    const QString big = saveTo("graph big.png");
+    popups.textAnswers.push_back("1600 x 900");
+    Fire("CBF_MenuExportGraphImage");
+    EXPECT_EQ(QImage(big).size(), QSize(1600, 900));
+    EXPECT_EQ(ui::graphImageSize(*app().dataPages[6]), shown.size());  // laid out as before
+
+    const QString svg = saveTo("graph.svg");
+    popups.textAnswers.push_back("800x600");
+    Fire("CBF_MenuExportGraphImage");
+    QFile s(svg);
+    ASSERT_TRUE(s.open(QIODevice::ReadOnly));
+    const QByteArray text = s.readAll();
+    EXPECT_TRUE(text.contains("<svg"));
+    EXPECT_TRUE(text.contains("width=\"800\""));
+    EXPECT_TRUE(text.contains("<path") || text.contains("<polyline"));
+
+    for (const char* bad : {"huge", "99999 x 99999"}) {
+        popups.shown.clear();
+        saveTo("bad.png");
+        popups.textAnswers.push_back(bad);
+        Fire("CBF_MenuExportGraphImage");
+        EXPECT_EQ(popups.messages().size(), 1u) << bad;
+        EXPECT_FALSE(QFile::exists(dir.filePath("bad.png"))) << bad;
+    }
+}

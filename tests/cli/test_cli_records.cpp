@@ -1,0 +1,173 @@
+// korvalix-cli's records: the journal after uploads against the simulator
+// (done, failed, refused), the journal command's filters and formats, and the
+// report without a display.
+
+#include "tests/cli/cli_process.h"
+#include "tests/link/sim_process.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace korvalix::test;
+
+namespace {
+
+const QString kData = ExampleFile("model200_three_channels.dat");
+
+QString Sha256Of(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
+}
+
+std::vector<QJsonObject> Lines(const QString& path)
+{
+    std::vector<QJsonObject> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.isEmpty())
+            out.push_back(QJsonDocument::fromJson(line).object());
+    return out;
+}
+
+}  // namespace
+
+TEST(CliRecords, JournalOfDoneFailedAndRefusedUploads)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("journal.jsonl");
+    SimProcess good, failing, other;
+    ASSERT_TRUE(good.start({"--firmware", "LUMAVEX3 V3.12"}, true, false)) << good.error().toStdString();
+    ASSERT_TRUE(failing.start({"--firmware", "LUMAVEX3 V3.12", "--fault", "no-reply-to=4"}, true, false));
+    ASSERT_TRUE(other.start({"--firmware", "LUMAVEX2 V1.00"}, true, false));
+    auto upload = [&](SimProcess& sim, const QStringList& extra) {
+        return RunCli(QStringList{"upload", kData, "--setpoint", "35", "--json", "--journal", journal, "--tcp",
+                                  "127.0.0.1:" + QString::number(sim.tcpPort())} +
+                      extra);
+    };
+    const CliRun done = upload(good, {});
+    ASSERT_EQ(done.status, 0) << done.err.toStdString();
+    EXPECT_EQ(upload(failing, {}).status, 76);
+    EXPECT_EQ(upload(other, {"--model", "200"}).status, 65);  // a model-600 sensor: refused, nothing sent
+    EXPECT_EQ(RunCli({"upload", dir.filePath("missing.dat"), "--setpoint", "35", "--journal", journal, "--tcp",
+                      "127.0.0.1:" + QString::number(good.tcpPort())})
+                  .status,
+              66);
+    EXPECT_EQ(RunCli({"upload", "--bogus", "--journal", journal}).status, 64);  // no attempt: not recorded
+
+    const auto records = Lines(journal);
+    ASSERT_EQ(records.size(), 4u);
+    const struct {
+        const char* outcome;
+        int written;
+        const char* reason;
+    } expected[]{
+        {"SUCCESS", 3, ""},
+        {"FAILURE", 1, "a table write to the sensor on 127.0.0.1:"},
+        {"NOTHING_SENT", 0, "the sensor on 127.0.0.1:"},
+        {"NOTHING_SENT", 0, dir.filePath("missing.dat").toUtf8().constData()},
+    };
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(records[i]["outcome"].toString(), expected[i].outcome);
+        EXPECT_EQ(records[i]["tables_written"].toInt(), expected[i].written);
+        EXPECT_TRUE(records[i]["reason"].toString().startsWith(expected[i].reason))
+            << records[i]["reason"].toString().toStdString();
+        EXPECT_TRUE(records[i]["program"].toString().startsWith("korvalix-cli "));
+    }
+    EXPECT_EQ(records[2]["firmware"].toString(), "LUMAVEX2 V1.00");
+    EXPECT_TRUE(records[2]["reason"].toString().contains("not --model 200; nothing was written"));
+    // The successful record holds the job's numbers and the file's hash.
+    const QJsonObject& r = records[0];
+    EXPECT_EQ(r["firmware"].toString(), "LUMAVEX3 V3.12");
+    EXPECT_EQ(r["link"].toString(), "127.0.0.1:" + QString::number(good.tcpPort()));
+    EXPECT_EQ(r["data_file"].toObject()["sha256"].toString(), Sha256Of(kData));
+    const QJsonArray channels = done.json()["channels"].toArray();
+    for (int k = 0; k < 3; ++k) {
+        const QJsonArray sent = r["cf"].toArray()[k].toArray();
+        ASSERT_EQ(sent.size(), 80);
+        for (int i = 0; i < 80; ++i)
+            EXPECT_EQ(sent[i].toInt(), channels[k].toObject()["cf"].toArray()[i].toInt());
+        EXPECT_EQ(r["coefficients"].toArray()[k], channels[k].toObject()["coefficients"]);
+        EXPECT_EQ(r["setpoint"].toObject()["values"].toArray()[k], channels[k].toObject()["setpoint_value"]);
+    }
+
+    // Listing and filtering.
+    const CliRun csv = RunCli({"journal", "--journal", journal, "--csv"});
+    ASSERT_EQ(csv.status, 0) << csv.err.toStdString();
+    const QList<QByteArray> rows = csv.out.trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_TRUE(rows[0].startsWith("line,time,program,firmware,model"));
+    EXPECT_TRUE(rows[1].contains(",SUCCESS,"));
+    EXPECT_TRUE(rows[1].contains(Sha256Of(kData).toLatin1()));
+    const CliRun lumavex2 = RunCli({"journal", "--journal", journal, "--firmware", "lumavex2", "--json"});
+    ASSERT_EQ(lumavex2.status, 0);
+    EXPECT_EQ(lumavex2.json()["schema"].toString(), "korvalix-cli/journal");
+    ASSERT_EQ(lumavex2.json()["records"].toArray().size(), 1);
+    EXPECT_EQ(lumavex2.json()["records"].toArray()[0].toObject(), records[2]);
+    EXPECT_EQ(RunCli({"journal", "--journal", journal, "--since", "2999-01-01"}).out, "");
+    EXPECT_EQ(RunCli({"journal", "--journal", journal, "--since", "2026-02-30T25:00"}).status, 64);
+    const CliRun text = RunCli({"journal", "--journal", journal});
+    EXPECT_EQ(text.out.count("\n    "), 3);  // a reason under each unsuccessful record
+
+    // A torn last line is skipped with a note; the rest is listed.
+    QFile f(journal);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("{\"version\":1,\"time\":\"2026-");
+    f.close();
+    const CliRun torn = RunCli({"journal", "--journal", journal, "--json"});
+    EXPECT_EQ(torn.status, 0);
+    EXPECT_EQ(torn.json()["records"].toArray().size(), 4);
+    EXPECT_EQ(torn.json()["skipped"].toArray()[0].toObject()["line"].toInt(), 5);
+    EXPECT_TRUE(torn.err.contains("line 5 is incomplete"));
+    EXPECT_EQ(RunCli({"journal", "--journal", dir.filePath("none.jsonl")}).status, 66);
+
+    // The report of the same file finds the sensor and the last upload in the journal.
+    const QString pdf = dir.filePath("report.pdf");
+    const CliRun report =
+        RunCli({"report", kData, "--model", "200", "--setpoint", "35", "-o", pdf, "--journal", journal});
+    ASSERT_EQ(report.status, 0) << report.err.toStdString();
+    QProcess p;
+    p.start("pdftotext", {"-raw", pdf, "-"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+    const QString content = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_TRUE(content.contains("LUMAVEX2 V1.00")) << content.toStdString();  // the newest record of this file
+    EXPECT_TRUE(content.contains("NOTHING_SENT at " + records[2]["time"].toString()));
+    EXPECT_TRUE(content.contains(channels[0].toObject()["coefficients"].toArray()[1].toVariant().toString()));
+}
+
+TEST(CliRecords, ReportNeedsNoDisplayAndRefusesBadInput)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("eq.pdf");
+    QFile equation(dir.filePath("run.equ"));
+    ASSERT_TRUE(equation.open(QIODevice::WriteOnly));
+    equation.write("[GENERAL INFO]\r\nFILE TYPE = \"Equation File\"\r\n");
+    equation.close();
+    const CliRun fromEquation =
+        RunCli({"report", "--equation", dir.filePath("run.equ"), "--model", "100", "--setpoint", "30", "-o", pdf,
+                "--firmware", "LUMAVEX1 V2.01", "--journal", dir.filePath("none.jsonl")});
+    ASSERT_EQ(fromEquation.status, 0) << fromEquation.err.toStdString();
+    QFile made(pdf);
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(made.read(5) == "%PDF-");
+
+    EXPECT_EQ(RunCli({"report", kData, "--model", "200", "--setpoint", "35"}).status, 64);  // no -o
+    const QString none = dir.filePath("none.pdf");
+    EXPECT_EQ(RunCli({"report", dir.filePath("missing.dat"), "--model", "200", "--setpoint", "35", "-o", none}).status,
+              66);
+    EXPECT_EQ(
+        RunCli({"report", kData, "--model", "200", "--setpoint", "35", "-o", dir.filePath("no/dir/x.pdf")}).status, 73);
+    EXPECT_FALSE(QFile::exists(none));
+}

@@ -1,0 +1,41 @@
+// SHA-256 of files against the FIPS 180-2 test vectors, the long one across
+// the reader's buffer boundaries.
+
+#include "records/file_hash.h"
+#include "records_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvalix;
+using namespace korvalix::test;
+
+TEST(FileHash, Fips180Vectors)
+{
+    QTemporaryDir dir;
+    const struct {
+        std::string content;
+        const char* sha256;
+    } cases[]{
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::number(n++));
+        WriteAll(path, c.content);
+        EXPECT_EQ(FileSha256(path.toStdString()), c.sha256) << c.content.size();
+    }
+}
+
+TEST(FileHash, NothingForAFolderOrAMissingFile)
+{
+    QTemporaryDir dir;
+    std::string reason;
+    EXPECT_EQ(FileSha256(dir.path().toStdString(), &reason), "");
+    EXPECT_EQ(reason, "not a regular file");
+    EXPECT_EQ(FileSha256(dir.filePath("missing").toStdString(), &reason), "");
+    EXPECT_FALSE(reason.empty());
+}
