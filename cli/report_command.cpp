@@ -92,6 +92,9 @@ int RunReport(const QStringList& arguments)
     in.setPointValues = job.compensation.setPoint.values;
     in.cf = job.compensation.cf;
     in.cfEntries = job.layout.CfSendCount;
+    DriftFigures figures = DriftFiguresOf(job.drift, job.fromData);
+    in.drift = figures.drift;
+    in.suspectEntries = figures.suspectEntries;
     FindLastUpload(JournalPath(line), in.sourceFile.sha256, in);
     if (line.isSet(line.opt().firmware))
         in.firmware = line.value(line.opt().firmware);

@@ -49,6 +49,11 @@ void RecordJob(const Job& job, JournalRecord& record)
     record.setPointValues = job.compensation.setPoint.values;
     record.cf = job.compensation.cf;
     record.cfEntries = job.layout.CfSendCount;
+    if (job.compensated) {
+        DriftFigures figures = DriftFiguresOf(job.drift, job.fromData);
+        record.drift = figures.drift;
+        record.suspectEntries = figures.suspectEntries;
+    }
 }
 
 void UploadJournal::start(std::string path, const std::string& link)

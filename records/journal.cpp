@@ -63,6 +63,15 @@ std::string JournalPathBeside(const std::string& settingsPath)
     return (folder == "/" ? "" : folder) + "/" + kJournalFile;
 }
 
+DriftFigures DriftFiguresOf(const ResidualDrift& residual, bool withRows)
+{
+    DriftFigures out;
+    if (withRows && residual.range.any)
+        out.drift = residual.channels;
+    out.suspectEntries = residual.suspect.count;
+    return out;
+}
+
 const char* UploadResultName(UploadResult result)
 {
     switch (result) {

@@ -64,6 +64,14 @@ struct JournalRecord {
     int tablesTotal = 0;
 };
 
+// The drift figures (only with measured rows: `withRows`) and the suspect
+// counts of a computed compensation, as the journal and the report carry them.
+struct DriftFigures {
+    std::optional<std::array<ChannelDrift, kMaxChannels>> drift;
+    std::optional<std::array<int, kMaxChannels>> suspectEntries;
+};
+DriftFigures DriftFiguresOf(const ResidualDrift& residual, bool withRows);
+
 const char* UploadResultName(UploadResult result);  // "SUCCESS", "FAILURE", "NOTHING_SENT"
 
 // "korvalix 5.9.0": the program and this build's version, for the records.

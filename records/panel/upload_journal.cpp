@@ -77,6 +77,11 @@ JournalRecord UploadRecordAtPress(const ChannelLayout& layout, const CfTables& c
     record.cf = cf;
     record.cfEntries = layout.CfSendCount;
     record.tablesTotal = record.channels;
+    if (tablesComputed) {
+        DriftFigures figures = DriftFiguresOf(app().drift, true);
+        record.drift = figures.drift;
+        record.suspectEntries = figures.suspectEntries;
+    }
     return record;
 }
 

@@ -63,6 +63,9 @@ ReportInput ReportFromPanels()
         in.setPointValues[k] = static_cast<std::uint16_t>(main.intValue(ctl::setPointValue(k)));
     in.cf = s.cf;
     in.cfEntries = s.layout.CfSendCount;
+    DriftFigures figures = DriftFiguresOf(s.drift, in.table != nullptr);
+    in.drift = figures.drift;
+    in.suspectEntries = figures.suspectEntries;
     if (!s.lastUpload.time.empty())
         in.lastUpload = ReportUpload{s.lastUpload.time, s.lastUpload.outcome, s.lastUpload.reason};
     return in;

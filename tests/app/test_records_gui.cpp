@@ -78,6 +78,7 @@ TEST_F(Records, JournalAfterSuccessFailureAndRefusal)
     loadExample();
     upload();
     ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    const auto driftAtSuccess = app().drift.channels;
     upload();
     ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
     main().setDouble(ctl::coeff(0, 2), std::numeric_limits<double>::infinity());
@@ -127,6 +128,14 @@ TEST_F(Records, JournalAfterSuccessFailureAndRefusal)
         EXPECT_EQ(records[0]["coefficients"].toArray()[k].toArray()[1].toDouble(),
                   main().doubleValue(ctl::coeff(1, k)));
     }
+    // The drift figures and suspect counts the panel's drift table shows go along.
+    const QJsonArray drift = records[0]["drift"].toArray();
+    ASSERT_EQ(drift.size(), 3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(drift[k].toObject()["before_percent"].toDouble(), driftAtSuccess[k].before);
+        EXPECT_EQ(drift[k].toObject()["after_percent"].toDouble(), driftAtSuccess[k].after);
+    }
+    EXPECT_EQ(records[0]["suspect_entries"].toArray(), (QJsonArray{0, 0, 0}));
     EXPECT_TRUE(records[2]["coefficients"].toArray()[2].toArray()[0].isNull());  // the infinite one
     EXPECT_EQ(app().lastUpload.outcome, "NOTHING_SENT");
 }
