@@ -1,5 +1,6 @@
 #include "report/report_pdf.h"
 
+#include "analysis/residual_drift.h"
 #include "records/number_text.h"
 #include "report/report_graph.h"
 #include "storage/safe_write.h"
@@ -15,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace korvalix {
 
@@ -278,6 +280,55 @@ void CfGraph(QPainter& painter, Page& page, const ReportInput& in, double height
     page.skip(height + 2);
 }
 
+// What the tables do to the measured rows, as the sensor applies them: the
+// compensated signal per degree against each channel's set-point value.
+void CompensatedGraph(QPainter& painter, Page& page, const ReportInput& in, double height)
+{
+    ReportGraph graph(
+        painter, page.band(height), page.mm(),
+        QStringLiteral("Compensated data (per °C: bar and mean of the rows; thin dashes: set-point value)"),
+        QStringLiteral("signal"));
+    std::array<std::array<DegreeSpread, kDegrees>, kMaxChannels> spread{};
+    double low = std::numeric_limits<double>::infinity(), high = -low;
+    const bool rows = in.table && in.table->RowCount > 0;
+    if (rows) {
+        const MeasurementTable& t = *in.table;
+        std::vector<double> compensated(static_cast<std::size_t>(t.RowCount));
+        for (int k = 0; k < in.channels; ++k) {
+            CompensatedSignal(t, in.layout, k, in.cf[k], compensated.data());
+            for (int r = 0; r < t.RowCount; ++r) {
+                const int degree = t.Int[in.layout.TempColumn][r];
+                const double v = compensated[static_cast<std::size_t>(r)];
+                if (degree < 0 || degree >= kDegrees || !std::isfinite(v))
+                    continue;
+                DegreeSpread& d = spread[k][degree];
+                d.low = std::min(d.low, v);
+                d.high = std::max(d.high, v);
+                d.sum += v;
+                ++d.count;
+                low = std::min(low, v);
+                high = std::max(high, v);
+            }
+        }
+    }
+    for (int k = 0; k < in.channels; ++k)
+        low = std::min<double>(low, in.setPointValues[k]), high = std::max<double>(high, in.setPointValues[k]);
+    graph.setRange(0, 100, low, high);
+    graph.shadeX(in.cfEntries, 100, QStringLiteral("not sent"));
+    MarkRange(graph, in);
+    graph.drawFrame();
+    for (int k = 0; k < in.channels; ++k) {
+        for (int degree = 0; degree < kDegrees; ++degree) {
+            const DegreeSpread& d = spread[k][degree];
+            if (d.count > 0)
+                graph.spread(degree, d.low, d.high, d.sum / d.count, k);
+        }
+        graph.horizontalLine(in.setPointValues[k], k);
+        graph.legend(k, QStringLiteral("CH%1").arg(k), k, rows);
+    }
+    page.skip(height + 2);
+}
+
 void Tables(Page& page, const ReportInput& in)
 {
     page.heading(QStringLiteral("Coefficients (a0 constant; shortest exact decimal)"));
@@ -360,9 +411,10 @@ QByteArray ReportPdf(const ReportInput& given)
         Header(first, in);
         first.skip(2);
         const double left = kPageHeight - kMargin - first.y();
-        DataGraph(painter, first, in, left * 0.36);
-        TlGraph(painter, first, in, left * 0.30);
-        CfGraph(painter, first, in, left * 0.30);
+        DataGraph(painter, first, in, left * 0.28);
+        TlGraph(painter, first, in, left * 0.22);
+        CfGraph(painter, first, in, left * 0.22);
+        CompensatedGraph(painter, first, in, left * 0.22);
 
         pdf.newPage();
         Page second(painter);
