@@ -314,7 +314,10 @@ void CompensatedGraph(QPainter& painter, Page& page, const ReportInput& in, doub
     for (int k = 0; k < in.channels; ++k)
         low = std::min<double>(low, in.setPointValues[k]), high = std::max<double>(high, in.setPointValues[k]);
     graph.setRange(0, 100, low, high);
-    graph.shadeX(in.cfEntries, 100, QStringLiteral("not sent"));
+    // Rows at and above the table's end have no compensated value; where the
+    // measured range ends there anyway, one label says it.
+    if (!in.measuredRange || in.temperatureMax < in.cfEntries)
+        graph.shadeX(in.cfEntries, 100, QStringLiteral("not sent"));
     MarkRange(graph, in);
     graph.drawFrame();
     for (int k = 0; k < in.channels; ++k) {
