@@ -31,7 +31,11 @@ void AppendReal(std::string& out, double value)
 
 }  // namespace
 
-std::string CfTablesCsv(const CfTables& cf, int channels)
+namespace {
+
+// One row per degree, one column per channel, each value written by `cell`.
+template <typename Curves, typename Cell>
+std::string PerDegreeCsv(const Curves& curves, int channels, Cell cell)
 {
     channels = Clamped(channels);
     std::string out;
@@ -40,27 +44,23 @@ std::string CfTablesCsv(const CfTables& cf, int channels)
         AppendNumber(out, i);
         for (int k = 0; k < channels; ++k) {
             out += ',';
-            AppendNumber(out, cf[k][i]);
+            cell(out, curves[k][i]);
         }
         out += '\n';
     }
     return out;
 }
 
+}  // namespace
+
+std::string CfTablesCsv(const CfTables& cf, int channels)
+{
+    return PerDegreeCsv(cf, channels, [](std::string& out, std::uint16_t v) { AppendNumber(out, v); });
+}
+
 std::string TlCurvesCsv(const TlCurves& tl, int channels)
 {
-    channels = Clamped(channels);
-    std::string out;
-    AppendHeader(out, channels);
-    for (int i = 0; i < kCurvePoints; ++i) {
-        AppendNumber(out, i);
-        for (int k = 0; k < channels; ++k) {
-            out += ',';
-            AppendReal(out, tl[k][i]);
-        }
-        out += '\n';
-    }
-    return out;
+    return PerDegreeCsv(tl, channels, [](std::string& out, double v) { AppendReal(out, v); });
 }
 
 std::string CoefficientsCsv(const FitCoefficients& coefficients, int channels)

@@ -34,6 +34,14 @@ struct DegreeSpread {
     double high = -std::numeric_limits<double>::infinity();
     double sum = 0.0;
     int count = 0;
+
+    void add(double v)
+    {
+        low = std::min(low, v);
+        high = std::max(high, v);
+        sum += v;
+        ++count;
+    }
 };
 
 QString Number(double value)
@@ -199,11 +207,7 @@ void DataGraph(QPainter& painter, Page& page, const ReportInput& in, double heig
                 const double v = t.Real[in.layout.ChannelColumn[k]][r];
                 if (!std::isfinite(v))
                     continue;
-                DegreeSpread& d = spread[k][degree];
-                d.low = std::min(d.low, v);
-                d.high = std::max(d.high, v);
-                d.sum += v;
-                ++d.count;
+                spread[k][degree].add(v);
                 low = std::min(low, v);
                 high = std::max(high, v);
             }
@@ -301,11 +305,7 @@ void CompensatedGraph(QPainter& painter, Page& page, const ReportInput& in, doub
                 const double v = compensated[static_cast<std::size_t>(r)];
                 if (degree < 0 || degree >= kDegrees || !std::isfinite(v))
                     continue;
-                DegreeSpread& d = spread[k][degree];
-                d.low = std::min(d.low, v);
-                d.high = std::max(d.high, v);
-                d.sum += v;
-                ++d.count;
+                spread[k][degree].add(v);
                 low = std::min(low, v);
                 high = std::max(high, v);
             }
