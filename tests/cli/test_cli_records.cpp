@@ -70,12 +70,12 @@ TEST(CliRecords, JournalOfDoneFailedAndRefusedUploads)
     const struct {
         const char* outcome;
         int written;
-        const char* reason;
+        QString reason;
     } expected[]{
         {"SUCCESS", 3, ""},
         {"FAILURE", 1, "a table write to the sensor on 127.0.0.1:"},
         {"NOTHING_SENT", 0, "the sensor on 127.0.0.1:"},
-        {"NOTHING_SENT", 0, dir.filePath("missing.dat").toUtf8().constData()},
+        {"NOTHING_SENT", 0, dir.filePath("missing.dat")},
     };
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
