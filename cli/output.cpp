@@ -12,7 +12,9 @@ namespace korvalix::cli {
 void WriteOutput(const std::string& path, std::string_view text)
 {
     if (path.empty()) {
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+        // fwrite must not get the null pointer of an empty view.
+        if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) ||
+            std::fflush(stdout) != 0)
             throw CliError(kExitCantCreate, std::string("standard output: ") + std::strerror(errno) + ".");
         return;
     }
