@@ -188,31 +188,46 @@ void MarkRange(ReportGraph& graph, const ReportInput& in)
     graph.shadeX(in.temperatureMax, 100, QStringLiteral("not measured"));
 }
 
+using DegreeSpreads = std::array<DegreeSpread, kDegrees>;
+
+// One channel's row values (values[r] for row r) gathered per whole degree;
+// rows without a finite value or outside the graph are left out, and low/high
+// widen to every value taken.
+void CollectSpreads(const ReportInput& in, const double* values, DegreeSpreads& spread, double& low, double& high)
+{
+    const MeasurementTable& t = *in.table;
+    for (int r = 0; r < t.RowCount; ++r) {
+        const int degree = t.Int[in.layout.TempColumn][r];
+        const double v = values[r];
+        if (degree < 0 || degree >= kDegrees || !std::isfinite(v))
+            continue;
+        spread[degree].add(v);
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+}
+
+void DrawSpreads(ReportGraph& graph, const DegreeSpreads& spread, int channel)
+{
+    for (int degree = 0; degree < kDegrees; ++degree) {
+        const DegreeSpread& d = spread[degree];
+        if (d.count > 0)
+            graph.spread(degree, d.low, d.high, d.sum / d.count, channel);
+    }
+}
+
 void DataGraph(QPainter& painter, Page& page, const ReportInput& in, double height)
 {
     ReportGraph graph(
         painter, page.band(height), page.mm(),
         QStringLiteral("Measured data and fits (per °C: bar from lowest to highest row, mark at the mean)"),
         QStringLiteral("signal"));
-    std::array<std::array<DegreeSpread, kDegrees>, kMaxChannels> spread{};
+    std::array<DegreeSpreads, kMaxChannels> spread{};
     double low = std::numeric_limits<double>::infinity(), high = -low;
     const bool rows = in.table && in.table->RowCount > 0;
-    if (rows) {
-        const MeasurementTable& t = *in.table;
-        for (int r = 0; r < t.RowCount; ++r) {
-            const int degree = t.Int[in.layout.TempColumn][r];
-            if (degree < 0 || degree >= kDegrees)
-                continue;
-            for (int k = 0; k < in.channels; ++k) {
-                const double v = t.Real[in.layout.ChannelColumn[k]][r];
-                if (!std::isfinite(v))
-                    continue;
-                spread[k][degree].add(v);
-                low = std::min(low, v);
-                high = std::max(high, v);
-            }
-        }
-    }
+    if (rows)
+        for (int k = 0; k < in.channels; ++k)
+            CollectSpreads(in, in.table->Real[in.layout.ChannelColumn[k]].data(), spread[k], low, high);
     const int from = in.measuredRange ? std::clamp(in.temperatureMin, 0, kCurvePoints - 1) : 0;
     const int to = in.measuredRange ? std::clamp(in.temperatureMax, 0, kCurvePoints - 1) : kCurvePoints - 1;
     for (int k = 0; k < in.channels; ++k)
@@ -225,11 +240,7 @@ void DataGraph(QPainter& painter, Page& page, const ReportInput& in, double heig
     const auto x = Axis();
     for (int k = 0; k < in.channels; ++k) {
         if (rows)
-            for (int degree = 0; degree < kDegrees; ++degree) {
-                const DegreeSpread& d = spread[k][degree];
-                if (d.count > 0)
-                    graph.spread(degree, d.low, d.high, d.sum / d.count, k);
-            }
+            DrawSpreads(graph, spread[k], k);
         graph.curve(std::span<const double>(x).subspan(from, to - from + 1),
                     std::span<const double>(in.tl[k]).subspan(from, to - from + 1), k);
         QString label = QStringLiteral("CH%1").arg(k);
@@ -292,7 +303,7 @@ void CompensatedGraph(QPainter& painter, Page& page, const ReportInput& in, doub
         painter, page.band(height), page.mm(),
         QStringLiteral("Compensated data (per °C: bar and mean of the rows; thin dashes: set-point value)"),
         QStringLiteral("signal"));
-    std::array<std::array<DegreeSpread, kDegrees>, kMaxChannels> spread{};
+    std::array<DegreeSpreads, kMaxChannels> spread{};
     double low = std::numeric_limits<double>::infinity(), high = -low;
     const bool rows = in.table && in.table->RowCount > 0;
     if (rows) {
@@ -300,15 +311,7 @@ void CompensatedGraph(QPainter& painter, Page& page, const ReportInput& in, doub
         std::vector<double> compensated(static_cast<std::size_t>(t.RowCount));
         for (int k = 0; k < in.channels; ++k) {
             CompensatedSignal(t, in.layout, k, in.cf[k], compensated.data());
-            for (int r = 0; r < t.RowCount; ++r) {
-                const int degree = t.Int[in.layout.TempColumn][r];
-                const double v = compensated[static_cast<std::size_t>(r)];
-                if (degree < 0 || degree >= kDegrees || !std::isfinite(v))
-                    continue;
-                spread[k][degree].add(v);
-                low = std::min(low, v);
-                high = std::max(high, v);
-            }
+            CollectSpreads(in, compensated.data(), spread[k], low, high);
         }
     }
     for (int k = 0; k < in.channels; ++k)
@@ -321,11 +324,7 @@ void CompensatedGraph(QPainter& painter, Page& page, const ReportInput& in, doub
     MarkRange(graph, in);
     graph.drawFrame();
     for (int k = 0; k < in.channels; ++k) {
-        for (int degree = 0; degree < kDegrees; ++degree) {
-            const DegreeSpread& d = spread[k][degree];
-            if (d.count > 0)
-                graph.spread(degree, d.low, d.high, d.sum / d.count, k);
-        }
+        DrawSpreads(graph, spread[k], k);
         graph.horizontalLine(in.setPointValues[k], k);
         graph.legend(k, QStringLiteral("CH%1").arg(k), k, rows);
     }
