@@ -119,8 +119,6 @@ void FitDataFile(const std::string& path, SensorModelCode model, const FitDegree
     if (result.status != DataFileResult::Status::Loaded)
         throw CliError(kExitDataError,
                        path + ": " + (result.message.empty() ? "not a data file." : OneSentence(result.message)));
-    if (table.RowCount == 0)
-        throw CliError(kExitDataError, path + ": no data rows after the DATE line.");
     Summarise(table, job);
     FitAtDegrees(table, job.layout, degrees, job.coefficients);
     FitResiduals(table, job.layout, job.coefficients, job.residuals);
