@@ -10,7 +10,7 @@
 #include "analysis/curves.h"
 #include "analysis/fit.h"
 #include "analysis/measurement_table.h"
-#include "app/core/sensor_models.h"
+#include "core/sensor_models.h"
 
 namespace korvalix {
 

@@ -8,8 +8,8 @@
 
 #include "analysis/fit.h"
 #include "analysis/measurement_table.h"
-#include "app/core/cf_tables.h"
-#include "app/core/sensor_models.h"
+#include "core/cf_tables.h"
+#include "core/sensor_models.h"
 
 namespace korvalix {
 

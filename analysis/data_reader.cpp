@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "analysis/data_tokens.h"
+#include "core/regular_file.h"
 
 namespace korvalix {
 
@@ -340,23 +341,10 @@ DataFileResult ReadWindow(Window& window, SensorModelCode code, ChannelLayout& l
     return {Status::Loaded, {}};
 }
 
-const char* KindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "something else";
-}
-
 DataFileResult NotRegular(const std::string& path, mode_t mode)
 {
     return {Status::NotRegularFile,
-            "\"" + path + "\" is " + KindOf(mode) + ", not a regular file. \nChoose a data file and try again!"};
+            "\"" + path + "\" is " + FileKindName(mode) + ", not a regular file. \nChoose a data file and try again!"};
 }
 
 class Descriptor {
@@ -387,20 +375,12 @@ DataFileResult ReadDataFile(const std::string& path, SensorModelCode code, Chann
                             MeasurementTable& table, std::size_t pieceBytes)
 {
     table.RowCount = 0;
-    // The status comes first so that a device is never opened (opening a serial
-    // line alone may reset what hangs on it); the descriptor's own status then
-    // confirms it, should the name have been swapped in between. O_NONBLOCK
-    // keeps even that open from waiting for a FIFO's writer.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
+    const RegularFile opened = OpenRegularFile(path);
+    if (opened.status == RegularFile::Status::NotRegular)
+        return NotRegular(path, opened.mode);
+    if (opened.status != RegularFile::Status::Opened)
         return {Status::OpenFailed, {}};
-    if (!S_ISREG(status.st_mode))
-        return NotRegular(path, status.st_mode);
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.get() < 0 || ::fstat(file.get(), &status) != 0)
-        return {Status::OpenFailed, {}};
-    if (!S_ISREG(status.st_mode))
-        return NotRegular(path, status.st_mode);
+    const Descriptor file(opened.fd);
 
     // One buffer for every load of the run (per thread, the GUI having only one).
     thread_local std::vector<char> buffer;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "analysis/measurement_table.h"
-#include "app/core/sensor_models.h"
+#include "core/sensor_models.h"
 
 namespace korvalix {
 

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "analysis/measurement_table.h"
-#include "app/core/sensor_models.h"
+#include "core/sensor_models.h"
 
 namespace korvalix {
 

@@ -5,7 +5,7 @@
 
 #include "analysis/fit.h"
 #include "analysis/measurement_table.h"
-#include "app/core/sensor_models.h"
+#include "core/sensor_models.h"
 
 namespace korvalix {
 

@@ -16,7 +16,7 @@
 #include "analysis/compensation.h"
 #include "analysis/measurement_table.h"
 #include "analysis/table_check.h"
-#include "app/core/sensor_models.h"
+#include "core/sensor_models.h"
 
 namespace korvalix {
 

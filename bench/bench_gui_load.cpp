@@ -5,11 +5,11 @@
 // its own: calculate CF (tables, drift, 7 compensated pages redrawn) and a
 // paint. Prints the medians of several runs.
 
-#include "app/controls.h"
-#include "app/program/startup.h"
-#include "app/state.h"
-#include "app/ui_platform/ui.h"
-#include "tools/program_folder.h"
+#include "gui/panels/controls.h"
+#include "gui/program/startup.h"
+#include "gui/panels/state.h"
+#include "gui/platform/ui.h"
+#include "gui/tools/program_folder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,8 @@
 #include "cli/help_texts.h"
+#include "core/version.h"
 
 #include <array>
+#include <string>
 #include <utility>
 
 namespace korvalix::cli {
@@ -297,7 +299,8 @@ std::string_view ProgramHelp()
 
 std::string_view ProgramVersion()
 {
-    return "korvalix-cli " KORVALIX_VERSION "\n";
+    static const std::string text = std::string("korvalix-cli ") + kVersion + "\n";
+    return text;
 }
 
 std::string_view CommandHelp(std::string_view command)

@@ -12,7 +12,7 @@
 #include "analysis/fit_residuals.h"
 #include "analysis/measurement_table.h"
 #include "analysis/residual_drift.h"
-#include "app/core/sensor_models.h"
+#include "core/sensor_models.h"
 
 namespace korvalix::cli {
 

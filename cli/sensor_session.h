@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/core/sensor_models.h"
+#include "core/sensor_models.h"
 #include "cli/command_line.h"
 #include "link/sensor_link.h"
 

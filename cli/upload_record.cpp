@@ -1,6 +1,6 @@
 #include "cli/upload_record.h"
 
-#include "app/core/program_files.h"
+#include "core/program_files.h"
 #include "records/file_hash.h"
 
 #include <cstdio>

@@ -17,7 +17,7 @@
 
 #include "link/frames/frames.h"
 #include "link/link_errors.h"
-#include "link/link_state.h"
+#include "core/link_state.h"
 #include "link/serial_transport.h"
 #include "link/tcp_transport.h"
 

@@ -2,8 +2,8 @@
 // The sending sequence of the CF table upload: the parameter requests of the
 // layout, then one table-write request per channel, each waiting for its reply.
 
-#include "app/core/cf_tables.h"
-#include "app/core/sensor_models.h"
+#include "core/cf_tables.h"
+#include "core/sensor_models.h"
 
 #include <cstdint>
 #include <functional>

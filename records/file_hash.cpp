@@ -1,5 +1,7 @@
 #include "records/file_hash.h"
 
+#include "core/regular_file.h"
+
 #include <QByteArrayView>
 #include <QCryptographicHash>
 
@@ -19,14 +21,12 @@ std::string FileSha256(const std::string& path, std::string* reason)
             *reason = why;
         return std::string();
     };
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return fail(std::strerror(errno));
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    const RegularFile opened = OpenRegularFile(path);
+    if (opened.status == RegularFile::Status::NotRegular)
         return fail("not a regular file");
-    }
+    if (opened.status != RegularFile::Status::Opened)
+        return fail(std::strerror(opened.error));
+    const int fd = opened.fd;
     QCryptographicHash hash(QCryptographicHash::Sha256);
     std::vector<char> buffer(256 * 1024);
     for (;;) {

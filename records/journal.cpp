@@ -1,4 +1,5 @@
 #include "records/journal.h"
+#include "core/version.h"
 
 #include "records/json_writer.h"
 
@@ -87,7 +88,7 @@ const char* UploadResultName(UploadResult result)
 
 std::string ProgramWithVersion(std::string_view program)
 {
-    return std::string(program) + " " KORVALIX_VERSION;
+    return std::string(program) + " " + kVersion;
 }
 
 std::string JournalTimeNow()

@@ -11,7 +11,7 @@
 #include "analysis/compensation.h"
 #include "analysis/curves.h"
 #include "analysis/residual_drift.h"
-#include "app/core/sensor_models.h"
+#include "core/sensor_models.h"
 
 #include <array>
 #include <functional>

@@ -1,5 +1,7 @@
 #include "records/journal_reader.h"
 
+#include "core/regular_file.h"
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -139,17 +141,13 @@ JournalReadResult ReadJournal(const std::string& path, const JournalFilter& filt
                               const std::function<void(int, const std::string&)>& onNote)
 {
     JournalReadResult result;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        result.error = std::strerror(errno);
+    const RegularFile opened = OpenRegularFile(path);
+    if (opened.status != RegularFile::Status::Opened) {
+        result.error =
+            opened.status == RegularFile::Status::NotRegular ? "not a regular file" : std::strerror(opened.error);
         return result;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        result.error = "not a regular file";
-        return result;
-    }
+    const int fd = opened.fd;
     result.opened = true;
     LineSplitter lines(filter, onRecord, onNote, result);
     static constexpr std::size_t kBuffer = 64 * 1024;

@@ -5,7 +5,7 @@
 #include "analysis/compensation.h"
 #include "analysis/curves.h"
 #include "analysis/measurement_table.h"
-#include "app/core/sensor_models.h"
+#include "core/sensor_models.h"
 #include "records/journal.h"
 
 #include <array>

@@ -1,5 +1,7 @@
 #include "storage/file_read.h"
 
+#include "core/regular_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -8,41 +10,15 @@
 
 namespace korvalix {
 
-namespace {
-
-const char* KindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    return "no regular file";
-}
-
-}  // namespace
-
 int ReadWholeFile(const std::string& path, std::string& out, std::size_t limit)
 {
     out.clear();
-    // The status comes first so that a device is never opened (opening a serial
-    // line alone may reset what hangs on it); the descriptor's own status then
-    // confirms it, should the name have been swapped in between.
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-        return kReadOpenFailed;
-    if (!S_ISREG(status.st_mode))
+    const RegularFile opened = OpenRegularFile(path);
+    if (opened.status == RegularFile::Status::NotRegular)
         return kReadNotRegular;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    if (opened.status != RegularFile::Status::Opened)
         return kReadOpenFailed;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return kReadNotRegular;
-    }
+    const int fd = opened.fd;
     int result = kReadComplete;
     char chunk[8192];
     for (;;) {
@@ -73,7 +49,7 @@ std::string FileReadProblemText(const std::string& path, int result)
     switch (result) {
         case kReadNotRegular: {
             struct stat status {};
-            const char* kind = ::stat(path.c_str(), &status) == 0 ? KindOf(status.st_mode) : "no regular file";
+            const char* kind = ::stat(path.c_str(), &status) == 0 ? FileKindName(status.st_mode) : "no regular file";
             return quoted + " is " + kind + ", not a regular file: it was not read.";
         }
         case kReadTooLarge:

@@ -3,7 +3,7 @@
 // restore and what the store writes. The GUI glue moves these values between
 // the structs and the panels' controls.
 
-#include "link/link_state.h"
+#include "core/link_state.h"
 
 #include <array>
 #include <cstdint>

@@ -3,11 +3,11 @@
 
 Each checked folder's README (README.md or readme.md) has a line
 
-    Allowed includes: standard library, Eigen, `app/core/`
+    Allowed includes: standard library, Eigen, `core/`
 
 and may add rules for single files of that folder:
 
-    Allowed includes for `ui_preview.cpp`, `app_screenshot.cpp`: Qt Widgets, `app/ui_platform/`
+    Allowed includes for `ui_preview.cpp`, `app_screenshot.cpp`: Qt Widgets, `gui/platform/`
 
 Items are library names (see LIBRARIES below) and project paths in backticks:
 `x/` allows the files directly in folder x, `x/**` folder x and everything below
@@ -29,7 +29,9 @@ import re
 import sys
 from pathlib import Path
 
-CHECKED_ROOTS = ["app", "analysis", "storage", "link", "records", "report", "cli", "tools"]
+CHECKED_ROOTS = ["core", "analysis", "storage", "link", "records", "report", "cli", "tools", "gui"]
+# The widget layer: whatever a README says, no folder outside it includes a file in it.
+GUI_ROOT = "gui"
 SOURCE_SUFFIXES = {".h", ".hpp", ".cpp", ".cc"}
 INCLUDE_RE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 RULE_RE = re.compile(r"^\s*Allowed includes(?: for (?P<files>[^:]+))?:\s*(?P<items>.+?)\s*$")
@@ -192,6 +194,11 @@ def check(root: Path) -> list[str]:
                 if target_folder == folder:
                     continue
                 edges.setdefault(folder, {}).setdefault(target_folder, f"{rel}:{number}")
+                inside_gui = folder == GUI_ROOT or folder.startswith(GUI_ROOT + "/")
+                if header.startswith(GUI_ROOT + "/") and not inside_gui:
+                    problems.append(f"{rel}:{number}: #include \"{header}\": only {GUI_ROOT}/ may include "
+                                    f"{GUI_ROOT}/ (the cores know no widget and no panel)")
+                    continue
                 if folder_rule.allows_path(header) or (extra and extra.allows_path(header)):
                     continue
                 problems.append(f"{rel}:{number}: #include \"{header}\": {folder}/ may not include "

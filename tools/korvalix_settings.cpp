@@ -1,7 +1,7 @@
 // korvalix_settings: reads and writes the program's settings file through the
 // same code the program uses, so scripts never spell out its format.
 
-#include "app/core/program_files.h"
+#include "core/program_files.h"
 #include "storage/panel_settings_file.h"
 
 #include <cerrno>

@@ -3,7 +3,7 @@
 
 The file is a Qt Designer document: one root widget holding the two panels
 MAINPANEL and INTERFACEPANEL. Every control carries its object name (as in
-app/controls.h), its role as accessible name, and the name of its callback in
+gui/panels/controls.h), its role as accessible name, and the name of its callback in
 the dynamic property "callback". Run from anywhere:
 
     python3 tools/make_uir.py            # rewrites the file
@@ -20,7 +20,7 @@ CHANNELS = range(6)
 FONT_FAMILY = "DejaVu Sans"
 FONT_POINTS = 9
 
-# Value and label of every sensor model the selector offers (app/core/sensor_models.cpp).
+# Value and label of every sensor model the selector offers (core/sensor_models.cpp).
 SENSOR_MODELS = [
     (0, "\u2014 no sensor model \u2014"),
     (100, "100  LUMAVEX1"),
@@ -493,7 +493,7 @@ def document():
         cw = ET.SubElement(custom, "customwidget")
         ET.SubElement(cw, "class").text = cls
         ET.SubElement(cw, "extends").text = base
-        ET.SubElement(cw, "header").text = f"app/ui_platform/{header}"
+        ET.SubElement(cw, "header").text = f"gui/platform/{header}"
     ET.SubElement(ui, "resources")
     ET.SubElement(ui, "connections")
     ET.indent(ui, space=" ")

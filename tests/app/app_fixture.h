@@ -3,10 +3,10 @@
 // file is copied there, a settings file may be put beside it, popups are
 // answered by a script, and the sensor simulator can be started as a peer.
 
-#include "app/controls.h"
-#include "app/program/startup.h"
-#include "app/state.h"
-#include "app/ui_platform/ui.h"
+#include "gui/panels/controls.h"
+#include "gui/program/startup.h"
+#include "gui/panels/state.h"
+#include "gui/platform/ui.h"
 #include "storage/panel_settings_file.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 
 #include "app_fixture.h"
 
-#include "app/graph_pages.h"
+#include "gui/panels/graph_pages.h"
 
 #include <QTextStream>
 

@@ -3,8 +3,8 @@
 
 #include "app_fixture.h"
 
-#include "app/main_menu.h"
-#include "app/recent_files.h"
+#include "gui/panels/main_menu.h"
+#include "gui/panels/recent_files.h"
 #include "storage/equation_file.h"
 
 #include <QAction>

@@ -5,7 +5,7 @@
 #include "app_fixture.h"
 
 #include "records/journal_reader.h"
-#include "records/panel/upload_journal.h"
+#include "gui/panels/upload_journal.h"
 
 #include <QCryptographicHash>
 #include <QImage>

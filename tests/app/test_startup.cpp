@@ -2,7 +2,7 @@
 
 #include "app_fixture.h"
 
-#include "app/help_texts.h"
+#include "gui/panels/help_texts.h"
 #include "link/sensor_link.h"
 #include "storage/panel_settings_file.h"
 

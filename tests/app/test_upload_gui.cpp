@@ -5,7 +5,7 @@
 
 #include "link/frames/frames.h"
 #include "link/sensor_link.h"
-#include "link/panel/upload_button.h"
+#include "gui/panels/upload_button.h"
 #include "storage/equation_file.h"
 
 #include <QDoubleSpinBox>

@@ -1,6 +1,6 @@
 // Where the program looks for its resource file and keeps its settings.
 
-#include "app/core/program_files.h"
+#include "core/program_files.h"
 
 #include <gtest/gtest.h>
 

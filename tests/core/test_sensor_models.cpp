@@ -1,4 +1,4 @@
-#include "app/core/sensor_models.h"
+#include "core/sensor_models.h"
 
 #include <gtest/gtest.h>
 

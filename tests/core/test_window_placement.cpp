@@ -1,6 +1,6 @@
 // Bringing a stored window onto the available screen area.
 
-#include "app/core/window_placement.h"
+#include "core/window_placement.h"
 
 #include <gtest/gtest.h>
 

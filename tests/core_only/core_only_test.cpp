@@ -2,8 +2,8 @@
 // them: a QCoreApplication identifies the simulated sensor, over TCP and over a
 // pseudo-terminal, and writes the settings file that reaches it again.
 
-#include "app/core/program_files.h"
-#include "app/core/sensor_models.h"
+#include "core/program_files.h"
+#include "core/sensor_models.h"
 #include "link/sensor_link.h"
 #include "storage/panel_settings_file.h"
 #include "tests/link/sim_process.h"

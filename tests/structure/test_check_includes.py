@@ -28,18 +28,19 @@ def write_tree(root, files):
 # A core that may use the standard library and the model table, a GUI folder
 # that may use widgets and the core, and a tools folder with one exception.
 GOOD_TREE = {
-    "app/core/README.md": "Models.\nAllowed includes: standard library\n",
-    "app/core/models.h": "#pragma once\n#include <cstdint>\n",
-    "analysis/README.md": "Fit.\nAllowed includes: standard library, Eigen, `app/core/`\n",
-    "analysis/fit.h": "#pragma once\n#include <vector>\n#include <Eigen/Core>\n#include \"app/core/models.h\"\n",
+    "core/README.md": "Models.\nAllowed includes: standard library\n",
+    "core/models.h": "#pragma once\n#include <cstdint>\n",
+    "analysis/README.md": "Fit.\nAllowed includes: standard library, Eigen, `core/`\n",
+    "analysis/fit.h": "#pragma once\n#include <vector>\n#include <Eigen/Core>\n#include \"core/models.h\"\n",
     "analysis/fit.cpp": "#include \"analysis/fit.h\"\n#include \"fit.h\"\n#include <cmath>\n",
-    "app/README.md": "GUI.\nAllowed includes: standard library, Qt Core, Qt Widgets, `app/**`, `analysis/`\n",
-    "app/panel.cpp": "#include <QString>\n#include <QWidget>\n#include \"analysis/fit.h\"\n#include \"app/core/models.h\"\n",
+    "gui/README.md": "GUI.\nAllowed includes: standard library, Qt Core, Qt Widgets, `gui/**`, `analysis/`, `core/`\n",
+    "gui/panel.cpp": "#include <QString>\n#include <QWidget>\n#include \"analysis/fit.h\"\n#include \"core/models.h\"\n",
+    "gui/panel.h": "#pragma once\n",
     "tools/README.md": ("Tools.\nAllowed includes: standard library, Qt Core, `analysis/`\n"
-                        "Allowed includes for `preview.cpp`: Qt Widgets, `app/`\n"),
+                        "Allowed includes for `preview.cpp`: Qt Widgets, `core/`\n"),
     "tools/sim.cpp": "#include <QCoreApplication>\n#include \"analysis/fit.h\"\n",
-    "tools/preview.cpp": "#include <QWidget>\n#include \"app/panel.h\"\n",
-    "app/panel.h": "#pragma once\n",
+    "tools/sim.h": "#pragma once\n",
+    "tools/preview.cpp": "#include <QWidget>\n#include \"core/models.h\"\n",
 }
 
 
@@ -67,10 +68,10 @@ class FixtureTrees(unittest.TestCase):
             # (file, text, what the report must say)
             ("analysis/curves.cpp", "#include <cmath>\n#include <QWidget>\n",
              "analysis/curves.cpp:2: #include <QWidget>: analysis/ may not use QtWidgets"),
-            ("analysis/curves.cpp", "#include \"app/panel.h\"\n",
-             "analysis/curves.cpp:1: #include \"app/panel.h\": analysis/ may not include app/"),
-            ("app/core/models.cpp", "#include <QString>\n",
-             "app/core/models.cpp:1: #include <QString>: app/core/ may not use QtCore"),
+            ("analysis/curves.cpp", "#include \"tools/sim.h\"\n",
+             "analysis/curves.cpp:1: #include \"tools/sim.h\": analysis/ may not include tools/"),
+            ("core/models.cpp", "#include <QString>\n",
+             "core/models.cpp:1: #include <QString>: core/ may not use QtCore"),
             ("tools/sim2.cpp", "#include <QWidget>\n",  # the exception is for preview.cpp only
              "tools/sim2.cpp:1: #include <QWidget>: tools/ may not use QtWidgets"),
             ("analysis/sub/deep.cpp", "#include <QString>\n",  # a subfolder without README inherits
@@ -83,6 +84,15 @@ class FixtureTrees(unittest.TestCase):
                 self.assertEqual(code, 1, output)
                 self.assertIn(expected, output)
                 (self.root / path).unlink()
+
+    def test_no_core_includes_the_widget_layer_whatever_its_readme_says(self):
+        write_tree(self.root, {
+            "tools/README.md": "Tools.\nAllowed includes: standard library, `gui/`\n",
+            "tools/sim.cpp": "#include \"gui/panel.h\"\n",
+        })
+        code, output = run_checker(self.root)
+        self.assertEqual(code, 1, output)
+        self.assertIn("tools/sim.cpp:1: #include \"gui/panel.h\": only gui/ may include gui/", output)
 
     def test_cycle_between_folders_is_reported(self):
         write_tree(self.root, {

@@ -3,7 +3,7 @@
 
 #include "tests/ui/panel_fixture.h"
 
-#include "app/ui_platform/page_graph.h"
+#include "gui/platform/page_graph.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

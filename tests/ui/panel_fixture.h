@@ -1,8 +1,8 @@
 #pragma once
 // Both panels loaded from the resource file next to the test program.
 
-#include "app/controls.h"
-#include "app/ui_platform/ui.h"
+#include "gui/panels/controls.h"
+#include "gui/platform/ui.h"
 #include "tests/ui/recorded_callbacks.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "tests/ui/recorded_callbacks.h"
 
-#include "app/callback_names.h"
+#include "gui/panels/callback_names.h"
 
 #include <array>
 #include <utility>

@@ -2,7 +2,7 @@
 // Stand-ins for every callback the resource file names. Each records what it
 // was called with, so a test can tell which callback a user action reached.
 
-#include "app/ui_platform/ui.h"
+#include "gui/platform/ui.h"
 
 #include <QString>
 

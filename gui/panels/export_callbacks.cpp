@@ -1,0 +1,130 @@
+// File menu: the CF tables, TL curves and coefficients as CSV files, and the
+// graph of the page shown as a PNG or SVG image.
+
+#include "gui/panels/controls.h"
+#include "gui/panels/measurement.h"
+#include "gui/panels/state.h"
+#include "gui/platform/ui.h"
+#include "records/table_export.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace korvalix {
+
+namespace {
+
+// The export dialogs share one remembered folder, starting where the other
+// file dialogs of the program start.
+bool ChooseExportFile(const QString& title, const QString& defaultName, const QString& filter, QString& path)
+{
+    auto& s = app();
+    ui::FileRequest request;
+    request.startDir = QString::fromStdString(s.exportPath.empty() ? s.projectDir : DialogFolderOf(s.exportPath));
+    request.defaultName = defaultName;
+    request.filter = filter;
+    request.title = title;
+    request.save = true;
+    const ui::FileAnswer answer = ui::fileSelectPopup(request);
+    if (answer.result < 1)
+        return false;
+    path = answer.path;
+    s.exportPath = path.toStdString();
+    return true;
+}
+
+void SayNotWritten(const QString& path, const QString& reason)
+{
+    ui::messagePopup(QStringLiteral("ATTENTION!"),
+                     QStringLiteral("\"%1\" could not be written: %2. \nA file already there keeps its former content.")
+                         .arg(path, reason));
+}
+
+int ExportCsv(const QString& title, const QString& defaultName, std::string (*make)())
+{
+    QString path;
+    if (!ChooseExportFile(title, defaultName, QStringLiteral("*.csv"), path))
+        return 0;
+    std::string reason;
+    if (WriteCsvFile(path.toStdString(), make(), &reason) != 0)
+        SayNotWritten(path, QString::fromStdString(reason));
+    return 0;
+}
+
+int Channels()
+{
+    return std::min<int>(app().layout.ChannelCount, kMaxChannels);
+}
+
+}  // namespace
+
+// The tables an upload would send now: computed from the panel first.
+KORVALIX_CALLBACK(CBF_MenuExportCfCsv)(const ui::EventInfo& e)
+{
+    if (e.event != ui::Event::Commit)
+        return 0;
+    return ExportCsv(QStringLiteral("Export CF tables"), QStringLiteral("cf_tables.csv"), [] {
+        CalcCurves();
+        CalcCfCurves();
+        return CfTablesCsv(app().cf, Channels());
+    });
+}
+
+KORVALIX_CALLBACK(CBF_MenuExportTlCsv)(const ui::EventInfo& e)
+{
+    if (e.event != ui::Event::Commit)
+        return 0;
+    return ExportCsv(QStringLiteral("Export TL curves"), QStringLiteral("tl_curves.csv"), [] {
+        CalcCurves();
+        return TlCurvesCsv(app().tl, Channels());
+    });
+}
+
+KORVALIX_CALLBACK(CBF_MenuExportCoefficientsCsv)(const ui::EventInfo& e)
+{
+    if (e.event != ui::Event::Commit)
+        return 0;
+    return ExportCsv(QStringLiteral("Export coefficients"), QStringLiteral("coefficients.csv"), [] {
+        CalcCurves();  // the coefficient fields as shown
+        return CoefficientsCsv(app().fit, Channels());
+    });
+}
+
+// The graph of the page shown in the data tab (a data or TL page), at the
+// size on screen or at one the technician types ("1600 x 900").
+KORVALIX_CALLBACK(CBF_MenuExportGraphImage)(const ui::EventInfo& e)
+{
+    if (e.event != ui::Event::Commit)
+        return 0;
+    auto& s = app();
+    ui::Panel* page = s.mainPanel->tabPage(ctl::TAB_DATA, s.mainPanel->activeTabPage(ctl::TAB_DATA));
+    if (!page)
+        return 0;
+    QString path;
+    if (!ChooseExportFile(QStringLiteral("Export graph image (PNG or SVG)"), QStringLiteral("graph.png"),
+                          QStringLiteral("*.png *.svg"), path))
+        return 0;
+    const QSize shown = ui::graphImageSize(*page);
+    const QString answer = ui::textPopup(QStringLiteral("Image size"),
+                                         QStringLiteral("Width x height in pixels (the graph on screen is %1 x %2):")
+                                             .arg(shown.width())
+                                             .arg(shown.height()),
+                                         QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height()));
+    if (answer.isEmpty())
+        return 0;
+    static const QRegularExpression sizePattern(QStringLiteral(R"(^\s*(\d{1,5})\s*[xX*]\s*(\d{1,5})\s*$)"));
+    const QRegularExpressionMatch match = sizePattern.match(answer);
+    if (!match.hasMatch()) {
+        ui::messagePopup(QStringLiteral("ATTENTION!"),
+                         QStringLiteral("\"%1\" is not a size: type width x height, e.g. 1600 x 900.").arg(answer));
+        return 0;
+    }
+    const QString problem =
+        ui::saveGraphImage(*page, path, QSize(match.captured(1).toInt(), match.captured(2).toInt()));
+    if (!problem.isEmpty())
+        SayNotWritten(path, problem);
+    return 0;
+}
+
+}  // namespace korvalix

@@ -1,0 +1,145 @@
+// The interface panel: link settings, the server address history, the
+// connect test and the accept-button rule (dimmed by every change of a
+// setting, undimmed only by a sensor that answered).
+
+#include "gui/panels/interface_panel.h"
+
+#include "gui/panels/controls.h"
+#include "gui/panels/help_texts.h"
+#include "gui/panels/state.h"
+#include "gui/platform/ui.h"
+#include "gui/panels/connection.h"
+#include "link/sensor_link.h"
+#include "gui/panels/settings_panel.h"
+
+namespace korvalix {
+
+namespace {
+
+ui::Panel& Iface()
+{
+    return *app().interfacePanel;
+}
+void DimAccept()
+{
+    Iface().setDimmed(ctl::BTN_ACCEPT, true);
+}
+
+// Commit: dim the accept button. Right click: the control's help.
+int SettingCallback(const ui::EventInfo& e, const char* name)
+{
+    if (e.event == ui::Event::Commit)
+        DimAccept();
+    else if (e.event == ui::Event::RightClick)
+        ShowHelp(QLatin1String(name));
+    return 0;
+}
+
+}  // namespace
+
+void InitConnectPanel()
+{
+    auto& link = *app().link;
+    link.settings.ComProtocol = static_cast<std::uint16_t>(Iface().intValue(ctl::PROTOCOL));
+    const bool tcp = link.settings.ComProtocol == kProtocolTcp;
+    if (link.settings.ComProtocol != kProtocolRs232 && !tcp)
+        return;
+    Iface().setCtrlVisible(ctl::COMPORT, !tcp);
+    Iface().setCtrlVisible(ctl::BAUDRATE, !tcp);
+    Iface().setCtrlVisible(ctl::SERVER_ADDRESS, tcp);
+    Iface().setCtrlVisible(ctl::PORT_NUMBER, tcp);
+}
+
+KORVALIX_CALLBACK(CBF_ButtonConnect)(const ui::EventInfo& e)
+{
+    if (e.event == ui::Event::Commit) {
+        DimAccept();
+        Iface().display();
+    } else if (e.event == ui::Event::RightClick) {
+        ShowHelp(QStringLiteral("CBF_ButtonConnect"));
+    }
+    return 0;
+}
+
+KORVALIX_CALLBACK(CBF_ButtonTryToConnect)(const ui::EventInfo& e)
+{
+    if (e.event == ui::Event::Commit) {
+        // Refused while another exchange waits for the sensor; the waits of
+        // the attempt dim the test button with the other settings.
+        TryToConnect();
+    } else if (e.event == ui::Event::RightClick) {
+        ShowHelp(QStringLiteral("CBF_ButtonTryToConnect"));
+    }
+    return 0;
+}
+
+KORVALIX_CALLBACK(CBF_ButtonAccept)(const ui::EventInfo& e)
+{
+    if (e.event == ui::Event::Commit) {
+        ReadConnectionControls();
+        const std::string failure = StorePanelSettings();
+        if (!failure.empty())
+            ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(failure));
+        Iface().hide();
+    } else if (e.event == ui::Event::RightClick) {
+        ShowHelp(QStringLiteral("CBF_ButtonAccept"));
+    }
+    return 0;
+}
+
+KORVALIX_CALLBACK(CBF_EditCommunicationProtocol)(const ui::EventInfo& e)
+{
+    if (e.event == ui::Event::Commit) {
+        InitConnectPanel();
+        DimAccept();
+        // The last failure belongs to the other protocol's settings.
+        ClearLinkError();
+    } else if (e.event == ui::Event::RightClick) {
+        ShowHelp(QStringLiteral("CBF_EditCommunicationProtocol"));
+    }
+    return 0;
+}
+
+KORVALIX_CALLBACK(CBF_EditSelectComPort)(const ui::EventInfo& e)
+{
+    return SettingCallback(e, "CBF_EditSelectComPort");
+}
+KORVALIX_CALLBACK(CBF_EditSelectBaudrate)(const ui::EventInfo& e)
+{
+    return SettingCallback(e, "CBF_EditSelectBaudrate");
+}
+KORVALIX_CALLBACK(CBF_StringPortNumber)(const ui::EventInfo& e)
+{
+    return SettingCallback(e, "CBF_StringPortNumber");
+}
+
+// Commit: the address goes to the top of the history, without duplicates, at most kHistoryLength.
+KORVALIX_CALLBACK(CBF_StringIpAdress)(const ui::EventInfo& e)
+{
+    if (e.event == ui::Event::RightClick) {
+        ShowHelp(QStringLiteral("CBF_StringIpAdress"));
+        return 0;
+    }
+    if (e.event != ui::Event::Commit)
+        return 0;
+    DimAccept();
+    const QString address = Iface().text(ctl::SERVER_ADDRESS);
+    app().link->settings.ServerAddress = CutToBytes(address, kMaxServerAddress);
+    const int existing = Iface().comboIndexOf(ctl::SERVER_ADDRESS, address);
+    if (existing >= 0)
+        Iface().deleteComboItems(ctl::SERVER_ADDRESS, existing, 1);
+    Iface().insertComboItem(ctl::SERVER_ADDRESS, 0, address);
+    if (Iface().comboItemCount(ctl::SERVER_ADDRESS) > kHistoryLength)
+        Iface().deleteComboItems(ctl::SERVER_ADDRESS, kHistoryLength, -1);
+    return 0;
+}
+
+// Closing the interface panel only hides it; nothing is stored.
+KORVALIX_CALLBACK(CBF_INTERFACEP)(const ui::EventInfo& e)
+{
+    if (e.event == ui::Event::Close)
+        Iface().hide();
+    return 0;
+}
+
+}  // namespace korvalix

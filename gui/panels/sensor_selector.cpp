@@ -1,0 +1,45 @@
+#include "gui/panels/sensor_selector.h"
+
+#include "gui/panels/controls.h"
+#include "gui/panels/graph_pages.h"
+#include "gui/panels/help_texts.h"
+#include "gui/panels/state.h"
+#include "gui/platform/ui.h"
+#include "link/sensor_link.h"
+
+namespace korvalix {
+
+namespace {
+SensorModelCode ReadSelector()
+{
+    return static_cast<SensorModelCode>(app().mainPanel->intValue(ctl::SENSOR_SELECT));
+}
+}  // namespace
+
+void InitSettingsFromSelSensor()
+{
+    auto& s = app();
+    s.modelCode = ReadSelector();
+    ApplySensorModel(s.modelCode, s.layout);
+    DimMissingChannelPagesOfAllGroups();
+}
+
+void CheckFWStrForSensor()
+{
+    const SensorModelCode code = SensorModelFromFirmware(app().link->conn.FirmwareString);
+    // The selector has an item for code 0 ("no sensor model"), so an unknown
+    // sensor shows as such and its layout has no channels.
+    app().mainPanel->setInt(ctl::SENSOR_SELECT, code);
+    InitSettingsFromSelSensor();
+}
+
+KORVALIX_CALLBACK(CBF_EditSelectSensor)(const ui::EventInfo& e)
+{
+    if (e.event == ui::Event::Commit)
+        InitSettingsFromSelSensor();
+    else if (e.event == ui::Event::RightClick)
+        ShowHelp(QStringLiteral("CBF_EditSelectSensor"));
+    return 0;
+}
+
+}  // namespace korvalix

@@ -1,0 +1,102 @@
+#include "gui/panels/sensor_wait.h"
+
+#include "gui/panels/controls.h"
+#include "gui/panels/state.h"
+#include "gui/platform/ui.h"
+#include "core/sensor_models.h"
+
+#include <optional>
+#include <vector>
+
+namespace korvalix {
+
+namespace {
+
+struct Control {
+    bool onMain;
+    QString name;
+};
+
+// Sensor model, data, equation, coefficients reset and calculations, set
+// point and potencies change the tables an upload sends or the model a
+// connect selects; the interface settings change the connection in use.
+std::vector<Control> WaitDimmedControls()
+{
+    std::vector<Control> list{{true, ctl::SENSOR_SELECT},   {true, ctl::BTN_LOAD_DATA},   {true, ctl::BTN_LOAD_EQU},
+                              {true, ctl::BTN_SAVE_EQU},    {true, ctl::BTN_RESET_COEFF}, {true, ctl::BTN_CALC_CURVES},
+                              {true, ctl::BTN_CALC_CF},     {true, ctl::SETPOINT_TEMP},   {true, ctl::BTN_UPLOAD},
+                              {false, ctl::PROTOCOL},       {false, ctl::COMPORT},        {false, ctl::BAUDRATE},
+                              {false, ctl::SERVER_ADDRESS}, {false, ctl::PORT_NUMBER},    {false, ctl::BTN_TEST},
+                              {false, ctl::BTN_ACCEPT}};
+    for (int k = 0; k < kMaxChannels; ++k)
+        list.push_back({true, QStringLiteral("%1#%2/%3").arg(ctl::TAB_DATA).arg(k).arg(ctl::POTENCY)});
+    return list;
+}
+
+struct WaitState {
+    int depth = 0;
+    std::vector<std::pair<Control, bool>> before;  // each control and whether it was dimmed
+    std::optional<QString> statusBeforeBusy;
+};
+
+WaitState& state()
+{
+    static WaitState s;
+    return s;
+}
+
+ui::Panel* PanelOf(const Control& c)
+{
+    return c.onMain ? app().mainPanel : app().interfacePanel;
+}
+
+}  // namespace
+
+SensorWaitScope::SensorWaitScope()
+{
+    WaitState& s = state();
+    if (s.depth++ > 0)
+        return;
+    s.before.clear();
+    s.statusBeforeBusy.reset();
+    if (!app().mainPanel || !app().interfacePanel)
+        return;
+    for (const Control& c : WaitDimmedControls()) {
+        ui::Panel* panel = PanelOf(c);
+        s.before.emplace_back(c, panel->isDimmed(c.name));
+        panel->setDimmed(c.name, true);
+    }
+}
+
+SensorWaitScope::~SensorWaitScope()
+{
+    WaitState& s = state();
+    if (--s.depth > 0)
+        return;
+    // The panels are gone when the program was closed during the wait.
+    if (!app().mainPanel || !app().interfacePanel)
+        return;
+    for (const auto& [c, dimmed] : s.before)
+        PanelOf(c)->setDimmed(c.name, dimmed);
+    s.before.clear();
+    if (s.statusBeforeBusy && app().mainPanel->text(ctl::STATUS_TEXT) == QLatin1String(kLinkBusyText)) {
+        app().mainPanel->setText(ctl::STATUS_TEXT, *s.statusBeforeBusy);
+        app().interfacePanel->setText(ctl::STATUS_TEXT, *s.statusBeforeBusy);
+    }
+    s.statusBeforeBusy.reset();
+}
+
+void SayLinkBusy()
+{
+    auto& a = app();
+    if (!a.mainPanel || !a.interfacePanel)
+        return;
+    WaitState& s = state();
+    const QString shown = a.mainPanel->text(ctl::STATUS_TEXT);
+    if (s.depth > 0 && shown != QLatin1String(kLinkBusyText))
+        s.statusBeforeBusy = shown;
+    a.mainPanel->setText(ctl::STATUS_TEXT, QLatin1String(kLinkBusyText));
+    a.interfacePanel->setText(ctl::STATUS_TEXT, QLatin1String(kLinkBusyText));
+}
+
+}  // namespace korvalix

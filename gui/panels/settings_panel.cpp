@@ -1,0 +1,117 @@
+#include "gui/panels/settings_panel.h"
+
+#include "gui/panels/controls.h"
+#include "core/window_placement.h"
+#include "gui/panels/state.h"
+#include "gui/platform/ui.h"
+#include "link/sensor_link.h"
+#include "storage/file_read.h"
+#include "storage/panel_settings_file.h"
+
+#include <algorithm>
+
+namespace korvalix {
+
+namespace {
+
+// A stored geometry from another screen, or a damaged one, would put the window
+// out of reach or make it enormous: it is brought onto the screen first.
+void PlaceMainPanel(const PanelGeometry& stored)
+{
+    ui::Panel& main = *app().mainPanel;
+    const ui::ScreenRoom room = main.screenRoomAt(stored.top, stored.left);
+    const QRect& area = room.available;
+    if (area.isEmpty()) {  // no screen to go by
+        main.setPos(stored.top, stored.left);
+        main.setSize(stored.height, stored.width);
+        return;
+    }
+    const WindowRect shown =
+        PlaceOnScreen({stored.left, stored.top, stored.width, stored.height},
+                      {area.x(), area.y(), area.width(), area.height()}, room.minimum.width(), room.minimum.height(),
+                      {room.frame.left(), room.frame.top(), room.frame.right(), room.frame.bottom()});
+    main.setSize(shown.height, shown.width);
+    main.setPos(shown.top, shown.left);
+}
+
+}  // namespace
+
+void LoadPanelSettings()
+{
+    auto& s = app();
+    const PanelSettingsLoad stored = ReadPanelSettings(s.settingsPath, s.projectDir);
+    s.dataFilePath = stored.dataFilePath;
+    s.equationFilePath = stored.equationFilePath;
+    if (stored.readResult == kReadNotRegular || stored.readResult == kReadTooLarge)
+        ui::messagePopup(QStringLiteral("ATTENTION!"),
+                         QString::fromStdString(FileReadProblemText(s.settingsPath, stored.readResult) +
+                                                " \nThe program starts with its default settings."));
+    if (!stored.accepted)
+        return;
+    if (stored.geometryPresent) {
+        if (stored.maximised) {
+            s.mainPanel->setZoomState(2);
+        } else {
+            PlaceMainPanel(stored.geometry);
+        }
+    }
+    int inserted = 0;
+    for (const auto& address : stored.addresses)
+        s.interfacePanel->insertComboItem(ctl::SERVER_ADDRESS, inserted++, QString::fromStdString(address));
+    for (int k = 0; k < kMaxChannels; ++k)
+        s.dataPages[k]->setInt(ctl::POTENCY, stored.potency[k]);
+}
+
+void KeepMainPanelOnScreen()
+{
+    const ui::Panel& main = *app().mainPanel;
+    if (main.zoomState() == 0)
+        PlaceMainPanel({0, main.left(), main.top(), main.width(), main.height()});
+}
+
+void GetConnectionSettingsFromFile()
+{
+    auto& s = app();
+    s.link->settings = ReadConnectionSettings(s.settingsPath);
+    const ConnectionSettings& settings = s.link->settings;
+
+    ui::Panel& iface = *s.interfacePanel;
+    iface.setInt(ctl::PROTOCOL, settings.ComProtocol);
+    iface.setInt(ctl::COMPORT, settings.ComPort);
+    iface.setInt(ctl::BAUDRATE, settings.BaudrateIndex);
+    iface.setText(ctl::SERVER_ADDRESS, QString::fromStdString(settings.ServerAddress));
+    iface.setText(ctl::PORT_NUMBER, QString::fromStdString(settings.PortNumberText));
+}
+
+std::string StorePanelSettings()
+{
+    auto& s = app();
+    ui::Panel& main = *s.mainPanel;
+    ui::Panel& iface = *s.interfacePanel;
+
+    PanelSettingsStore store;
+    store.geometry.zoomState = main.zoomState();
+    store.geometry.left = main.left();
+    store.geometry.top = main.top();
+    store.geometry.width = main.width();
+    store.geometry.height = main.height();
+    store.dataFilePath = s.dataFilePath;
+    store.equationFilePath = s.equationFilePath;
+
+    const int entries = std::min(iface.comboItemCount(ctl::SERVER_ADDRESS), kHistoryLength);
+    for (int i = 0; i < entries; ++i)
+        store.addresses.push_back(CutToBytes(iface.comboItem(ctl::SERVER_ADDRESS, i), 1023));
+
+    store.connection = s.link->settings;
+
+    for (int k = 0; k < kMaxChannels; ++k)
+        store.potency[k] = s.dataPages[k]->intValue(ctl::POTENCY);
+    // A settings file that cannot be written is left as it was; the caller says so.
+    std::string reason;
+    if (WritePanelSettings(s.settingsPath, store, &reason) == 0)
+        return {};
+    return "The settings file \"" + s.settingsPath + "\" could not be written: " + reason +
+           ". \nA file already there keeps its former content.";
+}
+
+}  // namespace korvalix

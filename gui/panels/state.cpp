@@ -1,0 +1,46 @@
+#include "gui/panels/state.h"
+
+#include "gui/platform/ui.h"
+#include "link/sensor_link.h"
+
+namespace korvalix {
+
+AppState::AppState()
+    : table(std::make_unique<MeasurementTable>()),
+      compensated(std::make_unique<CompensatedRows>()),
+      link(std::make_unique<SensorLink>())
+{
+    for (std::uint16_t i = 0; i < TemperatureAxis.size(); ++i)
+        TemperatureAxis[i] = i;
+}
+
+AppState::~AppState() = default;
+
+namespace {
+std::unique_ptr<AppState>& holder()
+{
+    static std::unique_ptr<AppState> state;
+    return state;
+}
+}  // namespace
+
+AppState& app()
+{
+    auto& state = holder();
+    if (!state)
+        state = std::make_unique<AppState>();
+    return *state;
+}
+
+void ReleaseAppState()
+{
+    holder().reset();
+}
+
+void ResetAppState()
+{
+    holder().reset();
+    holder() = std::make_unique<AppState>();
+}
+
+}  // namespace korvalix

@@ -1,0 +1,36 @@
+#pragma once
+// The menu bar of a panel window: commands that stand for controls (dimmed
+// with them), separators and submenus whose entries are replaced as a whole.
+
+#include "gui/platform/ui.h"
+
+#include <QHash>
+#include <QPointer>
+
+class QMenu;
+class QMenuBar;
+
+namespace ui {
+
+class WindowMenu {
+public:
+    explicit WindowMenu(QWidget* window);
+    WindowMenu(const WindowMenu&) = delete;
+    WindowMenu& operator=(const WindowMenu&) = delete;
+
+    void addCommand(const MenuCommand& command, QWidget* followed);
+    void addSeparator(const QString& menu);
+    void setSubmenu(const QString& menu, const QString& submenu, const std::vector<MenuChoice>& entries);
+
+private:
+    QMenu* menu(const QString& title);
+
+    QPointer<QMenuBar> bar_;
+    QHash<QString, QMenu*> menus_;  // by title, submenus by "menu/submenu"
+};
+
+// Files dropped on a window.
+void acceptFileDrops(QWidget* window, std::function<bool(const QString&)> canTake,
+                     std::function<void(const QString&)> take);
+
+}  // namespace ui

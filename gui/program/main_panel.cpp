@@ -1,0 +1,51 @@
+// The main panel's own callback and the callbacks that exist only so that
+// every name in the resource file resolves.
+
+#include "gui/panels/controls.h"
+#include "gui/panels/state.h"
+#include "gui/platform/ui.h"
+#include "gui/panels/connection.h"
+#include "link/sensor_link.h"
+#include "gui/panels/upload_button.h"
+#include "gui/panels/settings_panel.h"
+
+namespace korvalix {
+
+KORVALIX_CALLBACK(CBF_MAINP)(const ui::EventInfo& e)
+{
+    auto& s = app();
+    if (e.event == ui::Event::Close) {
+        // An upload stopped halfway leaves the sensor with mixed tables.
+        if (!ConfirmCloseDuringUpload())
+            return 0;
+        ReadConnectionControls();
+        const std::string failure = StorePanelSettings();
+        if (!failure.empty() &&
+            !ui::confirmPopup(QStringLiteral("ATTENTION!"), QString::fromStdString(failure + " \nClose anyway?")))
+            return 0;
+        s.quitRequested = true;
+        // A wait for the sensor may be running underneath: end it, so that the
+        // program closes at once instead of finishing an upload or a connect.
+        s.link->shutdown();
+        ui::quitUserInterface(0);
+    } else if (e.event == ui::Event::RightDoubleClick) {
+        s.mainPanel->setSize(548, 790);
+        s.mainPanel->centre();
+    }
+    return 0;
+}
+
+KORVALIX_CALLBACK(CBF_DispStatus)(const ui::EventInfo&)
+{
+    return 0;
+}
+KORVALIX_CALLBACK(CBF_TabData)(const ui::EventInfo&)
+{
+    return 0;
+}
+KORVALIX_CALLBACK(CBF_TabCalCurve)(const ui::EventInfo&)
+{
+    return 0;
+}
+
+}  // namespace korvalix

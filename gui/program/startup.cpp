@@ -1,0 +1,136 @@
+#include "gui/program/startup.h"
+
+#include "gui/panels/controls.h"
+#include "core/program_files.h"
+#include "gui/panels/graph_pages.h"
+#include "gui/panels/main_menu.h"
+#include "gui/panels/state.h"
+#include "gui/platform/ui.h"
+#include "gui/panels/connection.h"
+#include "gui/panels/interface_panel.h"
+#include "link/sensor_link.h"
+#include "gui/panels/settings_panel.h"
+#include "storage/safe_write.h"
+
+#include <cstdio>
+
+namespace korvalix {
+
+QStringList RequiredMainControls()
+{
+    QStringList names{ctl::SENSOR_SELECT,       ctl::SETPOINT_TEMP, ctl::BTN_CALC_CURVES, ctl::BTN_CALC_CF,
+                      ctl::BTN_LOAD_DATA,       ctl::BTN_SAVE_EQU,  ctl::BTN_LOAD_EQU,    ctl::BTN_RESET_COEFF,
+                      ctl::BTN_UPLOAD,          ctl::UPLOAD_LED,    ctl::UPLOAD_RESULT,   ctl::UPLOAD_PROGRESS,
+                      ctl::UPLOAD_PROGRESS_BAR, ctl::BTN_INTERFACE, ctl::STATUS_TEXT,     ctl::COMPORT_DISPLAY,
+                      ctl::SERVER_DISPLAY,      ctl::TAB_DATA,      ctl::TAB_CF};
+    for (int k = 0; k < kMaxChannels; ++k) {
+        for (int j = 0; j < 5; ++j)
+            names << ctl::coeff(j, k);
+        names << ctl::setPointValue(k) << ctl::driftBefore(k) << ctl::driftAfter(k) << ctl::rmsResidual(k)
+              << ctl::suspectEntries(k);
+    }
+    names << ctl::MEASURED_RANGE << ctl::SETPOINT_WARNING;
+    for (int page = 0; page < ctl::kFirstTlPage + ctl::kPagesPerGroup; ++page) {
+        names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_DATA).arg(page).arg(ctl::GRAPH);
+        if (page < kMaxChannels)
+            names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_DATA).arg(page).arg(ctl::POTENCY);
+    }
+    for (int page = 0; page < ctl::kFirstCompPage + ctl::kPagesPerGroup; ++page)
+        names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_CF).arg(page).arg(ctl::GRAPH);
+    return names;
+}
+
+QStringList RequiredInterfaceControls()
+{
+    return {ctl::PROTOCOL, ctl::COMPORT,     ctl::BAUDRATE,   ctl::SERVER_ADDRESS, ctl::PORT_NUMBER,
+            ctl::BTN_TEST, ctl::STATUS_TEXT, ctl::BTN_ACCEPT, ctl::ERROR_TEXT};
+}
+
+namespace {
+
+// A save killed before its rename leaves a temporary file beside its target:
+// the settings file in the program folder, equation files in the folder of the
+// remembered one (unless that still names the program folder itself).
+void RemoveLeftoversOfKilledSaves()
+{
+    const auto& s = app();
+    RemoveLeftoverTemporaries(s.projectDir);
+    const std::size_t slash = s.equationFilePath.rfind('/');
+    if (s.equationFilePath == s.projectDir || slash == std::string::npos)
+        return;
+    const std::string folder = slash == 0 ? "/" : s.equationFilePath.substr(0, slash);
+    if (folder != s.projectDir)
+        RemoveLeftoverTemporaries(folder);
+}
+
+}  // namespace
+
+int InitApplication(const std::string& programDir)
+{
+    auto& s = app();
+    const QString file = QString::fromStdString(FindResourceFile(programDir, kResourceFile));
+
+    ui::LoadResult main = ui::loadPanel(file, ctl::MAINPANEL, RequiredMainControls());
+    if (!main.panel) {
+        std::fprintf(stderr, "korvalix: cannot load the main panel: %s\n", qPrintable(main.error));
+        return -1;
+    }
+    ui::LoadResult iface = ui::loadPanel(file, ctl::INTERFACEPANEL, RequiredInterfaceControls());
+    if (!iface.panel) {
+        std::fprintf(stderr, "korvalix: cannot load the interface panel: %s\n", qPrintable(iface.error));
+        return -1;
+    }
+    s.mainPanelOwner = std::move(main.panel);
+    s.interfacePanelOwner = std::move(iface.panel);
+    s.mainPanel = s.mainPanelOwner.get();
+    s.interfacePanel = s.interfacePanelOwner.get();
+    s.mainPanel->setTitle(QString::fromLatin1(kMainTitle));
+
+    s.link->conn.TcpConnected = 0;
+    for (int i = 0; i < ctl::kPagesPerGroup; ++i) {
+        s.dataPages[i] = s.mainPanel->tabPage(ctl::TAB_DATA, i);
+        s.tlPages[i] = s.mainPanel->tabPage(ctl::TAB_DATA, ctl::kFirstTlPage + i);
+        s.cfPages[i] = s.mainPanel->tabPage(ctl::TAB_CF, i);
+        s.compPages[i] = s.mainPanel->tabPage(ctl::TAB_CF, i + 7);
+    }
+    s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsTlPage);
+    s.mainPanel->setActiveTabPage(ctl::TAB_CF, ctl::kAllChannelsPage);
+
+    const ProgramPlaces places = ChooseProgramPlaces(programDir, UserFoldersFromEnvironment(), IsWritableFolder);
+    // A folder that cannot be made shows up as a failed save, as a read-only one always did.
+    if (!places.besideProgram)
+        CreateFolders(places.settingsFolder);
+    s.projectDir = places.fileFolder;
+    s.settingsPath = places.settingsFolder + "/" + kSettingsFile;
+    InstallMainMenu();
+
+    InstallLinkDisplays();
+    FillComPortSelector();
+    LoadPanelSettings();
+    DimMissingChannelPagesOfAllGroups();
+    RemoveLeftoversOfKilledSaves();
+    s.mainPanel->display();
+    KeepMainPanelOnScreen();
+    GetConnectionSettingsFromFile();
+    InitConnectPanel();
+    TryToConnect();
+    return 0;
+}
+
+void ShutdownApplication()
+{
+    auto& s = app();
+    if (s.link->conn.TcpConnected != 0)
+        s.link->DisconnectTCP();
+    s.link->CloseCom();
+    s.interfacePanel = nullptr;
+    s.mainPanel = nullptr;
+    s.dataPages = {};
+    s.tlPages = {};
+    s.cfPages = {};
+    s.compPages = {};
+    s.interfacePanelOwner.reset();
+    s.mainPanelOwner.reset();
+}
+
+}  // namespace korvalix

@@ -1,0 +1,28 @@
+#pragma once
+// Start-up and shutdown of the program.
+
+#include "core/program_files.h"
+#include "core/version.h"
+
+#include <QStringList>
+#include <string>
+
+namespace korvalix {
+
+inline constexpr const char* kResourceFile = "KorvalixV59.uir";
+
+// Loads both panels from the resource file found from `programDir` (beside
+// it, or in the installed data folder), chooses the settings file, prepares the
+// process-wide state, restores the settings, shows the main panel and makes
+// the first connection attempt. Returns 0, or -1 when a panel cannot be loaded
+// (nothing is shown then; the reason goes to standard error).
+int InitApplication(const std::string& programDir);
+
+// Closes an open TCP conversation and discards the panels.
+void ShutdownApplication();
+
+// Controls the program needs; a resource file without one of them is refused.
+QStringList RequiredMainControls();
+QStringList RequiredInterfaceControls();
+
+}  // namespace korvalix
