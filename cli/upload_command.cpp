@@ -78,8 +78,8 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
 {
     using O = CommonOptions;
     const CommandLine line("upload", arguments,
-                           {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::model, &O::degrees,
-                            &O::force, &O::json, &O::journal});
+                           {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::replyTime, &O::model,
+                            &O::degrees, &O::force, &O::json, &O::journal});
     if (line.helpAsked())
         return PrintCommandHelp("upload");
     UploadInput input;

@@ -1,5 +1,6 @@
 #include "link/link_errors.h"
 
+#include <cstdio>
 #include <iterator>
 
 namespace korvalix {
@@ -100,7 +101,7 @@ std::string LinkFaultHint(LinkFault fault)
 
 namespace {
 
-std::string WhatHappened(LinkFault fault, bool tcp)
+std::string WhatHappened(LinkFault fault, bool tcp, const std::string& within)
 {
     switch (fault) {
         case LinkFault::None:
@@ -126,8 +127,8 @@ std::string WhatHappened(LinkFault fault, bool tcp)
         case LinkFault::ServerClosed:
             return "";  // the hint says it all
         case LinkFault::NoReply:
-            return tcp ? "The sensor did not answer within 3 s although its adapter accepted the connection."
-                       : "The sensor did not answer within 3 s.";
+            return tcp ? "The sensor did not answer " + within + " although its adapter accepted the connection."
+                       : "The sensor did not answer " + within + ".";
         case LinkFault::BadReply:
             return "The sensor's answer was damaged or not understood.";
     }
@@ -136,13 +137,21 @@ std::string WhatHappened(LinkFault fault, bool tcp)
 
 }  // namespace
 
-std::string LinkFaultText(LinkFault fault, bool tcp)
+std::string SecondsText(double seconds)
 {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+std::string LinkFaultText(LinkFault fault, bool tcp, double replySeconds)
+{
+    const std::string within = "within " + SecondsText(replySeconds) + " s";
     if (fault == LinkFault::NoReply && !tcp)
-        return "The sensor did not answer within 3 s: check cable, baud rate and sensor power.";
+        return "The sensor did not answer " + within + ": check cable, baud rate and sensor power.";
     if (fault == LinkFault::ServerClosed)
         return LinkFaultHint(fault);
-    const std::string what = WhatHappened(fault, tcp);
+    const std::string what = WhatHappened(fault, tcp, within);
     if (what.empty())
         return what;
     if (fault == LinkFault::NoReply)

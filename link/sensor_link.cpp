@@ -360,11 +360,11 @@ SensorLink::WaitEnd SensorLink::waitForReply(std::size_t needed)
         if (linkLost_)
             return WaitEnd::LinkLost;
         const double elapsed = monotonicSeconds() - ex.ExchangeStart;
-        if (elapsed > kReplyTimeLimit)
+        if (elapsed > replyTimeLimit_)
             return WaitEnd::TimeOver;
         // One millisecond past the limit, since the time is over only when the
         // elapsed time is strictly greater.
-        runWait(int(std::ceil((kReplyTimeLimit - elapsed) * 1000.0)) + 1);
+        runWait(int(std::ceil((replyTimeLimit_ - elapsed) * 1000.0)) + 1);
     }
 }
 

@@ -71,7 +71,7 @@ TEST_F(LinkPanel, EveryCommitDimsAcceptAndOnlyAnAnsweringSensorUndimsIt)
     connectTest();
     EXPECT_TRUE(iface().isDimmed(ctl::BTN_ACCEPT));
 
-    iface().setText(ctl::PORT_NUMBER, QString::number(sim.tcpPort));
+    iface().setText(ctl::PORT_NUMBER, QString::number(sim.tcpPort()));
     connectTest();
     EXPECT_EQ(iface().text(ctl::STATUS_TEXT), "OKA V1");
     EXPECT_FALSE(iface().isDimmed(ctl::BTN_ACCEPT));
@@ -142,18 +142,18 @@ TEST_F(LinkPanel, ServerClosingWhileIdleShowsTimeout)
 
 TEST_F(LinkPanel, SerialLineOverAPseudoTerminal)
 {
-    ASSERT_TRUE(sim.start({"--pty", "--firmware", "LUMAVEX2 V2.03"}));
+    ASSERT_TRUE(sim.start({"--firmware", "LUMAVEX2 V2.03"}, false, true));
     start();
     iface().setInt(ctl::PROTOCOL, 0);
     iface().fire(ctl::PROTOCOL, ui::Event::Commit);
-    iface().setInt(ctl::COMPORT, sim.ptyComPort);
+    iface().setInt(ctl::COMPORT, sim.comPort());
     iface().setInt(ctl::BAUDRATE, 4);
     connectTest();
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "LUMAVEX2 V2.03");
     EXPECT_EQ(main().intValue(ctl::SENSOR_SELECT), 600);
     EXPECT_TRUE(main().isCtrlVisible(ctl::COMPORT_DISPLAY));
     EXPECT_FALSE(main().isCtrlVisible(ctl::SERVER_DISPLAY));
-    EXPECT_EQ(main().intValue(ctl::COMPORT_DISPLAY), sim.ptyComPort);
+    EXPECT_EQ(main().intValue(ctl::COMPORT_DISPLAY), sim.comPort());
 
     // A port that does not exist: TIMEOUT, with the reason on the interface panel.
     iface().setInt(ctl::COMPORT, 399);

@@ -4,6 +4,7 @@
 
 #include "app_fixture.h"
 
+#include "link/sensor_link.h"
 #include "records/journal_reader.h"
 #include "gui/panels/upload_journal.h"
 
@@ -74,6 +75,7 @@ TEST_F(Records, JournalAfterSuccessFailureAndRefusal)
 {
     // Requests: 1 identification; first upload 2..5; second: 6 parameter, 7 table 1, 8 table 2 unanswered.
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "no-reply-to=8"});
+    app().link->setReplyTimeLimit(0.3);  // the silent sensor's wait, shortened
     EXPECT_EQ(ProgramJournalPath(), dir.filePath("journal.jsonl").toStdString());
     loadExample();
     upload();
@@ -107,7 +109,7 @@ TEST_F(Records, JournalAfterSuccessFailureAndRefusal)
         EXPECT_TRUE(r["reason"].toString().startsWith(expected[i].reason)) << r["reason"].toString().toStdString();
         EXPECT_EQ(r["firmware"].toString(), "LUMAVEX3 V1.07");
         EXPECT_EQ(r["model"].toObject()["code"].toInt(), 200);
-        EXPECT_EQ(r["link"].toString(), QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort));
+        EXPECT_EQ(r["link"].toString(), QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort()));
         EXPECT_EQ(r["source"].toString(), "data_file");
         EXPECT_EQ(r["data_file"].toObject()["path"].toString(), kData);
         EXPECT_EQ(r["data_file"].toObject()["sha256"].toString(), Sha256Of(kData));
@@ -258,7 +260,7 @@ TEST_F(Records, TheReportsLastUploadIsThatOfTheSameJob)
     // A new session of the same job finds it in the journal.
     ShutdownApplication();
     ResetAppState();
-    writeSettings(tcpSettings("127.0.0.1", sim.tcpPort));
+    writeSettings(tcpSettings("127.0.0.1", sim.tcpPort()));
     start();
     iface().hide();
     loadExample();

@@ -102,7 +102,7 @@ TEST(CliLinkFaults, StatusPerFault)
         const char* message;
     };
     const Case cases[] = {
-        {{"--fault", "no-reply"}, {}, 69, 1, "was not identified: no valid reply within 3 s"},
+        {{"--fault", "no-reply"}, {}, 69, 1, "was not identified: no valid reply within 0.3 s"},
         {{"--fault", "bad-header-crc"}, {}, 69, 1, "was not identified"},
         {{"--fault", "bad-data-crc"}, {}, 69, 1, "was not identified"},
         {{"--firmware", "SPECTRO V9"}, {}, 69, 1, "names no known sensor model"},
@@ -117,7 +117,9 @@ TEST(CliLinkFaults, StatusPerFault)
         ASSERT_TRUE(s.start(Via::Tcp, QStringList{"--firmware", "LUMAVEX3 V3.12"} + c.simArgs));
         // A two-channel file, so that --model 600 reads it and the mismatch shows at the sensor.
         const QString data = c.extra.contains("600") ? ExampleFile("model600_two_channels.dat") : kData;
-        const CliRun run = RunCli(QStringList{"upload", data, "--setpoint", "auto"} + c.extra + s.link());
+        // Silent sensors wait 0.3 s instead of the 3 s of the default.
+        const CliRun run =
+            RunCli(QStringList{"upload", data, "--setpoint", "auto", "--reply-time", "0.3"} + c.extra + s.link());
         const std::string shown = c.simArgs.join(' ').toStdString();
         EXPECT_EQ(run.status, c.status) << shown << "\n" << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(c.message)) << shown << "\n" << run.err.toStdString();

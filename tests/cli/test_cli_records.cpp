@@ -51,8 +51,8 @@ TEST(CliRecords, JournalOfDoneFailedAndRefusedUploads)
     ASSERT_TRUE(failing.start({"--firmware", "LUMAVEX3 V3.12", "--fault", "no-reply-to=4"}, true, false));
     ASSERT_TRUE(other.start({"--firmware", "LUMAVEX2 V1.00"}, true, false));
     auto upload = [&](SimProcess& sim, const QStringList& extra) {
-        return RunCli(QStringList{"upload", kData, "--setpoint", "35", "--json", "--journal", journal, "--tcp",
-                                  "127.0.0.1:" + QString::number(sim.tcpPort())} +
+        return RunCli(QStringList{"upload", kData, "--setpoint", "35", "--json", "--journal", journal, "--reply-time",
+                                  "0.3", "--tcp", "127.0.0.1:" + QString::number(sim.tcpPort())} +
                       extra);
     };
     const CliRun done = upload(good, {});

@@ -83,9 +83,9 @@ TEST_P(CliSameAsGui, CoefficientsEquationFileAndFrames)
     EXPECT_EQ(a.readAll(), b.readAll());
 
     Simulator second;
-    ASSERT_TRUE(second.start({"--tcp", "0", "--firmware", job.firmware}));
+    ASSERT_TRUE(second.start({"--firmware", job.firmware}, true, false));
     const CliRun upload = RunCli({"upload", data, "--setpoint", job.setPoint, "--degrees", degrees, "--tcp",
-                                  "127.0.0.1:" + QString::number(second.tcpPort)});
+                                  "127.0.0.1:" + QString::number(second.tcpPort())});
     ASSERT_EQ(upload.status, 0) << upload.err.toStdString();
     EXPECT_EQ(second.received(), guiFrames);
 }
@@ -129,9 +129,9 @@ TEST_F(AppTest, TheSameJobLeavesTheSameRecordAndReportInBothPrograms)
     ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
 
     Simulator second;
-    ASSERT_TRUE(second.start({"--tcp", "0", "--firmware", "LUMAVEX3 V1.07"}));
+    ASSERT_TRUE(second.start({"--firmware", "LUMAVEX3 V1.07"}, true, false));
     const CliRun upload = RunCli({"upload", data, "--setpoint", "35", "--journal", journal, "--tcp",
-                                  "127.0.0.1:" + QString::number(second.tcpPort)});
+                                  "127.0.0.1:" + QString::number(second.tcpPort())});
     ASSERT_EQ(upload.status, 0) << upload.err.toStdString();
 
     std::vector<QJsonObject> records;

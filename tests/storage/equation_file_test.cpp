@@ -38,7 +38,7 @@ TEST(EquationFileText, AfterResetIs45Lines)
 
 TEST(EquationFile, EveryCoefficientRoundTripsTo16Digits)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const std::string path = folder.file("equation.equ");
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
@@ -91,7 +91,7 @@ TEST(EquationFile, PartialAndForeignFiles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempFolder folder;
+        test::ScratchFolder folder;
         const std::string path = folder.file("hand.equ");
         test::WriteBytes(path, c.text);
         const EquationLoad load = ReadEquationFile(path);
@@ -123,7 +123,7 @@ TEST(EquationFile, MissingCoefficientsAreNamed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempFolder folder;
+        test::ScratchFolder folder;
         const std::string path = folder.file("cut.equ");
         test::WriteBytes(path, c.text);
         const EquationLoad load = ReadEquationFile(path);

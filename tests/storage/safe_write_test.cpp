@@ -77,7 +77,7 @@ TEST(SafeWrite, PermissionsAndFailures)
     };
     for (const PermissionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempFolder folder;
+        test::ScratchFolder folder;
         const std::string target = folder.file("PanelSettings.cfg");
         if (c.targetMode) {
             test::WriteBytes(target, oldContent);
@@ -109,7 +109,7 @@ TEST(SafeWrite, PermissionsAndFailures)
 
 TEST(SafeWrite, MissingFolderFails)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     EXPECT_LT(WriteFileAtomically(folder.file("no/such/folder.cfg"), "x"), 0);
     EXPECT_LT(WriteFileAtomically("", "x"), 0);
     EXPECT_TRUE(folder.entries().empty());
@@ -117,7 +117,7 @@ TEST(SafeWrite, MissingFolderFails)
 
 TEST(SafeWrite, FolderUnderTargetNameIsLeftAlone)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const std::string target = folder.file("PanelSettings.cfg");
     std::filesystem::create_directory(target);
     ini::IniFile file;
@@ -130,7 +130,7 @@ TEST(SafeWrite, FolderUnderTargetNameIsLeftAlone)
 // Failures that hold for root too: a write that fails says why and leaves the target as it was.
 TEST(SafeWrite, FailureReasons)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const std::string regular = folder.file("notes.txt");
     test::WriteBytes(regular, "notes");
     const std::string target = folder.file("bench.equ");
@@ -185,7 +185,7 @@ pid_t EndedProcess()
 
 TEST(SafeWrite, LeftoverTemporariesOfEndedWritersAreRemoved)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const std::string ended = std::to_string(EndedProcess());
     const std::string running = std::to_string(::getppid());
     const std::string own = std::to_string(::getpid());
@@ -223,7 +223,7 @@ TEST(SafeWrite, LeftoverTemporariesOfEndedWritersAreRemoved)
 
 TEST(SafeWrite, RelativePathInWorkingFolder)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
     const int result = WriteFileAtomically("relative.cfg", "abc");
