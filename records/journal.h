@@ -45,7 +45,8 @@ struct JournalRecord {
     SensorModelCode model = 0;
     std::string link;  // serial device or host:port
     // Where the coefficients came from: "data_file", "equation_file" or
-    // "panel" (typed in or reset on the panel).
+    // "panel" (reset on the panel, or typed in before any file; typed in over
+    // a fit or a file, the coefficients keep that source).
     std::string source;
     RecordedFile dataFile, equationFile;
     int channels = 0;
