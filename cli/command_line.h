@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/job.h"
+#include "cli/cli_job.h"
 
 namespace korvalix::cli {
 

@@ -24,27 +24,39 @@ struct UploadInput {
     bool force = false;  // upload suspect tables too
 };
 
-void ComputeJob(const UploadInput& input, SensorModelCode model, Job& job)
+// Loads and compensates the job, ties it to its file's bytes, records it and
+// decides, with the GUI's rules, whether its tables may go out.
+void PrepareJob(const UploadInput& input, SensorModelCode model, TablePtr& table, Job& job, UploadJournal& journal)
 {
     if (input.fromEquation) {
-        LoadEquationFile(input.path, model, job);
-        CompensateJob(input.setPoint, nullptr, job);
+        LoadEquationJob(input.path, model, job);
     } else {
-        const auto table = NewTable();
-        FitDataFile(input.path, model, input.degrees, *table, job);
-        CompensateJob(input.setPoint, table.get(), job);
+        table = NewTable();
+        LoadDataJob(input.path, model, input.degrees, *table, job);
+    }
+    CompensateJob(input.setPoint, job);
+    HashSourceFile(job);
+    journal.job(job);
+    const UploadDecision decision = DecideUpload(job, input.force, 4);
+    switch (decision.verdict) {
+        case UploadVerdict::Send:
+            return;
+        case UploadVerdict::Refuse:
+            // --force answers the question about suspect entries, never this.
+            if (decision.noSensorModel)
+                throw CliError(kExitUnavailable, "no sensor model, so no table was sent.");
+            throw CliError(kExitDataError, input.path + ": " + decision.reason() + "; nothing was written.");
+        case UploadVerdict::Ask:
+            break;
     }
     // A wrapped factor or one from a drift curve at or below zero goes into the
     // sensor without complaint and ruins it: only on request.
-    const SuspectEntries& suspect = job.drift.suspect;
-    if (suspect.total > 0 && !input.force) {
-        std::string where = DescribeSuspectEntries(suspect, 4);
-        for (std::size_t at = where.find('\n'); at != std::string::npos; at = where.find('\n', at))
-            where.replace(at, 1, "; ");
-        throw CliError(kExitSuspectTable, job.source + ": " + std::to_string(suspect.total) +
-                                              " CF entries would not compensate the sensor (" + where +
-                                              "); nothing was written, give --force to upload them anyway.");
-    }
+    std::string where = decision.suspectLines;
+    for (std::size_t at = where.find('\n'); at != std::string::npos; at = where.find('\n', at))
+        where.replace(at, 1, "; ");
+    throw CliError(kExitSuspectTable, input.path + ": " + std::to_string(decision.suspectTotal) +
+                                          " CF entries would not compensate the sensor (" + where +
+                                          "); nothing was written, give --force to upload them anyway.");
 }
 
 const char* OutcomeName(UploadOutcome outcome)
@@ -65,10 +77,9 @@ const char* OutcomeName(UploadOutcome outcome)
 int Upload(const QStringList& arguments, UploadJournal& journal)
 {
     using O = CommonOptions;
-    const CommandLine line(
-        "upload", arguments,
-        {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::model, &O::degrees, &O::force, &O::json,
-         &O::journal});
+    const CommandLine line("upload", arguments,
+                           {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::model, &O::degrees,
+                            &O::force, &O::json, &O::journal});
     if (line.helpAsked())
         return PrintCommandHelp("upload");
     UploadInput input;
@@ -85,10 +96,9 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
 
     // With the model known, bad input fails before the sensor is touched.
     Job job;
-    if (modelGiven) {
-        ComputeJob(input, expected, job);
-        journal.job(job);
-    }
+    TablePtr table;
+    if (modelGiven)
+        PrepareJob(input, expected, table, job, journal);
 
     SensorSession session(target);
     const SensorIdentity identity = session.identify();
@@ -97,13 +107,10 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
         throw CliError(kExitDataError, "the sensor on " + target.described + " is model " +
                                            std::to_string(identity.model) + " (" + ModelName(identity.model) +
                                            "), not --model " + std::to_string(expected) + "; nothing was written.");
-    if (!modelGiven) {
-        ComputeJob(input, identity.model, job);
-        journal.job(job);
-    }
+    if (!modelGiven)
+        PrepareJob(input, identity.model, table, job, journal);
 
-    for (const std::string& warning : job.warnings)
-        std::fprintf(stderr, "korvalix-cli: warning: %s: %s\n", job.source.c_str(), warning.c_str());
+    PrintWarnings(job);
     UploadProgress progress(job.channels());
     int written = 0;
     const UploadOutcome outcome = SendPara(session.link(), job.layout, job.compensation.cf, [&](double) {

@@ -1,7 +1,6 @@
 #include "cli/upload_record.h"
 
 #include "core/program_files.h"
-#include "records/file_hash.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -30,42 +29,27 @@ std::string JournalPath(const CommandLine& line)
     const ProgramPlaces places = ChooseProgramPlaces(ProgramFolder(), UserFoldersFromEnvironment(), IsWritableFolder);
     if (!places.besideProgram)
         CreateFolders(places.settingsFolder);
-    return JournalPathBeside(places.settingsFolder + "/" + kSettingsFile);
-}
-
-void RecordJob(const Job& job, JournalRecord& record)
-{
-    record.model = job.model;
-    record.channels = job.channels();
-    record.tablesTotal = job.channels();
-    const RecordedFile file{job.source, FileSha256(job.source)};
-    record.source = job.fromData ? "data_file" : "equation_file";
-    (job.fromData ? record.dataFile : record.equationFile) = file;
-    if (job.fromData)
-        record.degrees = job.degrees;
-    record.coefficients = job.coefficients;
-    record.tablesComputed = job.compensated;
-    record.setPointTemperature = job.compensation.setPoint.temperature;
-    record.setPointValues = job.compensation.setPoint.values;
-    record.cf = job.compensation.cf;
-    record.cfEntries = job.layout.CfSendCount;
-    if (job.compensated) {
-        DriftFigures figures = DriftFiguresOf(job.drift, job.fromData);
-        record.drift = figures.drift;
-        record.suspectEntries = figures.suspectEntries;
-    }
+    return JournalPathBeside(SettingsPathOf(places));
 }
 
 void UploadJournal::start(std::string path, const std::string& link)
 {
     started_ = true;
     path_ = std::move(path);
-    record_.program = ProgramWithVersion("korvalix-cli");
-    record_.link = link;
+    context_.program = ProgramWithVersion("korvalix-cli");
+    context_.link = link;
+    record_.program = context_.program;
+    record_.link = context_.link;
+}
+
+void UploadJournal::job(const Job& job)
+{
+    record_ = UploadRecordOf(job, context_);
 }
 
 void UploadJournal::sensor(const std::string& firmware, SensorModelCode model)
 {
+    context_.firmware = firmware;
     record_.firmware = firmware;
     if (record_.model == 0)
         record_.model = model;
@@ -76,9 +60,7 @@ void UploadJournal::finish(UploadResult result, const std::string& reason, int t
     if (!started_ || written_)
         return;
     written_ = true;
-    record_.result = result;
-    record_.reason = reason;
-    record_.tablesWritten = tablesWritten;
+    FinishUploadRecord(record_, result, reason, tablesWritten);
     std::string why;
     if (AppendJournalRecord(path_, record_, &why) != 0)
         std::fprintf(stderr, "korvalix-cli: warning: the journal %s could not be written: %s.\n", path_.c_str(),

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "cli/cli_job.h"
 #include "cli/command_line.h"
-#include "cli/job.h"
-#include "records/journal.h"
+#include "records/job_record.h"
 
 namespace korvalix::cli {
 
@@ -16,14 +16,12 @@ namespace korvalix::cli {
 // $XDG_CONFIG_HOME/korvalix).
 std::string JournalPath(const CommandLine& line);
 
-// Source, file and its SHA-256, degrees, coefficients, set point and tables of a job.
-void RecordJob(const Job& job, JournalRecord& record);
-
 class UploadJournal {
 public:
     // From here on every outcome is recorded.
     void start(std::string path, const std::string& link);
-    void job(const Job& job) { RecordJob(job, record_); }
+    // The job as it will be sent (its file hashed: HashSourceFile).
+    void job(const Job& job);
     void sensor(const std::string& firmware, SensorModelCode model);
     // Appends the record, once; a journal that cannot be written is told on
     // standard error (the upload's own outcome stands).
@@ -34,6 +32,7 @@ public:
 private:
     bool started_ = false, written_ = false;
     std::string path_;
+    UploadContext context_;
     JournalRecord record_;
 };
 

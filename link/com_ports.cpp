@@ -65,4 +65,14 @@ std::vector<std::pair<int, QString>> AvailableComPorts()
     return ports;
 }
 
+std::string LinkDescription(const ConnectionSettings& settings)
+{
+    if (settings.ComProtocol == kProtocolTcp) {
+        const std::string& host = settings.ServerAddress;
+        const bool bracket = host.find(':') != std::string::npos;
+        return (bracket ? "[" + host + "]" : host) + ":" + settings.PortNumberText;
+    }
+    return ComPortDevice(settings.ComPort).toStdString() + " (COM" + std::to_string(settings.ComPort) + ")";
+}
+
 }  // namespace korvalix

@@ -4,6 +4,7 @@
 #include "gui/panels/controls.h"
 #include "gui/panels/recent_files.h"
 #include "gui/panels/state.h"
+#include "gui/panels/upload_journal.h"
 #include "gui/platform/ui.h"
 
 #include <QDir>
@@ -134,12 +135,6 @@ QString LastEquationFolder()
     return Recent().equationFolder;
 }
 
-QString JournalPath()
-{
-    const QString settings = QString::fromStdString(app().settingsPath);
-    return QFileInfo(settings).absolutePath() + QStringLiteral("/journal.jsonl");
-}
-
 QString AboutText()
 {
     return QStringLiteral(
@@ -151,7 +146,8 @@ QString AboutText()
                "Recent files: %6")
         .arg(QLatin1String(korvalix::kVersion), QLatin1String(korvalix::kBuildId), QLatin1String(qVersion()),
              QDir::toNativeSeparators(QString::fromStdString(app().settingsPath)),
-             QDir::toNativeSeparators(JournalPath()), QDir::toNativeSeparators(RecentPlacesFile()));
+             QDir::toNativeSeparators(QString::fromStdString(ProgramJournalPath())),
+             QDir::toNativeSeparators(RecentPlacesFile()));
 }
 
 QString ControlsHelpText()

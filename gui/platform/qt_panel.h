@@ -92,6 +92,7 @@ public:
     void deleteComboItems(const QString& ctrl, int index, int count) override;
 
     int fire(const QString& ctrl, Event ev) override;
+    void bindCommit(const QString& ctrl, Callback cb) override;
 
 private:
     void collect(QWidget* parent);

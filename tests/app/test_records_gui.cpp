@@ -78,7 +78,7 @@ TEST_F(Records, JournalAfterSuccessFailureAndRefusal)
     loadExample();
     upload();
     ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
-    const auto driftAtSuccess = app().drift.channels;
+    const auto driftAtSuccess = app().job.drift.channels;
     upload();
     ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
     main().setDouble(ctl::coeff(0, 2), std::numeric_limits<double>::infinity());
@@ -199,9 +199,9 @@ TEST_F(Records, ReportAndExportsThroughTheFileMenu)
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(rows[i + 1], QStringLiteral("%1,%2,%3,%4")
                                    .arg(i)
-                                   .arg(app().cf[0][i])
-                                   .arg(app().cf[1][i])
-                                   .arg(app().cf[2][i])
+                                   .arg(app().job.compensation.cf[0][i])
+                                   .arg(app().job.compensation.cf[1][i])
+                                   .arg(app().job.compensation.cf[2][i])
                                    .toLatin1());
 
     const QString coefficients = saveTo("coefficients.csv");
@@ -219,7 +219,7 @@ TEST_F(Records, ReportAndExportsThroughTheFileMenu)
     Fire("CBF_MenuExportTlCsv");
     QFile t(tl);
     ASSERT_TRUE(t.open(QIODevice::ReadOnly));
-    EXPECT_EQ(t.readAll().split('\n')[36].split(',')[2].toDouble(), app().tl[1][35]);
+    EXPECT_EQ(t.readAll().split('\n')[36].split(',')[2].toDouble(), app().job.compensation.tl[1][35]);
 }
 
 TEST_F(Records, GraphImageAtThePageSizeOrAChosenOne)

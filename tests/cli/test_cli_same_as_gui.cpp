@@ -40,7 +40,7 @@ TEST_P(CliSameAsGui, CoefficientsEquationFileAndFrames)
     const QString data = ExampleFile(job.file);
     startWithSimulator({"--firmware", job.firmware});
     iface().hide();
-    const int channels = app().layout.ChannelCount;
+    const int channels = app().job.layout.ChannelCount;
     ASSERT_GT(channels, 0);
     const QString degrees = QStringLiteral("%1,%2,%3").arg(job.degrees[0]).arg(job.degrees[1]).arg(job.degrees[2]);
 
