@@ -2,6 +2,7 @@
 
 #include "core/program_files.h"
 #include "records/file_hash.h"
+#include "records/record_id.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -31,6 +32,16 @@ std::string JournalPath(const CommandLine& line)
     if (!places.besideProgram)
         CreateFolders(places.settingsFolder);
     return JournalPathBeside(places.settingsFolder + "/" + kSettingsFile);
+}
+
+std::string BenchName(const CommandLine& line)
+{
+    if (!line.isSet(line.opt().bench))
+        return DefaultBenchName();
+    const std::string name = line.value(line.opt().bench);
+    if (!IsBenchName(name))
+        line.usage("--bench \"" + name + "\" is not a bench name (1 to 64 characters, no control characters).");
+    return name;
 }
 
 void RecordJob(const Job& job, JournalRecord& record)

@@ -16,6 +16,9 @@ namespace korvalix::cli {
 // $XDG_CONFIG_HOME/korvalix).
 std::string JournalPath(const CommandLine& line);
 
+// --bench NAME, else $KORVALIX_BENCH, else the host name.
+std::string BenchName(const CommandLine& line);
+
 // Source, file and its SHA-256, degrees, coefficients, set point and tables of a job.
 void RecordJob(const Job& job, JournalRecord& record);
 
@@ -23,6 +26,7 @@ class UploadJournal {
 public:
     // From here on every outcome is recorded.
     void start(std::string path, const std::string& link);
+    void bench(const std::string& name) { record_.bench = name; }
     void job(const Job& job) { RecordJob(job, record_); }
     void sensor(const std::string& firmware, SensorModelCode model);
     // Appends the record, once; a journal that cannot be written is told on
