@@ -1,6 +1,5 @@
 #include "report/fleet_pdf.h"
 
-#include "core/version.h"
 #include "records/journal.h"
 #include "records/number_text.h"
 #include "report/report_graph.h"
