@@ -52,6 +52,9 @@ public:
             low = 0, high = 1;
         if (high - low < 1e-9 * std::max(1.0, std::abs(high)))
             low -= 1, high += 1;
+        // A mark at the edge stays whole.
+        const double pad = (high - low) * 0.03;
+        low -= pad, high += pad;
         const double raw = (high - low) / 6;
         const double power = std::pow(10.0, std::floor(std::log10(raw)));
         const double fraction = raw / power;
@@ -179,21 +182,17 @@ void ModelPage(QPainter& painter, const FleetModel& m, const FleetView& view, co
     page.field(QStringLiteral("Filter"), FilterText(in.filter));
     page.field(QStringLiteral("Date and time (UTC)"), QString::fromStdString(in.createdAt) + QStringLiteral("  (") +
                                                           QString::fromStdString(in.program) + QStringLiteral(")"));
-    QString uploads = QStringLiteral(
-                          "%1 successful uploads of %2 sensors (firmware string and data file), of %3 "
-                          "records read")
-                          .arg(m.uploads)
-                          .arg(m.sensors)
-                          .arg(view.records);
+    QString uploads = QStringLiteral("%1 successful uploads of %2 sensors").arg(m.uploads).arg(m.sensors);
     if (m.interrupted > 0)
         uploads += QStringLiteral("; %1 interrupted, counted apart").arg(m.interrupted);
+    uploads += QStringLiteral(" (%1 records read)").arg(view.records);
     page.field(QStringLiteral("Uploads"), uploads);
     page.field(QStringLiteral("Outliers"),
-               QStringLiteral("robust z = |value - median| / (1.4826 x MAD) above 3.5; with a MAD of 0, any value "
-                              "unlike the median. Shaded: the band within which z stays at or below 3.5."));
+               QStringLiteral("robust z = |value - median| / (1.4826 x MAD) above 3.5 (MAD 0: any value unlike the "
+                              "median)\nshaded: where z stays at or below 3.5; bar: the median"));
     page.skip(2);
 
-    const double graphHeight = std::clamp(18.0 + 9.0 * double(m.channels.size()), 30.0, 52.0);
+    const double graphHeight = std::clamp(24.0 + 12.0 * double(m.channels.size()), 36.0, 60.0);
     const struct {
         FleetFigure figure;
         const char* title;
@@ -228,7 +227,7 @@ void ModelPage(QPainter& painter, const FleetModel& m, const FleetView& view, co
         page.text(QStringLiteral("No upload lies far off the others."), 7.5);
         return;
     }
-    const std::vector<double> outlierColumns{0, 36, 62, 98, 108, 128, 146, 164};
+    const std::vector<double> outlierColumns{0, 36, 58, 92, 106, 128, 146, 164};
     page.row(
         {QStringLiteral("time (UTC)"), QStringLiteral("bench"), QStringLiteral("firmware"), QStringLiteral("channel"),
          QStringLiteral("figure"), QStringLiteral("value"), QStringLiteral("median"), QStringLiteral("z")},
