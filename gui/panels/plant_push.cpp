@@ -123,9 +123,9 @@ private:
             if (!result.journalOpened)
                 text = QStringLiteral("No journal to push yet.");
             else if (result.complete())
-                text = QStringLiteral("The journal is in the plant database: %1 records stored now, %2 were there.")
+                text = QStringLiteral("The journal is in the plant database (%1 record%2 stored now).")
                            .arg(result.stored)
-                           .arg(result.alreadyThere);
+                           .arg(result.stored == 1 ? "" : "s");
             else
                 text = QStringLiteral(
                            "%1 journal records wait: %2.\nThey stay in the journal and are pushed with "

@@ -86,6 +86,6 @@ TEST_F(PlantGui, PushesAfterEachRecordInTheBackgroundAndCatchesUp)
     EXPECT_EQ(rows("SELECT count(*), count(DISTINCT record_id) FROM upload_records"), QStringList{"3|3"});
     EXPECT_EQ(main().menuBarNote(), "");
     ASSERT_EQ(popups.messages().size(), 1u);
-    EXPECT_TRUE(popups.messages()[0].text.contains("1 records stored now, 2 were there"))
+    EXPECT_TRUE(popups.messages()[0].text.contains("plant database (1 record stored now)"))
         << popups.messages()[0].text.toStdString();
 }
