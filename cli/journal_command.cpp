@@ -110,6 +110,8 @@ std::string TextRow(const JournalEntry& entry)
 
 int RunJournal(const QStringList& arguments)
 {
+    if (!arguments.isEmpty() && arguments.front() == QLatin1String("push"))
+        return RunJournalPush(arguments.mid(1));
     using O = CommonOptions;
     const CommandLine line("journal", arguments, {&O::journal, &O::since, &O::firmware, &O::csv, &O::json});
     if (line.helpAsked())

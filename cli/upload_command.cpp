@@ -79,7 +79,7 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     using O = CommonOptions;
     const CommandLine line("upload", arguments,
                            {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::model, &O::degrees,
-                            &O::force, &O::json, &O::journal});
+                            &O::force, &O::json, &O::journal, &O::bench});
     if (line.helpAsked())
         return PrintCommandHelp("upload");
     UploadInput input;
@@ -92,7 +92,9 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     const bool modelGiven = line.isSet(line.opt().model);
     const SensorModelCode expected = modelGiven ? line.model() : 0;
     const LinkTarget target = ReadLinkTarget(line);
+    const std::string bench = BenchName(line);
     journal.start(JournalPath(line), target.described);
+    journal.bench(bench);
 
     // With the model known, bad input fails before the sensor is touched.
     Job job;

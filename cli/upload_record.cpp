@@ -1,6 +1,7 @@
 #include "cli/upload_record.h"
 
 #include "core/program_files.h"
+#include "records/record_id.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -30,6 +31,16 @@ std::string JournalPath(const CommandLine& line)
     if (!places.besideProgram)
         CreateFolders(places.settingsFolder);
     return JournalPathBeside(SettingsPathOf(places));
+}
+
+std::string BenchName(const CommandLine& line)
+{
+    if (!line.isSet(line.opt().bench))
+        return DefaultBenchName();
+    const std::string name = line.value(line.opt().bench);
+    if (!IsBenchName(name))
+        line.usage("--bench \"" + name + "\" is not a bench name (1 to 64 characters, no control characters).");
+    return name;
 }
 
 void UploadJournal::start(std::string path, const std::string& link)

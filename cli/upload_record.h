@@ -16,12 +16,16 @@ namespace korvalix::cli {
 // $XDG_CONFIG_HOME/korvalix).
 std::string JournalPath(const CommandLine& line);
 
+// --bench NAME, else $KORVALIX_BENCH, else the host name.
+std::string BenchName(const CommandLine& line);
+
 class UploadJournal {
 public:
     // From here on every outcome is recorded.
     void start(std::string path, const std::string& link);
     // The job as it will be sent (its file hashed: HashSourceFile).
     void job(const Job& job);
+    void bench(const std::string& name) { context_.bench = record_.bench = name; }
     void sensor(const std::string& firmware, SensorModelCode model);
     // Appends the record, once; a journal that cannot be written is told on
     // standard error (the upload's own outcome stands).

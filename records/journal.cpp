@@ -2,6 +2,7 @@
 #include "core/version.h"
 
 #include "records/json_writer.h"
+#include "records/record_id.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -109,8 +110,12 @@ std::string JournalLine(const JournalRecord& r)
     JsonWriter json;
     json.beginObject();
     json.key("version").value(kJournalVersion);
+    if (!r.id.empty())
+        json.key("id").value(r.id);
     json.key("time").value(r.time);
     json.key("program").value(r.program);
+    if (!r.bench.empty())
+        json.key("bench").value(r.bench);
     json.key("firmware").value(r.firmware);
     json.key("model").beginObject().key("code").value(r.model).key("name").value(SensorModelName(r.model)).endObject();
     json.key("link").value(r.link);
@@ -238,8 +243,12 @@ int AppendJournalLine(const std::string& path, std::string_view line, std::strin
 
 int AppendJournalRecord(const std::string& path, JournalRecord record, std::string* reason)
 {
+    if (record.id.empty())
+        record.id = NewRecordId();
     if (record.time.empty())
         record.time = JournalTimeNow();
+    if (record.bench.empty())
+        record.bench = DefaultBenchName();
     return AppendJournalLine(path, JournalLine(record), reason);
 }
 

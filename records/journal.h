@@ -39,8 +39,10 @@ struct RecordedFile {
 };
 
 struct JournalRecord {
+    std::string id;    // a random UUID; AppendJournalRecord fills it when empty
     std::string time;  // UTC, ISO 8601 with milliseconds; AppendJournalRecord fills it when empty
     std::string program;
+    std::string bench;  // the bench that wrote it; AppendJournalRecord fills it when empty
     std::string firmware;
     SensorModelCode model = 0;
     std::string link;  // serial device or host:port
@@ -88,7 +90,7 @@ std::string JournalLine(const JournalRecord& record);
 // success; on failure -1 and `reason` in words.
 int AppendJournalLine(const std::string& path, std::string_view line, std::string* reason = nullptr);
 
-// Fills the time when empty, then appends the record's line.
+// Fills id, time and bench when empty, then appends the record's line.
 int AppendJournalRecord(const std::string& path, JournalRecord record, std::string* reason = nullptr);
 
 }  // namespace korvalix

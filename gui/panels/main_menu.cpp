@@ -234,6 +234,7 @@ void InstallMainMenu()
                        QStringLiteral("MENU_EXPORT_COEFFICIENTS_CSV"));
     AddRegisteredEntry(QStringLiteral("Export &graph image\u2026"), "CBF_MenuExportGraphImage",
                        QStringLiteral("MENU_EXPORT_GRAPH_IMAGE"));
+    AddRegisteredEntry(QStringLiteral("&Push journal now"), "CBF_MenuPushJournal", QStringLiteral("MENU_PUSH_JOURNAL"));
     main.addMenuSeparator(kFile);
     RefreshRecentMenu();
     main.addMenuSeparator(kFile);

@@ -1,5 +1,7 @@
 #include "gui/panels/upload_journal.h"
 
+#include "gui/panels/controls.h"
+#include "gui/panels/plant_push.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "link/com_ports.h"
@@ -37,10 +39,12 @@ void JournalUpload(JournalRecord record, UploadResult result, const std::string&
 
     const std::string path = ProgramJournalPath();
     std::string why;
+    BeforeJournalRecord(record);
     if (AppendJournalRecord(path, std::move(record), &why) != 0)
         ui::messagePopup(QStringLiteral("ATTENTION!"),
                          QStringLiteral("The record of this upload could not be written to the journal \"%1\": %2.")
                              .arg(QString::fromStdString(path), QString::fromStdString(why)));
+    AfterJournalRecord();
 }
 
 }  // namespace korvalix
