@@ -89,8 +89,7 @@ void AddAction(const QString& menu, const QString& text, const QString& shortcut
 RecentPlaces& Recent()
 {
     // Read once per start of the panels; the file is rewritten on every change.
-    static RecentPlaces places;
-    return places;
+    return app().recent;
 }
 
 void SaveRecent()

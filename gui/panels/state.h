@@ -5,11 +5,16 @@
 #include "analysis/job.h"
 #include "analysis/measurement_table.h"
 #include "core/sensor_models.h"
+#include "gui/panels/recent_files.h"
+
+#include <QString>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ui {
 class Panel;
@@ -77,6 +82,24 @@ struct AppState {
         int written = 0;  // tables the sensor accepted
         int total = 0;
     } upload;
+
+    // A wait for the sensor in progress (gui/panels/sensor_wait.h): how deep
+    // its scopes nest, whether each control it dims was dimmed before, and the
+    // status text a "LINK BUSY" replaced.
+    struct SensorWait {
+        struct Control {
+            bool onMain = true;
+            QString name;
+            bool dimmedBefore = false;
+        };
+        int depth = 0;
+        std::vector<Control> controls;
+        std::optional<QString> statusBeforeBusy;
+    } sensorWait;
+
+    // The recent data files and last folders as recent.ini holds them, read
+    // at start-up and written on every change (gui/panels/main_menu.h).
+    RecentPlaces recent;
 
     // Set when the main panel was closed, possibly while a callback still waits;
     // the event loop is then not (re)entered.

@@ -242,6 +242,49 @@ TEST_F(Records, ReportAndExportsThroughTheFileMenu)
     EXPECT_EQ(t.readAll().split('\n')[36].split(',')[2].toDouble(), app().job.compensation.tl[1][35]);
 }
 
+// Measured: the report cited the upload of another file loaded earlier, and a
+// new session said "none recorded" although the journal held the upload.
+// The last upload is the journal's newest record of the very job reported.
+TEST_F(Records, TheReportsLastUploadIsThatOfTheSameJob)
+{
+    if (QString(PDFTOTEXT).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+    const auto reportText = [&](const QString& name) {
+        const QString pdf = saveTo(name);
+        Fire("CBF_MenuSaveReport");
+        QProcess p;
+        p.start(PDFTOTEXT, {"-raw", pdf, "-"});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    startConnected({"--firmware", "LUMAVEX3 V1.07"});
+    loadExample();
+    upload();
+    ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    const QString uploaded = "SUCCESS at " + QString::fromStdString(app().lastUpload.time);
+    EXPECT_TRUE(reportText("first.pdf").contains(uploaded));
+
+    popups.fileAnswers.push_back({1, QStringLiteral(KORVALIX_SOURCE_DIR "/examples/monitoring_model200.dat")});
+    main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+    main().setInt(ctl::SETPOINT_TEMP, 35);
+    QString text = reportText("other file.pdf");
+    EXPECT_TRUE(text.contains("none recorded") && !text.contains(uploaded)) << text.toStdString();
+
+    loadExample();
+    main().setInt(ctl::SETPOINT_TEMP, 36);
+    text = reportText("other set point.pdf");
+    EXPECT_TRUE(text.contains("none recorded") && !text.contains(uploaded)) << text.toStdString();
+
+    // A new session of the same job finds it in the journal.
+    ShutdownApplication();
+    ResetAppState();
+    writeSettings(tcpSettings("127.0.0.1", sim.tcpPort));
+    start();
+    iface().hide();
+    loadExample();
+    EXPECT_TRUE(reportText("next session.pdf").contains(uploaded));
+}
+
 TEST_F(Records, GraphImageAtThePageSizeOrAChosenOne)
 {
     start();

@@ -186,3 +186,39 @@ TEST(CliRecords, ReportNeedsNoDisplayAndRefusesBadInput)
         RunCli({"report", kData, "--model", "200", "--setpoint", "35", "-o", dir.filePath("no/dir/x.pdf")}).status, 73);
     EXPECT_FALSE(QFile::exists(none));
 }
+
+// Measured: a report at 35 °C cited the newest upload of the same file made
+// at 95 °C. The last upload is that of the same file, set point, degrees and
+// tables.
+TEST(CliRecords, TheReportsLastUploadIsThatOfTheSameJob)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("journal.jsonl");
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--firmware", "LUMAVEX3 V3.12"}, true, false)) << sim.error().toStdString();
+    const CliRun upload = RunCli({"upload", kData, "--setpoint", "95", "--journal", journal, "--tcp",
+                                  "127.0.0.1:" + QString::number(sim.tcpPort())});
+    ASSERT_EQ(upload.status, 0) << upload.err.toStdString();
+    const QString time = Lines(journal).at(0)["time"].toString();
+    const auto report = [&](const char* setPoint, const QStringList& extra) {
+        const QString pdf = dir.filePath(QStringLiteral("report %1.pdf").arg(setPoint));
+        const CliRun run = RunCli(
+            QStringList{"report", kData, "--model", "200", "--setpoint", setPoint, "-o", pdf, "--journal", journal} +
+            extra);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        QProcess p;
+        p.start("pdftotext", {"-raw", pdf, "-"});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString at95 = report("95", {});
+    if (at95.isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+    EXPECT_TRUE(at95.contains("SUCCESS at " + time)) << at95.toStdString();
+    EXPECT_TRUE(at95.contains("LUMAVEX3 V3.12"));
+    const QString at35 = report("35", {});
+    EXPECT_TRUE(at35.contains("none recorded") && !at35.contains(time)) << at35.toStdString();
+    EXPECT_TRUE(at35.contains("(no sensor identified)"));
+    const QString degrees = report("95", {"--degrees", "3,4,4"});
+    EXPECT_FALSE(degrees.contains(time));
+}
