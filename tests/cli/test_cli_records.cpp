@@ -199,7 +199,7 @@ TEST(CliRecords, TheReportsLastUploadIsThatOfTheSameJob)
     const CliRun upload = RunCli({"upload", kData, "--setpoint", "95", "--journal", journal, "--tcp",
                                   "127.0.0.1:" + QString::number(sim.tcpPort())});
     ASSERT_EQ(upload.status, 0) << upload.err.toStdString();
-    const QString time = Lines(journal).at(0)["time"].toString();
+    const QString time = Lines(journal).back()["time"].toString();  // the outcome, after its STARTED record
     const auto report = [&](const char* setPoint, const QStringList& extra) {
         const QString pdf = dir.filePath(QStringLiteral("report %1.pdf").arg(setPoint));
         const CliRun run = RunCli(
