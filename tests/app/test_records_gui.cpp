@@ -5,6 +5,7 @@
 #include "app_fixture.h"
 
 #include "link/com_ports.h"
+#include "link/sensor_link.h"
 #include "link/upload_lock.h"
 
 #include "records/journal_reader.h"
@@ -174,15 +175,18 @@ TEST_F(Records, PressRefusedWithoutASensorModelOrAnEquationFileIsRecordedToo)
     EXPECT_EQ(records[0]["firmware"].toString(), "SPECTRO V9");
 }
 
-TEST_F(Records, AJournalThatCannotBeWrittenIsSaidAndTheUploadStands)
+// A journal that cannot be written is said, and since an upload without a
+// record is not to be had, nothing is sent.
+TEST_F(Records, AJournalThatCannotBeWrittenIsSaidAndNothingIsSent)
 {
     startConnected({"--firmware", "LUMAVEX1 V2.01"});
     ASSERT_TRUE(QDir(dir.path()).mkdir("journal.jsonl"));  // a folder in the journal's place
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
     upload();
-    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
     ASSERT_EQ(popups.messages().size(), 1u);
-    EXPECT_TRUE(popups.messages()[0].text.contains("could not be written to the journal"));
+    EXPECT_TRUE(popups.messages()[0].text.contains("the journal")) << popups.messages()[0].text.toStdString();
+    EXPECT_EQ(sim.received().size(), 1);  // the identification only
 }
 
 TEST_F(Records, ReportAndExportsThroughTheFileMenu)

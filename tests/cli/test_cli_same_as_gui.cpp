@@ -136,13 +136,12 @@ TEST_F(AppTest, TheSameJobLeavesTheSameRecordAndReportInBothPrograms)
 
     std::vector<QJsonObject> records;
     // The outcome records (each upload wrote its STARTED record first).
-    ReadJournal(
-        journal.toStdString(), {},
-        [&](const JournalEntry& e) {
-            if (e.record["outcome"].toString() != "STARTED")
-                records.push_back(e.record);
-        },
-        {});
+    ReadJournal(journal.toStdString(), {},
+                [&](const JournalEntry& e) {
+                    if (e.record["outcome"].toString() != "STARTED")
+                        records.push_back(e.record);
+                },
+                {});
     ASSERT_EQ(records.size(), 2u);
     // Every record has its own id, and names its own STARTED record.
     const QStringList apart{"time", "program", "link", "id", "started"};
