@@ -31,6 +31,8 @@ struct CommonOptions {
     QCommandLineOption journal{QStringLiteral("journal"), {}, QStringLiteral("FILE")};
     QCommandLineOption since{QStringLiteral("since"), {}, QStringLiteral("DATE")};
     QCommandLineOption firmware{QStringLiteral("firmware"), {}, QStringLiteral("TEXT")};
+    QCommandLineOption bench{QStringLiteral("bench"), {}, QStringLiteral("NAME")};
+    QCommandLineOption db{QStringLiteral("db"), {}, QStringLiteral("URI")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
 };
 

@@ -26,6 +26,10 @@ int ComPortNumber(const QString& device);
 // number ("/dev/ttyS0 (COM1)").
 std::string LinkDescription(const ConnectionSettings& settings);
 
+// The key of the sensor's upload lock (link/upload_lock.h): host and port as
+// the link connects, or the serial device's real path.
+std::string UploadLockKeyFor(const ConnectionSettings& settings);
+
 // The serial ports that exist now, with their numbers and device paths, by number.
 std::vector<std::pair<int, QString>> AvailableComPorts();
 

@@ -19,6 +19,7 @@ JournalRecord UploadRecordOf(const Job& job, const UploadContext& context, bool 
     r.program = context.program;
     r.firmware = context.firmware;
     r.link = context.link;
+    r.bench = context.bench;
     r.model = job.model;
     r.channels = std::clamp<int>(job.channels(), 0, kMaxChannels);
     r.tablesTotal = r.channels;

@@ -18,6 +18,7 @@ struct UploadContext {
     std::string program;   // "korvalix 5.9.0" (ProgramWithVersion)
     std::string firmware;  // the sensor's firmware string; empty when none was identified
     std::string link;      // LinkDescription (link/com_ports.h)
+    std::string bench;     // the bench's name; empty: AppendJournalRecord's default
 };
 
 // The record of an upload of `job` as it stands now, before anything is sent:

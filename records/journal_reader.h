@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -14,9 +15,10 @@ namespace korvalix {
 inline constexpr std::size_t kMaxJournalLine = 1 << 20;
 
 struct JournalEntry {
-    int line = 0;        // line number in the file, from 1
-    std::string text;    // the record as written, without its line end
-    QJsonObject record;  // the record parsed
+    int line = 0;           // line number in the file, from 1 (counted from where reading began)
+    std::uint64_t end = 0;  // byte offset just past the line's end
+    std::string text;       // the record as written, without its line end
+    QJsonObject record;     // the record parsed
 };
 
 struct JournalFilter {
@@ -32,17 +34,19 @@ bool MatchesFilter(const QJsonObject& record, const JournalFilter& filter);
 
 struct JournalReadResult {
     bool opened = false;
-    std::string error;  // why the file could not be read (missing, not a regular file, ...)
-    int records = 0;    // records passed to onRecord
-    int skipped = 0;    // lines skipped with a note
+    std::string error;      // why the file could not be read (missing, not a regular file, ...)
+    int records = 0;        // records passed to onRecord
+    int skipped = 0;        // lines skipped with a note
+    std::uint64_t end = 0;  // byte offset just past the last complete line read
 };
 
 // Calls onRecord for every complete record matching the filter, in file
 // order, and onNote (line number, text) for every line it skips: an
 // incomplete last line (an append cut short), a line that is not a record, an
-// over-long line. Empty lines are ignored.
+// over-long line. Empty lines are ignored. Reading begins at byte `from`, which
+// must be the start of a line (the `end` of an earlier read).
 JournalReadResult ReadJournal(const std::string& path, const JournalFilter& filter,
                               const std::function<void(const JournalEntry&)>& onRecord,
-                              const std::function<void(int, const std::string&)>& onNote);
+                              const std::function<void(int, const std::string&)>& onNote, std::uint64_t from = 0);
 
 }  // namespace korvalix

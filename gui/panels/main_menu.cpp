@@ -226,6 +226,7 @@ void InstallMainMenu()
                  QStringLiteral("MENU_EXPORT_COEFFICIENTS_CSV"));
     AddFileEntry(QStringLiteral("Export &graph image\u2026"), &CBF_MenuExportGraphImage,
                  QStringLiteral("MENU_EXPORT_GRAPH_IMAGE"));
+    AddFileEntry(QStringLiteral("&Push journal now"), &CBF_MenuPushJournal, QStringLiteral("MENU_PUSH_JOURNAL"));
     main.addMenuSeparator(kFile);
     RefreshRecentMenu();
     main.addMenuSeparator(kFile);

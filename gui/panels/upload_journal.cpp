@@ -1,9 +1,12 @@
 #include "gui/panels/upload_journal.h"
 
+#include "gui/panels/controls.h"
+#include "gui/panels/plant_push.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "link/com_ports.h"
 #include "link/sensor_link.h"
+#include "records/record_id.h"
 
 namespace korvalix {
 
@@ -29,6 +32,26 @@ JournalRecord UploadRecordAtPress(bool tablesComputed)
     return UploadRecordOf(s.job, ProgramUploadContext(), tablesComputed);
 }
 
+bool JournalUploadStarted(JournalRecord& record)
+{
+    const std::string path = ProgramJournalPath();
+    JournalRecord started = record;
+    started.id = NewRecordId();
+    FinishUploadRecord(started, UploadResult::Started, {}, 0);
+    std::string why;
+    BeforeJournalRecord(started);
+    if (CheckJournalWritable(path, &why) != 0 || AppendJournalRecord(path, started, &why) != 0) {
+        ui::messagePopup(QStringLiteral("ATTENTION!"),
+                         QStringLiteral("No table was sent: the journal \"%1\" cannot be written: %2.\n"
+                                        "Every upload leaves its record; free the disk or make the folder writable "
+                                        "and try again!")
+                             .arg(QString::fromStdString(path), QString::fromStdString(why)));
+        return false;
+    }
+    record.started = started.id;
+    return true;
+}
+
 void JournalUpload(JournalRecord record, UploadResult result, const std::string& reason, int tablesWritten)
 {
     FinishUploadRecord(record, result, reason, tablesWritten);
@@ -37,10 +60,12 @@ void JournalUpload(JournalRecord record, UploadResult result, const std::string&
 
     const std::string path = ProgramJournalPath();
     std::string why;
+    BeforeJournalRecord(record);
     if (AppendJournalRecord(path, std::move(record), &why) != 0)
         ui::messagePopup(QStringLiteral("ATTENTION!"),
                          QStringLiteral("The record of this upload could not be written to the journal \"%1\": %2.")
                              .arg(QString::fromStdString(path), QString::fromStdString(why)));
+    AfterJournalRecord();
 }
 
 }  // namespace korvalix

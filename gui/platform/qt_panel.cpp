@@ -205,6 +205,16 @@ WindowMenu& QtPanel::windowMenu()
     return *menu_;
 }
 
+void QtPanel::setMenuBarNote(const QString& text)
+{
+    windowMenu().setNote(text);
+}
+
+QString QtPanel::menuBarNote() const
+{
+    return menu_ ? menu_->note() : QString();
+}
+
 void QtPanel::addMenuCommand(const MenuCommand& command)
 {
     if (owner_)

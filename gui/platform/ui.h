@@ -172,6 +172,10 @@ public:
     virtual void addMenuSeparator(const QString& menu) = 0;
     // A submenu of `menu` whose entries are replaced as a whole; dimmed while empty.
     virtual void setSubmenu(const QString& menu, const QString& submenu, const std::vector<MenuChoice>& entries) = 0;
+    // A short note at the right end of the menu bar (empty: none): a state
+    // worth seeing that needs no popup.
+    virtual void setMenuBarNote(const QString& text) = 0;
+    virtual QString menuBarNote() const = 0;
 
     // Local files dropped on the window: `canTake` says whether a path is
     // welcome (while dragging), `take` gets the first welcome one on the drop.

@@ -17,6 +17,9 @@ struct CliRun {
 
 CliRun RunCli(const QStringList& arguments, int timeoutMs = 30000);
 
+// The korvalix-cli program under test, for a test that runs it by itself.
+QString CliProgram();
+
 // A file of the examples/ folder.
 QString ExampleFile(const char* name);
 

@@ -135,9 +135,16 @@ TEST_F(AppTest, TheSameJobLeavesTheSameRecordAndReportInBothPrograms)
     ASSERT_EQ(upload.status, 0) << upload.err.toStdString();
 
     std::vector<QJsonObject> records;
-    ReadJournal(journal.toStdString(), {}, [&](const JournalEntry& e) { records.push_back(e.record); }, {});
+    // The outcome records (each upload wrote its STARTED record first).
+    ReadJournal(journal.toStdString(), {},
+                [&](const JournalEntry& e) {
+                    if (e.record["outcome"].toString() != "STARTED")
+                        records.push_back(e.record);
+                },
+                {});
     ASSERT_EQ(records.size(), 2u);
-    const QStringList apart{"time", "program", "link"};
+    // Every record has its own id, and names its own STARTED record.
+    const QStringList apart{"time", "program", "link", "id", "started"};
     for (const QString& key : records[0].keys()) {
         SCOPED_TRACE(key.toStdString());
         if (apart.contains(key))
