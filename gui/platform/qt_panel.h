@@ -92,6 +92,7 @@ public:
     void deleteComboItems(const QString& ctrl, int index, int count) override;
 
     int fire(const QString& ctrl, Event ev) override;
+    void endCallbacks() override;
 
 private:
     void collect(QWidget* parent);
@@ -107,6 +108,7 @@ private:
     QHash<QString, QWidget*> controls_;
     QHash<QString, Callback> callbacks_;
     Callback panelCallback_ = nullptr;
+    bool callbacksEnded_ = false;
     std::map<QWidget*, std::unique_ptr<QtPanel>> pages_;  // by page widget
     std::unique_ptr<WindowMenu> menu_;
 };
