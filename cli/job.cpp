@@ -135,6 +135,8 @@ void LoadEquationFile(const std::string& path, SensorModelCode model, Job& job)
     const EquationLoad loaded = ReadEquationFile(path);
     if (!loaded.fileTypeMatches)
         throw CliError(kExitDataError, path + ": not an equation file (its FILE TYPE is not \"Equation File\").");
+    if (!loaded.unreadable.empty())
+        throw CliError(kExitDataError, UnreadableCoefficientsText(path, loaded));
     job.coefficients = loaded.coefficients;
 }
 

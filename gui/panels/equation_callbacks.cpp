@@ -73,6 +73,11 @@ KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
         Attention(FileReadProblemText(path, loaded.readResult));
         return 0;
     }
+    // A coefficient that is no number would be a 0 in the tables: nothing is loaded.
+    if (!loaded.unreadable.empty()) {
+        Attention(UnreadableCoefficientsText(path, loaded) + " \nNothing was loaded.");
+        return 0;
+    }
     if (!loaded.fileTypeMatches &&
         !ui::confirmPopup(QStringLiteral("ATTENTION!"),
                           QStringLiteral("Selected file is not a equation file! \nDo you want to proceed anyway?")))

@@ -292,6 +292,48 @@ TEST_F(Persistence, EquationSaveThatFailsSaysWhyAndKeepsTheFile)
     EXPECT_EQ(files, expected);
 }
 
+// A coefficient that is there but no number refuses the whole file: the panel
+// keeps its coefficients, graphs and source, and the message names the file,
+// the section, the key and the text.
+TEST_F(Persistence, EquationFileWithAnUnreadableCoefficientLoadsNothing)
+{
+    startQuiet();
+    selectModel(200);
+    fillCoefficients();
+    main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
+    const QString path = dir.filePath("bench.equ");
+    popups.fileAnswers.push_back({2, path});
+    main().fire(ctl::BTN_SAVE_EQU, ui::Event::Commit);
+    QByteArray text = ReadAll(path);
+    const qsizetype at = text.indexOf("X^1 = ", text.indexOf("[EQUATION CH1]"));
+    text.replace(at, text.indexOf("\r\n", at) - at, "X^1 = 5,0");
+    QFile edited(path);
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    edited.write(text);
+    edited.close();
+
+    double before[6][5];
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 5; ++j)
+            before[k][j] = main().doubleValue(ctl::coeff(j, k));
+    const int cfPlots = cfGraph(0).plotCount();
+    ASSERT_GT(cfPlots, 0);
+    app().coefficientSource = AppState::CoefficientSource::Panel;
+    popups.shown.clear();
+    popups.fileAnswers.push_back({1, path});
+    main().fire(ctl::BTN_LOAD_EQU, ui::Event::Commit);
+    ASSERT_EQ(popups.messages().size(), 1u);
+    EXPECT_EQ(popups.messages()[0].title, "ATTENTION!");
+    EXPECT_EQ(popups.messages()[0].text, "\"" + path +
+                                             "\" holds a coefficient that is not a number: [EQUATION CH1] X^1 = "
+                                             "\"5,0\". \nNothing was loaded.");
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 5; ++j)
+            EXPECT_EQ(main().doubleValue(ctl::coeff(j, k)), before[k][j]) << k << j;
+    EXPECT_EQ(cfGraph(0).plotCount(), cfPlots);
+    EXPECT_EQ(app().coefficientSource, AppState::CoefficientSource::Panel);
+}
+
 TEST_F(Persistence, EquationFilesThatAreNoneOrAreCutShort)
 {
     startQuiet();

@@ -198,6 +198,33 @@ TEST(CliBadInput, StatusMessageAndNoOutput)
     }
 }
 
+// A coefficient that is there but no number is bad data, named with the file,
+// section, key and text, never a 0 in the tables.
+TEST(CliBadInput, UnreadableCoefficientIsBadData)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.equ");
+    ASSERT_EQ(RunCli({"equation", ExampleFile(kExamples[2].file), "--model", "200", "-o", good}).status, 0);
+    const QByteArray whole = ReadAll(good);
+    for (const char* text : {"5x", "5,0", "0x10", "NaN", "1e5000"}) {
+        SCOPED_TRACE(text);
+        QByteArray bytes = whole;
+        const qsizetype at = bytes.indexOf("X^1 = ", bytes.indexOf("[EQUATION CH1]"));
+        bytes.replace(at, bytes.indexOf("\r\n", at) - at, QByteArray("X^1 = ") + text);
+        const QString path = dir.filePath("bad.equ");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        const CliRun run = RunCli({"cf", "--equation", path, "--model", "200", "--setpoint", "35"});
+        EXPECT_EQ(run.status, 65) << run.err.toStdString();
+        EXPECT_EQ(run.err.toStdString(), "korvalix-cli: \"" + path.toStdString() +
+                                             "\" holds a coefficient that is not a number: [EQUATION CH1] X^1 = \"" +
+                                             text + "\".\n");
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
 TEST(CliBadInput, UnwritableOutputIsCantCreate)
 {
     const CliRun run = RunCli(
