@@ -2,6 +2,7 @@
 // file, drawn by the same code as the GUI's, without a display.
 
 #include "cli/cli_error.h"
+#include "cli/output.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
@@ -9,6 +10,7 @@
 #include "records/file_hash.h"
 #include "records/journal_reader.h"
 #include "report/report_pdf.h"
+#include "storage/safe_write.h"
 
 #include <QJsonObject>
 
@@ -101,6 +103,10 @@ int RunReport(const QStringList& arguments)
 
     for (const std::string& warning : job.warnings)
         std::fprintf(stderr, "korvalix-cli: warning: %s: %s\n", job.source.c_str(), warning.c_str());
+    InputFiles inputs;
+    inputs.add(job.source);
+    inputs.add(JournalPath(line));
+    CheckOutputTarget(output, &inputs);
     std::string reason;
     if (WriteReportPdf(output, in, &reason) != 0)
         throw CliError(kExitCantCreate, output + ": cannot be written (" + reason + ").");
