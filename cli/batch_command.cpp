@@ -39,8 +39,10 @@ void RunOne(const BatchSettings& settings, MeasurementTable& table, BatchItem& i
     try {
         if (!item.error.empty())
             return;  // refused before the start (a clashing output name)
-        FitDataFile(item.input, settings.model, settings.degrees, table, item.job);
-        CompensateJob(settings.setPoint, &table, item.job);
+        LoadDataJob(item.input, settings.model, settings.degrees, table, item.job);
+        CompensateJob(settings.setPoint, item.job);
+        // The table goes on to the worker's next file; the job keeps its figures.
+        item.job.table = nullptr;
         try {
             WriteOutput(OutputPath(settings, item.stem, ".equ"), EquationFileText(item.job.coefficients),
                         &settings.inputs);
@@ -52,8 +54,10 @@ void RunOne(const BatchSettings& settings, MeasurementTable& table, BatchItem& i
         }
         item.done = true;
     } catch (const CliError& e) {
+        item.job.table = nullptr;
         item.error = e.what();
     } catch (const std::exception& e) {
+        item.job.table = nullptr;
         item.error = item.input + ": internal error: " + e.what();
     }
 }

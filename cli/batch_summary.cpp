@@ -67,8 +67,8 @@ void AppendRow(std::string& out, const BatchItem& item)
     const Job& job = item.job;
     if (item.done) {
         AppendWholeField(out, job.rows);
-        AppendWholeField(out, job.temperatureMin);
-        AppendWholeField(out, job.temperatureMax);
+        AppendWholeField(out, job.range.lowest);
+        AppendWholeField(out, job.range.highest);
         AppendWholeField(out, job.compensation.setPoint.temperature);
     } else {
         out += ",,,,";
@@ -85,7 +85,7 @@ void AppendRow(std::string& out, const BatchItem& item)
         AppendNumberField(out, job.residuals[k].max);
     }
     if (item.done)
-        AppendWholeField(out, job.rowsOutsideTable);
+        AppendWholeField(out, job.range.rowsOutsideTable);
     else
         out += ',';
     for (int k = 0; k < kMaxChannels; ++k) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/job.h"
+#include "cli/cli_job.h"
 
 namespace korvalix::cli {
 

@@ -26,12 +26,12 @@ int RunCf(const QStringList& arguments)
     const SetPointRequest setPoint = line.setPoint();
 
     Job job;
-    const auto table = fromEquation ? nullptr : NewTable();
+    const TablePtr table = fromEquation ? nullptr : NewTable();
     if (fromEquation)
-        LoadEquationFile(line.value(line.opt().equation), model, job);
+        LoadEquationJob(line.value(line.opt().equation), model, job);
     else
-        FitDataFile(line.positional()[0], model, degrees, *table, job);
-    CompensateJob(setPoint, table.get(), job);
+        LoadDataJob(line.positional()[0], model, degrees, *table, job);
+    CompensateJob(setPoint, job);
 
     std::string text;
     if (line.isSet(line.opt().csv)) {
@@ -47,7 +47,7 @@ int RunCf(const QStringList& arguments)
         text = CfText(job);
     }
     InputFiles inputs;
-    inputs.add(job.source);
+    inputs.add(job.sourceFile().path);
     WriteOutput(line.value(line.opt().output), text, &inputs);
     return kExitOk;
 }

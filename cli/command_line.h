@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/job.h"
+#include "cli/cli_job.h"
 
 namespace korvalix::cli {
 
@@ -30,6 +30,8 @@ struct CommonOptions {
     QCommandLineOption journal{QStringLiteral("journal"), {}, QStringLiteral("FILE")};
     QCommandLineOption since{QStringLiteral("since"), {}, QStringLiteral("DATE")};
     QCommandLineOption firmware{QStringLiteral("firmware"), {}, QStringLiteral("TEXT")};
+    QCommandLineOption bench{QStringLiteral("bench"), {}, QStringLiteral("NAME")};
+    QCommandLineOption db{QStringLiteral("db"), {}, QStringLiteral("URI")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
 };
 

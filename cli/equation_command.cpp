@@ -24,7 +24,8 @@ int RunEquation(const QStringList& arguments)
     const std::string path = line.value(line.opt().output);
 
     Job job;
-    FitDataFile(line.positional()[0], model, degrees, *NewTable(), job);
+    const TablePtr table = NewTable();
+    LoadDataJob(line.positional()[0], model, degrees, *table, job);
     InputFiles inputs;
     inputs.add(line.positional()[0]);
     WriteOutput(path, EquationFileText(job.coefficients), &inputs);
@@ -36,8 +37,7 @@ int RunEquation(const QStringList& arguments)
         WriteWarningsJson(json, job);
         WriteOutput({}, json.endObject().text());
     } else {
-        for (const std::string& warning : job.warnings)
-            std::fprintf(stderr, "korvalix-cli: warning: %s: %s\n", job.source.c_str(), warning.c_str());
+        PrintWarnings(job);
     }
     return kExitOk;
 }

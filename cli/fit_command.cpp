@@ -19,7 +19,8 @@ int RunFit(const QStringList& arguments)
     const FitDegrees degrees = line.degrees();
 
     Job job;
-    FitDataFile(line.positional()[0], model, degrees, *NewTable(), job);
+    const TablePtr table = NewTable();
+    LoadDataJob(line.positional()[0], model, degrees, *table, job);
     if (line.isSet(line.opt().json)) {
         JsonWriter json = BeginDocument("fit");
         WriteSourceJson(json, job);

@@ -32,6 +32,11 @@ Commands:
         equation file and CF table of many data files, and one summary CSV
   journal [--since DATE] [--firmware TEXT] [--csv | --json]
         the upload journal: every upload attempt, listed and filtered
+  journal push --db URI [--journal FILE]
+        store the journal's records in the plant database (PostgreSQL)
+  fleet (--db URI | JOURNAL...) [--since DATE] [--model CODE] [--bench NAME]
+        every bench's uploads side by side: median and spread of the drift
+        and set-point values per model and channel, and the odd sensors
   report (DATAFILE | --equation FILE) --model CODE --setpoint T -o FILE.pdf
         the compensation report (PDF, two A4 pages), without a display
 
@@ -50,7 +55,8 @@ Exit status:
   65  bad data: a file that does not read, a model that does not fit;
       batch: one or more files failed (the others are done)
   66  an input file is missing or cannot be read
-  69  no link to the sensor, or the sensor was not identified
+  69  no link to the sensor, or the sensor was not identified; journal
+      push, fleet: the plant database cannot be reached or refuses
   70  internal error
   73  an output file or folder cannot be written
   75  upload: a parameter request failed; no table was written
@@ -181,6 +187,8 @@ Options:
   --json             machine-readable result (schema in cli/README.md)
   --journal FILE     the upload journal to append to (default: journal.jsonl
                      beside the settings file, as the GUI)
+  --bench NAME       the bench named in the record (default: $KORVALIX_BENCH,
+                     else the host name)
 
 Every attempt past the command line (refused, failed or done) appends one
 record to the upload journal before the outcome is printed (korvalix-cli
@@ -251,6 +259,69 @@ Exit status: 0 listed, 64 bad command line, 66 no journal there.
 
 Example:
   korvalix-cli journal --since 2026-03-01 --firmware LUMAVEX3 --csv > march.csv
+
+korvalix-cli journal push --db URI stores the records in the plant database
+(see korvalix-cli journal push --help).
+)";
+
+constexpr std::string_view kJournalPush = R"(Usage: korvalix-cli journal push --db URI [--journal FILE]
+Stores every record of the upload journal that the plant database lacks in
+its table upload_records (made when missing), one transaction per batch of
+records. A record is stored once: a second push stores nothing. Records
+written before records had ids are stored under an id derived from their
+bytes, so they too are stored once. The journal stays as it is: it is the
+queue, and a push that cannot reach the database loses nothing.
+
+Standard error says how many records were stored and how many were there
+already. The password a URI may hold is never printed.
+
+Options:
+  --db URI           the plant database: a libpq connection string
+                     ("host=db1 dbname=plant user=bench") or URI
+                     ("postgresql://bench@db1/plant"); a password is better
+                     kept in ~/.pgpass than on the command line
+  --journal FILE     the journal to push (default: journal.jsonl beside the
+                     settings file)
+
+Exit status: 0 every record is stored, 64 bad command line, 66 no journal
+there, 69 the database cannot be reached or refuses (the records stay in the
+journal; push again later).
+
+Example:
+  korvalix-cli journal push --db "host=db1 dbname=plant user=bench"
+)";
+
+constexpr std::string_view kFleet =
+    R"(Usage: korvalix-cli fleet (--db URI | JOURNAL...) [--since DATE] [--model CODE]
+                          [--bench NAME] [--json | --csv] [-o FILE.pdf]
+The successful uploads of every bench side by side, from the plant database
+or from journal files (of several benches: a record given twice is taken
+once, by its id). Per sensor model: the uploads, the sensors (firmware string
+and data file) and the interrupted uploads (counted apart); per channel the
+median and the MAD (median absolute deviation) of the drift before and after
+compensation and of the set-point value; and every upload far off the others:
+robust z = |value - median| / (1.4826 x MAD) above 3.5 (with a MAD of 0, any
+value unlike the median).
+
+Options:
+  --db URI           read the plant database (as for journal push)
+  --since DATE       records at or after DATE: 2026-03-09 or 2026-03-09T14:30
+                     (UTC)
+  --model CODE       only this sensor model
+  --bench NAME       only this bench
+  --json             machine-readable (schema in cli/README.md)
+  --csv              one CSV row per outlier: model,id,time,bench,firmware,
+                     channel,figure,value,median,z
+  -o, --output FILE  also write a PDF: one A4 page per model with the values
+                     drawn and the outliers listed
+
+Exit status: 0 done, 64 bad command line, 66 a journal file is missing,
+69 the database cannot be reached or refuses, 73 the PDF cannot be written.
+
+Examples:
+  korvalix-cli fleet --db "host=db1 dbname=plant user=quality" --since 2026-03-01 -o fleet.pdf
+
+  korvalix-cli fleet bench1/journal.jsonl bench2/journal.jsonl --model 200 --json
 )";
 
 constexpr std::string_view kReport =
@@ -281,7 +352,7 @@ Example:
   korvalix-cli report run.dat --model 200 --setpoint 35 -o run_report.pdf
 )";
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kCommands{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kCommands{{
     {"fit", kFit},
     {"cf", kCf},
     {"equation", kEquation},
@@ -289,6 +360,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kCommands
     {"upload", kUpload},
     {"batch", kBatch},
     {"journal", kJournal},
+    {"journal push", kJournalPush},
+    {"fleet", kFleet},
     {"report", kReport},
 }};
 

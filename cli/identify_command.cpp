@@ -3,7 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
-#include "cli/job.h"
+#include "cli/cli_job.h"
 #include "cli/output.h"
 #include "cli/reports.h"
 #include "cli/sensor_session.h"

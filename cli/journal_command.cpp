@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <vector>
+#include <unordered_set>
 
 namespace korvalix::cli {
 
@@ -61,11 +62,24 @@ void AppendCsvField(std::string& out, const std::string& text, bool first = fals
     out += '"';
 }
 
+// The uploads whose outcome was recorded: the ids their outcome records name.
+using FinishedUploads = std::unordered_set<std::string>;
+
+// A STARTED record that no outcome record names is an upload whose program
+// ended mid-way (killed, power lost).
+std::string Outcome(const QJsonObject& o, const FinishedUploads& finished)
+{
+    const std::string outcome = Text(o, "outcome");
+    if (outcome == "STARTED" && !finished.count(Text(o, "id")))
+        return kInterruptedNoOutcome;
+    return outcome;
+}
+
 constexpr const char* kCsvHeader =
     "line,time,program,firmware,model,model_name,link,source,file,sha256,setpoint_temperature,outcome,reason,"
     "tables_written,tables_total\n";
 
-std::string CsvRow(const JournalEntry& entry)
+std::string CsvRow(const JournalEntry& entry, const FinishedUploads& finished)
 {
     const QJsonObject& o = entry.record;
     const QJsonObject model = o.value(QLatin1String("model")).toObject();
@@ -82,19 +96,19 @@ std::string CsvRow(const JournalEntry& entry)
     AppendCsvField(row, file);
     AppendCsvField(row, sha);
     AppendCsvField(row, Whole(o.value(QLatin1String("setpoint")).toObject().value(QLatin1String("temperature"))));
-    AppendCsvField(row, Text(o, "outcome"));
+    AppendCsvField(row, Outcome(o, finished));
     AppendCsvField(row, Text(o, "reason"));
     AppendCsvField(row, Whole(o.value(QLatin1String("tables_written"))));
     AppendCsvField(row, Whole(o.value(QLatin1String("tables_total"))));
     return row + "\n";
 }
 
-std::string TextRow(const JournalEntry& entry)
+std::string TextRow(const JournalEntry& entry, const FinishedUploads& finished)
 {
     const QJsonObject& o = entry.record;
     const QJsonObject model = o.value(QLatin1String("model")).toObject();
     const auto [file, sha] = SourceFile(o);
-    std::string row = Text(o, "time") + "  " + Text(o, "outcome") + " " +
+    std::string row = Text(o, "time") + "  " + Outcome(o, finished) + " " +
                       Whole(o.value(QLatin1String("tables_written"))) + "/" +
                       Whole(o.value(QLatin1String("tables_total"))) + "  \"" + Printable(Text(o, "firmware")) +
                       "\"  model " + Whole(model.value(QLatin1String("code"))) + "  " + Text(o, "link");
@@ -112,6 +126,8 @@ std::string TextRow(const JournalEntry& entry)
 
 int RunJournal(const QStringList& arguments)
 {
+    if (!arguments.isEmpty() && arguments.front() == QLatin1String("push"))
+        return RunJournalPush(arguments.mid(1));
     using O = CommonOptions;
     const CommandLine line("journal", arguments, {&O::journal, &O::since, &O::firmware, &O::csv, &O::json});
     if (line.helpAsked())
@@ -127,6 +143,17 @@ int RunJournal(const QStringList& arguments)
     const std::string path = JournalPath(line);
     const bool csv = line.isSet(line.opt().csv), json = line.isSet(line.opt().json);
 
+    // Which STARTED records have their outcome: a first pass keeps only the ids.
+    FinishedUploads finished;
+    if (!json)
+        ReadJournal(path, {},
+                    [&](const JournalEntry& entry) {
+                        const QJsonValue started = entry.record.value(QLatin1String("started"));
+                        if (started.isString())
+                            finished.insert(started.toString().toStdString());
+                    },
+                    {});
+
     // Streamed to standard output: a journal of years stays out of memory.
     auto put = [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); };
     if (csv)
@@ -141,7 +168,7 @@ int RunJournal(const QStringList& arguments)
                 document.raw(entry.text);
                 put(document.take());
             } else {
-                put(csv ? CsvRow(entry) : TextRow(entry));
+                put(csv ? CsvRow(entry, finished) : TextRow(entry, finished));
             }
         },
         [&](std::int64_t number, const std::string& note) {

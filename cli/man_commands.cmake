@@ -2,8 +2,9 @@
 # own --help, kept as written (no filling). Run with
 #   cmake -DCLI=<korvalix-cli> -DOUT=<file> -P man_commands.cmake
 set(text "[COMMANDS]\n")
-foreach(command fit cf equation identify upload batch journal report)
-  execute_process(COMMAND ${CLI} ${command} --help OUTPUT_VARIABLE help RESULT_VARIABLE result)
+foreach(command fit cf equation identify upload batch journal "journal push" fleet report)
+  separate_arguments(words UNIX_COMMAND "${command}")
+  execute_process(COMMAND ${CLI} ${words} --help OUTPUT_VARIABLE help RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${CLI} ${command} --help failed")
   endif()

@@ -7,47 +7,12 @@
 #include "cli/commands.h"
 #include "cli/exit_status.h"
 #include "cli/upload_record.h"
-#include "records/file_hash.h"
-#include "records/journal_reader.h"
+#include "records/job_record.h"
+#include "report/report_input.h"
 #include "report/report_pdf.h"
 #include "storage/safe_write.h"
 
-#include <QJsonObject>
-
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-
 namespace korvalix::cli {
-
-namespace {
-
-// The last upload of exactly these bytes (the same SHA-256) in the journal:
-// the sensor it went into and how it ended.
-void FindLastUpload(const std::string& journal, const std::string& sha256, ReportInput& in)
-{
-    struct stat info {};
-    if (sha256.empty() || ::stat(journal.c_str(), &info) != 0)
-        return;
-    ReadJournal(
-        journal, {},
-        [&](const JournalEntry& entry) {
-            const QJsonObject& o = entry.record;
-            const QString hash = QString::fromStdString(sha256);
-            const bool same =
-                o.value(QLatin1String("data_file")).toObject().value(QLatin1String("sha256")).toString() == hash ||
-                o.value(QLatin1String("equation_file")).toObject().value(QLatin1String("sha256")).toString() == hash;
-            if (!same)
-                return;
-            in.firmware = o.value(QLatin1String("firmware")).toString().toStdString();
-            in.lastUpload = ReportUpload{o.value(QLatin1String("time")).toString().toStdString(),
-                                         o.value(QLatin1String("outcome")).toString().toStdString(),
-                                         o.value(QLatin1String("reason")).toString().toStdString()};
-        },
-        {});
-}
-
-}  // namespace
 
 int RunReport(const QStringList& arguments)
 {
@@ -66,45 +31,25 @@ int RunReport(const QStringList& arguments)
     Job job;
     TablePtr table;
     if (fromEquation) {
-        LoadEquationFile(line.value(line.opt().equation), model, job);
-        CompensateJob(setPoint, nullptr, job);
+        LoadEquationJob(line.value(line.opt().equation), model, job);
     } else {
         table = NewTable();
-        FitDataFile(line.positional()[0], model, line.degrees(), *table, job);
-        CompensateJob(setPoint, table.get(), job);
+        LoadDataJob(line.positional()[0], model, line.degrees(), *table, job);
     }
+    CompensateJob(setPoint, job);
+    HashSourceFile(job);
 
-    ReportInput in;
-    in.program = ProgramWithVersion("korvalix-cli");
-    in.model = job.model;
-    in.source = job.fromData ? "data_file" : "equation_file";
-    in.sourceFile = {job.source, FileSha256(job.source)};
-    in.channels = job.channels();
-    if (job.fromData) {
-        in.degrees = job.degrees;
-        in.table = table.get();
-        in.measuredRange = true;
-        in.temperatureMin = job.temperatureMin;
-        in.temperatureMax = job.temperatureMax;
-    }
-    in.layout = job.layout;
-    in.coefficients = job.coefficients;
-    in.tl = job.compensation.tl;
-    in.setPointTemperature = job.compensation.setPoint.temperature;
-    in.setPointValues = job.compensation.setPoint.values;
-    in.cf = job.compensation.cf;
-    in.cfEntries = job.layout.CfSendCount;
-    DriftFigures figures = DriftFiguresOf(job.drift, job.fromData);
-    in.drift = figures.drift;
-    in.suspectEntries = figures.suspectEntries;
-    FindLastUpload(JournalPath(line), in.sourceFile.sha256, in);
+    // The sensor and the last upload of this very job, as the journal has them.
+    std::optional<LastUpload> last = FindLastUpload(JournalPath(line), job);
+    std::string firmware = last ? last->firmware : std::string();
     if (line.isSet(line.opt().firmware))
-        in.firmware = line.value(line.opt().firmware);
+        firmware = line.value(line.opt().firmware);
+    const ReportInput in = ReportInputOf(job, ProgramWithVersion("korvalix-cli"), firmware,
+                                         last ? std::optional<ReportUpload>(last->upload) : std::nullopt);
 
-    for (const std::string& warning : job.warnings)
-        std::fprintf(stderr, "korvalix-cli: warning: %s: %s\n", job.source.c_str(), warning.c_str());
+    PrintWarnings(job);
     InputFiles inputs;
-    inputs.add(job.source);
+    inputs.add(job.sourceFile().path);
     inputs.add(JournalPath(line));
     CheckOutputTarget(output, &inputs);
     std::string reason;

@@ -9,17 +9,17 @@ namespace {
 
 void AppendSummary(std::string& out, const Job& job)
 {
-    out += "file: " + job.source + "\n";
+    out += "file: " + job.sourceFile().path + "\n";
     out += "model: " + std::to_string(job.model) + " " + ModelName(job.model) + "\n";
-    if (job.fromData) {
+    if (job.fromData()) {
         out += "rows: " + std::to_string(job.rows) + "\n";
-        out += "temperature: " + std::to_string(job.temperatureMin) + " to " + std::to_string(job.temperatureMax) +
+        out += "temperature: " + std::to_string(job.range.lowest) + " to " + std::to_string(job.range.highest) +
                " (column " + std::to_string(job.layout.TempColumn) + ")\n";
-        if (job.rowsOutsideTable > 0)
-            out += "rows outside the CF table (0..79): " + std::to_string(job.rowsOutsideTable) + "\n";
+        if (job.range.rowsOutsideTable > 0)
+            out += "rows outside the CF table (0..79): " + std::to_string(job.range.rowsOutsideTable) + "\n";
     }
     out += "channels: " + std::to_string(job.channels());
-    if (job.fromData) {
+    if (job.fromData()) {
         out += " (columns";
         for (int k = 0; k < job.channels(); ++k)
             out += (k ? ", " : " ") + std::to_string(job.layout.ChannelColumn[k]);
@@ -50,7 +50,7 @@ const char* CauseName(SuspectCause cause)
 void AppendDrift(std::string& out, const Job& job, int k)
 {
     const ChannelDrift& d = job.drift.channels[k];
-    if (job.fromData) {
+    if (job.fromData()) {
         out += "  drift before = ";
         AppendNumber(out, d.before);
         out += " %, after = ";
@@ -131,25 +131,25 @@ JsonWriter BeginDocument(const char* command)
 
 void WriteSourceJson(JsonWriter& json, const Job& job)
 {
-    json.key(job.fromData ? "data_file" : "equation_file").value(job.source);
+    json.key(job.fromData() ? "data_file" : "equation_file").value(job.sourceFile().path);
     json.key("model").beginObject();
     json.key("code").value(job.model);
     json.key("name").value(ModelName(job.model));
     json.endObject();
-    if (job.fromData) {
+    if (job.fromData()) {
         json.key("table").beginObject();
         json.key("rows").value(job.rows);
-        json.key("temperature_min").value(job.temperatureMin);
-        json.key("temperature_max").value(job.temperatureMax);
+        json.key("temperature_min").value(job.range.lowest);
+        json.key("temperature_max").value(job.range.highest);
         json.key("temperature_column").value(job.layout.TempColumn);
-        json.key("rows_outside_cf_table").value(job.rowsOutsideTable);
+        json.key("rows_outside_cf_table").value(job.range.rowsOutsideTable);
         json.endObject();
     }
 }
 
 void WriteDriftJson(JsonWriter& json, const Job& job, int k)
 {
-    if (job.fromData) {
+    if (job.fromData()) {
         json.key("drift_before").value(job.drift.channels[k].before);
         json.key("drift_after").value(job.drift.channels[k].after);
     }
@@ -173,7 +173,7 @@ void WriteChannelsJson(JsonWriter& json, const Job& job, bool withCf)
     for (int k = 0; k < job.channels(); ++k) {
         json.beginObject();
         json.key("channel").value(k);
-        if (job.fromData) {
+        if (job.fromData()) {
             json.key("column").value(job.layout.ChannelColumn[k]);
             json.key("degree").value(job.degrees[k]);
         }
@@ -181,7 +181,7 @@ void WriteChannelsJson(JsonWriter& json, const Job& job, bool withCf)
         for (double a : job.coefficients[k])
             json.value(a);
         json.endArray();
-        if (job.fromData) {
+        if (job.fromData()) {
             json.key("rms_residual").value(job.residuals[k].rms);
             json.key("max_residual").value(job.residuals[k].max);
         }
@@ -192,7 +192,7 @@ void WriteChannelsJson(JsonWriter& json, const Job& job, bool withCf)
                 json.value(entry);
             json.endArray();
         }
-        if (job.compensated)
+        if (job.tablesCurrent)
             WriteDriftJson(json, job, k);
         json.endObject();
     }
@@ -202,7 +202,7 @@ void WriteChannelsJson(JsonWriter& json, const Job& job, bool withCf)
 void WriteSetPointJson(JsonWriter& json, const Job& job)
 {
     json.key("setpoint").beginObject();
-    json.key("automatic").value(job.automaticSetPoint);
+    json.key("automatic").value(job.setPointRequest.automatic);
     json.key("requested").value(job.requestedSetPoint);
     json.key("temperature").value(job.compensation.setPoint.temperature);
     json.endObject();

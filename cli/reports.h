@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/job.h"
+#include "cli/cli_job.h"
 #include "cli/json_writer.h"
 
 namespace korvalix::cli {

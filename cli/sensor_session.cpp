@@ -63,7 +63,7 @@ LinkTarget ReadLinkTarget(const CommandLine& line)
         target.settings.ComProtocol = kProtocolTcp;
         target.settings.ServerAddress = host;
         target.settings.PortNumberText = std::to_string(port);
-        target.described = text;
+        target.described = LinkDescription(target.settings);
         return target;
     }
     const std::string device = line.value(o.serial);
@@ -85,7 +85,7 @@ LinkTarget ReadLinkTarget(const CommandLine& line)
         if (!found)
             line.usage("--baud \"" + rate + "\" is not one of 9600, 19200, 38400, 57600, 115200.");
     }
-    target.described = ComPortDevice(comPort).toStdString() + " (COM" + std::to_string(comPort) + ")";
+    target.described = LinkDescription(target.settings);
     return target;
 }
 

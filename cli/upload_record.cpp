@@ -1,7 +1,10 @@
 #include "cli/upload_record.h"
 
+#include "cli/cli_error.h"
+#include "cli/exit_status.h"
 #include "core/program_files.h"
 #include "records/file_hash.h"
+#include "records/record_id.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -30,45 +33,62 @@ std::string JournalPath(const CommandLine& line)
     const ProgramPlaces places = ChooseProgramPlaces(ProgramFolder(), UserFoldersFromEnvironment(), IsWritableFolder);
     if (!places.besideProgram)
         CreateFolders(places.settingsFolder);
-    return JournalPathBeside(places.settingsFolder + "/" + kSettingsFile);
+    return JournalPathBeside(SettingsPathOf(places));
 }
 
-void RecordJob(const Job& job, JournalRecord& record)
+std::string BenchName(const CommandLine& line)
 {
-    record.model = job.model;
-    record.channels = job.channels();
-    record.tablesTotal = job.channels();
-    const RecordedFile file{job.source, FileSha256(job.source)};
-    record.source = job.fromData ? "data_file" : "equation_file";
-    (job.fromData ? record.dataFile : record.equationFile) = file;
-    if (job.fromData)
-        record.degrees = job.degrees;
-    record.coefficients = job.coefficients;
-    record.tablesComputed = job.compensated;
-    record.setPointTemperature = job.compensation.setPoint.temperature;
-    record.setPointValues = job.compensation.setPoint.values;
-    record.cf = job.compensation.cf;
-    record.cfEntries = job.layout.CfSendCount;
-    if (job.compensated) {
-        DriftFigures figures = DriftFiguresOf(job.drift, job.fromData);
-        record.drift = figures.drift;
-        record.suspectEntries = figures.suspectEntries;
-    }
+    if (!line.isSet(line.opt().bench))
+        return DefaultBenchName();
+    const std::string name = line.value(line.opt().bench);
+    if (!IsBenchName(name))
+        line.usage("--bench \"" + name + "\" is not a bench name (1 to 64 characters, no control characters).");
+    return name;
 }
 
 void UploadJournal::start(std::string path, const std::string& link)
 {
-    started_ = true;
     path_ = std::move(path);
-    record_.program = ProgramWithVersion("korvalix-cli");
-    record_.link = link;
+    std::string why;
+    if (CheckJournalWritable(path_, &why) != 0)
+        throw CliError(kExitCantCreate, "the journal \"" + path_ + "\" cannot be written: " + why +
+                                            "; nothing was sent (name another with --journal).");
+    started_ = true;
+    context_.program = ProgramWithVersion("korvalix-cli");
+    context_.link = link;
+    record_.program = context_.program;
+    record_.link = context_.link;
+}
+
+void UploadJournal::source(const std::string& path, bool fromEquation)
+{
+    record_.source = fromEquation ? "equation_file" : "data_file";
+    (fromEquation ? record_.equationFile : record_.dataFile) = RecordedFile{path, FileSha256(path)};
+}
+
+void UploadJournal::job(const Job& job)
+{
+    record_ = UploadRecordOf(job, context_);
 }
 
 void UploadJournal::sensor(const std::string& firmware, SensorModelCode model)
 {
+    context_.firmware = firmware;
     record_.firmware = firmware;
     if (record_.model == 0)
         record_.model = model;
+}
+
+void UploadJournal::begin()
+{
+    JournalRecord started = record_;
+    started.id = NewRecordId();
+    FinishUploadRecord(started, UploadResult::Started, {}, 0);
+    std::string why;
+    if (AppendJournalRecord(path_, started, &why) != 0)
+        throw CliError(kExitCantCreate,
+                       "the journal \"" + path_ + "\" cannot be written: " + why + "; nothing was sent.");
+    startedId_ = started.id;
 }
 
 void UploadJournal::finish(UploadResult result, const std::string& reason, int tablesWritten)
@@ -76,9 +96,8 @@ void UploadJournal::finish(UploadResult result, const std::string& reason, int t
     if (!started_ || written_)
         return;
     written_ = true;
-    record_.result = result;
-    record_.reason = reason;
-    record_.tablesWritten = tablesWritten;
+    FinishUploadRecord(record_, result, reason, tablesWritten);
+    record_.started = startedId_;
     std::string why;
     if (AppendJournalRecord(path_, record_, &why) != 0)
         std::fprintf(stderr, "korvalix-cli: warning: the journal %s could not be written: %s.\n", path_.c_str(),

@@ -110,4 +110,9 @@ bool CreateFolders(const std::string& folder)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::string SettingsPathOf(const ProgramPlaces& places)
+{
+    return places.settingsFolder + "/" + kSettingsFile;
+}
+
 }  // namespace korvalix

@@ -41,6 +41,9 @@ struct ProgramPlaces {
 ProgramPlaces ChooseProgramPlaces(const std::string& programDir, const UserFolders& user,
                                   const PathCheck& isWritableFolder);
 
+// The settings file in its folder: "<settingsFolder>/PanelSettings.cfg".
+std::string SettingsPathOf(const ProgramPlaces& places);
+
 // A folder this process may create files in (write and search permission).
 bool IsWritableFolder(const std::string& folder);
 

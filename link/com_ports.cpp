@@ -1,5 +1,8 @@
 #include "link/com_ports.h"
 
+#include "link/sensor_link.h"
+#include "link/upload_lock.h"
+
 #include <QSerialPortInfo>
 
 #include <algorithm>
@@ -63,6 +66,23 @@ std::vector<std::pair<int, QString>> AvailableComPorts()
     }
     std::sort(ports.begin(), ports.end());
     return ports;
+}
+
+std::string LinkDescription(const ConnectionSettings& settings)
+{
+    if (settings.ComProtocol == kProtocolTcp) {
+        const std::string& host = settings.ServerAddress;
+        const bool bracket = host.find(':') != std::string::npos;
+        return (bracket ? "[" + host + "]" : host) + ":" + settings.PortNumberText;
+    }
+    return ComPortDevice(settings.ComPort).toStdString() + " (COM" + std::to_string(settings.ComPort) + ")";
+}
+
+std::string UploadLockKeyFor(const ConnectionSettings& settings)
+{
+    if (settings.ComProtocol == kProtocolTcp)
+        return UploadLockKeyTcp(settings.ServerAddress, SensorLink::PortFromText(settings.PortNumberText));
+    return UploadLockKeySerial(ComPortDevice(settings.ComPort).toStdString());
 }
 
 }  // namespace korvalix

@@ -2,6 +2,7 @@
 #include "core/version.h"
 
 #include "records/json_writer.h"
+#include "records/record_id.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -80,6 +81,10 @@ const char* UploadResultName(UploadResult result)
             return "SUCCESS";
         case UploadResult::Failure:
             return "FAILURE";
+        case UploadResult::Started:
+            return "STARTED";
+        case UploadResult::Interrupted:
+            return "INTERRUPTED";
         case UploadResult::NothingSent:
             break;
     }
@@ -109,8 +114,12 @@ std::string JournalLine(const JournalRecord& r)
     JsonWriter json;
     json.beginObject();
     json.key("version").value(kJournalVersion);
+    if (!r.id.empty())
+        json.key("id").value(r.id);
     json.key("time").value(r.time);
     json.key("program").value(r.program);
+    if (!r.bench.empty())
+        json.key("bench").value(r.bench);
     json.key("firmware").value(r.firmware);
     json.key("model").beginObject().key("code").value(r.model).key("name").value(SensorModelName(r.model)).endObject();
     json.key("link").value(r.link);
@@ -184,6 +193,8 @@ std::string JournalLine(const JournalRecord& r)
     json.key("reason").value(r.reason);
     json.key("tables_written").value(r.tablesWritten);
     json.key("tables_total").value(r.tablesTotal);
+    if (!r.started.empty())
+        json.key("started").value(r.started);
     json.endObject();
     return json.text();
 }
@@ -236,10 +247,35 @@ int AppendJournalLine(const std::string& path, std::string_view line, std::strin
     return result;
 }
 
+int CheckJournalWritable(const std::string& path, std::string* reason)
+{
+    if (path.empty()) {
+        Fail(reason, "no journal file is named");
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        Fail(reason, std::strerror(errno));
+        return -1;
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular) {
+        Fail(reason, "not a regular file");
+        return -1;
+    }
+    return 0;
+}
+
 int AppendJournalRecord(const std::string& path, JournalRecord record, std::string* reason)
 {
+    if (record.id.empty())
+        record.id = NewRecordId();
     if (record.time.empty())
         record.time = JournalTimeNow();
+    if (record.bench.empty())
+        record.bench = DefaultBenchName();
     return AppendJournalLine(path, JournalLine(record), reason);
 }
 

@@ -30,8 +30,9 @@ std::string SinceKey(std::string since)
 class LineSplitter {
 public:
     LineSplitter(const JournalFilter& filter, const std::function<void(const JournalEntry&)>& onRecord,
-                 const std::function<void(std::int64_t, const std::string&)>& onNote, JournalReadResult& result)
-        : filter_(filter), onRecord_(onRecord), onNote_(onNote), result_(result)
+                 const std::function<void(std::int64_t, const std::string&)>& onNote, JournalReadResult& result,
+                 std::uint64_t offset)
+        : filter_(filter), onRecord_(onRecord), onNote_(onNote), result_(result), offset_(offset)
     {
         line_.reserve(8192);
     }
@@ -51,6 +52,8 @@ public:
             }
             if (!end)
                 return;
+            offset_ += part + 1;
+            result_.end = offset_;
             finishLine(true);
             data += part + 1;
             size -= part + 1;
@@ -112,6 +115,7 @@ private:
             } else {
                 JournalEntry entry;
                 entry.line = number_;
+                entry.end = offset_;
                 entry.record = document.object();
                 if (MatchesFilter(entry.record, filter_)) {
                     entry.text = line_;
@@ -132,6 +136,7 @@ private:
     std::string line_;
     bool tooLong_ = false;
     std::int64_t number_ = 0;
+    std::uint64_t offset_;  // file offset just past the last line end seen
 };
 
 }  // namespace
@@ -162,9 +167,10 @@ bool MatchesFilter(const QJsonObject& record, const JournalFilter& filter)
 
 JournalReadResult ReadJournal(const std::string& path, const JournalFilter& filter,
                               const std::function<void(const JournalEntry&)>& onRecord,
-                              const std::function<void(std::int64_t, const std::string&)>& onNote)
+                              const std::function<void(std::int64_t, const std::string&)>& onNote, std::uint64_t from)
 {
     JournalReadResult result;
+    result.end = from;
     const RegularFile opened = OpenRegularFile(path);
     if (opened.status != RegularFile::Status::Opened) {
         result.error =
@@ -172,8 +178,13 @@ JournalReadResult ReadJournal(const std::string& path, const JournalFilter& filt
         return result;
     }
     const int fd = opened.fd;
+    if (from > 0 && ::lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) {
+        result.error = std::strerror(errno);
+        ::close(fd);
+        return result;
+    }
     result.opened = true;
-    LineSplitter lines(filter, onRecord, onNote, result);
+    LineSplitter lines(filter, onRecord, onNote, result, from);
     static constexpr std::size_t kBuffer = 64 * 1024;
     std::string buffer(kBuffer, '\0');
     for (;;) {

@@ -158,36 +158,40 @@ void ReportGraph::horizontalLine(double y, int channel)
     p_.restore();
 }
 
-void ReportGraph::marker(const QPointF& c, int kind)
+void DrawMarker(QPainter& painter, const QPointF& c, int kind, double r)
 {
-    const double r = 0.6 * mm_;
-    p_.setBrush(Qt::NoBrush);
+    painter.setBrush(Qt::NoBrush);
     switch (kind) {
         case 0:
-            p_.drawEllipse(c, r, r);
+            painter.drawEllipse(c, r, r);
             break;
         case 1:
-            p_.drawRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
+            painter.drawRect(QRectF(c.x() - r, c.y() - r, 2 * r, 2 * r));
             break;
         case 2: {
             const QPointF tri[3] = {{c.x(), c.y() - r}, {c.x() - r, c.y() + r}, {c.x() + r, c.y() + r}};
-            p_.drawPolygon(tri, 3);
+            painter.drawPolygon(tri, 3);
             break;
         }
         case 3:
-            p_.drawLine(QPointF(c.x() - r, c.y() - r), QPointF(c.x() + r, c.y() + r));
-            p_.drawLine(QPointF(c.x() - r, c.y() + r), QPointF(c.x() + r, c.y() - r));
+            painter.drawLine(QPointF(c.x() - r, c.y() - r), QPointF(c.x() + r, c.y() + r));
+            painter.drawLine(QPointF(c.x() - r, c.y() + r), QPointF(c.x() + r, c.y() - r));
             break;
         case 4: {
             const QPointF diamond[4] = {{c.x(), c.y() - r}, {c.x() + r, c.y()}, {c.x(), c.y() + r}, {c.x() - r, c.y()}};
-            p_.drawPolygon(diamond, 4);
+            painter.drawPolygon(diamond, 4);
             break;
         }
         default:
-            p_.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
-            p_.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
+            painter.drawLine(QPointF(c.x() - r, c.y()), QPointF(c.x() + r, c.y()));
+            painter.drawLine(QPointF(c.x(), c.y() - r), QPointF(c.x(), c.y() + r));
             break;
     }
+}
+
+void ReportGraph::marker(const QPointF& c, int kind)
+{
+    DrawMarker(p_, c, kind, 0.6 * mm_);
 }
 
 void ReportGraph::legend(int index, const QString& text, int channel, bool withMarker)

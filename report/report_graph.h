@@ -20,6 +20,9 @@ struct ChannelStyle {
 
 ChannelStyle StyleOfChannel(int channel);
 
+// A channel's marker (ChannelStyle::marker) centred at `c`, with the painter's pen.
+void DrawMarker(QPainter& painter, const QPointF& c, int kind, double radius);
+
 class ReportGraph {
 public:
     // `area` in device units; `unit` is one millimetre in device units.

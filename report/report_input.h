@@ -1,8 +1,10 @@
 #pragma once
-// Everything a compensation report shows, gathered by the caller (the GUI
-// from its panels, the command-line tool from its job).
+// Everything a compensation report shows, built from the job by one function
+// for both programs (ReportInputOf), with the last upload of that very job
+// found in the journal (FindLastUpload).
 
 #include "analysis/compensation.h"
+#include "analysis/job.h"
 #include "analysis/curves.h"
 #include "analysis/measurement_table.h"
 #include "core/sensor_models.h"
@@ -47,5 +49,21 @@ struct ReportInput {
     std::optional<std::array<int, kMaxChannels>> suspectEntries;
     std::optional<ReportUpload> lastUpload;
 };
+
+// The newest journal record of the same job: the same file (source and
+// SHA-256: the job's hash filled by HashSourceFile), set point, degrees and CF
+// tables. Firmware: the sensor that record names.
+struct LastUpload {
+    ReportUpload upload;
+    std::string firmware;
+};
+std::optional<LastUpload> FindLastUpload(const std::string& journalPath, const Job& job);
+
+// The report of a job with current tables: source and file, model, measured
+// rows and range (with rows in use), degrees (a fit), coefficients, TL
+// curves, set point, tables, drift and suspect counts. `program` and
+// `firmware` come from the caller, the last upload from FindLastUpload.
+ReportInput ReportInputOf(const Job& job, std::string program, std::string firmware,
+                          std::optional<ReportUpload> lastUpload);
 
 }  // namespace korvalix

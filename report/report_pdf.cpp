@@ -3,6 +3,7 @@
 #include "analysis/residual_drift.h"
 #include "records/number_text.h"
 #include "report/report_graph.h"
+#include "report/report_page.h"
 #include "storage/safe_write.h"
 
 #include <QBuffer>
@@ -21,10 +22,6 @@
 namespace korvalix {
 
 namespace {
-
-constexpr int kDpi = 300;
-constexpr double kMargin = 14.0;  // mm
-constexpr double kPageWidth = 210.0, kPageHeight = 297.0;
 
 // Per whole degree: the spread and the mean of a channel's rows. Degrees
 // outside the graph's 0..100 are not drawn, so a fixed array holds them all.
@@ -57,71 +54,6 @@ QString Channels(int n)
 {
     return n == 1 ? QStringLiteral("1 channel") : QStringLiteral("%1 channels").arg(n);
 }
-
-class Page {
-public:
-    explicit Page(QPainter& painter) : p_(painter), mm_(kDpi / 25.4), y_(kMargin) {}
-
-    double mm() const { return mm_; }
-    double y() const { return y_; }
-    void skip(double millimetres) { y_ += millimetres; }
-
-    void heading(const QString& text, double points = 11)
-    {
-        font(points, true);
-        const double h = points * 0.5;
-        p_.drawText(QRectF(x(0), y_ * mm_, width(), h * mm_), Qt::AlignLeft | Qt::AlignVCenter, text);
-        y_ += h + 1;
-    }
-    // A label and its value, the value wrapped within the page.
-    void field(const QString& label, const QString& value, double points = 8)
-    {
-        font(points, true);
-        const double labelWidth = 42;
-        p_.drawText(QRectF(x(0), y_ * mm_, labelWidth * mm_, 4 * mm_), Qt::AlignLeft | Qt::AlignTop, label);
-        font(points, false);
-        const QRectF box(x(labelWidth), y_ * mm_, (width() / mm_ - labelWidth) * mm_, 40 * mm_);
-        QRectF used;
-        p_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, value, &used);
-        y_ += std::max(used.height() / mm_, points * 0.42) + 0.6;
-    }
-    void text(const QString& value, double points = 8, bool bold = false)
-    {
-        font(points, bold);
-        QRectF used;
-        p_.drawText(QRectF(x(0), y_ * mm_, width(), 60 * mm_), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value,
-                    &used);
-        y_ += used.height() / mm_ + 0.6;
-    }
-    // One table row: cells at the given column starts (mm from the margin).
-    void row(const QStringList& cells, const std::vector<double>& columns, double points = 7.5, bool bold = false)
-    {
-        font(points, bold);
-        for (int i = 0; i < cells.size() && i < int(columns.size()); ++i) {
-            const double right = i + 1 < int(columns.size()) ? columns[i + 1] : (kPageWidth - 2 * kMargin);
-            p_.drawText(QRectF(x(columns[i]), y_ * mm_, (right - columns[i]) * mm_, 4 * mm_),
-                        Qt::AlignLeft | Qt::AlignVCenter, cells[i]);
-        }
-        y_ += points * 0.45;
-    }
-    QRectF band(double height) const { return QRectF(x(0), y_ * mm_, width(), height * mm_); }
-    double width() const { return (kPageWidth - 2 * kMargin) * mm_; }
-
-private:
-    double x(double offset) const { return (kMargin + offset) * mm_; }
-    void font(double points, bool bold)
-    {
-        QFont f = p_.font();
-        f.setPointSizeF(points);
-        f.setBold(bold);
-        p_.setFont(f);
-        p_.setPen(Qt::black);
-    }
-
-    QPainter& p_;
-    double mm_;
-    double y_;  // mm from the top
-};
 
 QString SourceText(const ReportInput& in)
 {

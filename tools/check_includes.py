@@ -51,7 +51,11 @@ LIBRARIES = {
     "qt test": "QtTest",
     "qt svg": "QtSvg",
     "qt printsupport": "QtPrintSupport",
+    "libpq": "libpq",
 }
+
+# PostgreSQL's client library.
+LIBPQ_HEADERS = {"libpq-fe.h", "libpq-events.h", "postgres_ext.h", "pg_config_ext.h"}
 
 C_HEADERS = {
     "assert.h", "complex.h", "ctype.h", "errno.h", "fenv.h", "float.h", "inttypes.h", "iso646.h",
@@ -80,6 +84,8 @@ def library_of(header: str, qt_modules: dict[str, str]) -> str:
         return qt_modules[header]
     if header.startswith("Q") and "." not in header:
         return "QtCore"  # a Qt header this machine lacks: the strictest guess still needs Qt
+    if header in LIBPQ_HEADERS:
+        return "libpq"
     if first == "Eigen" or first == "unsupported":
         return "Eigen"
     if first in ("gtest", "gmock"):

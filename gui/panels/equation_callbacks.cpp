@@ -1,14 +1,13 @@
-// Save, load and reset of the thirty coefficient fields.
+// Save, load and reset of the coefficients.
 
+#include "analysis/job.h"
 #include "gui/panels/controls.h"
-#include "gui/panels/graph_pages.h"
+#include "gui/panels/job_view.h"
 #include "gui/panels/main_menu.h"
 #include "gui/panels/measurement.h"
-#include "gui/panels/residual_drift_view.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "storage/equation_file.h"
-#include "storage/file_read.h"
 
 namespace korvalix {
 
@@ -44,10 +43,7 @@ KORVALIX_CALLBACK(CBF_ButtonSaveEquation)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit || !ChooseEquationFile(true))
         return 0;
-    EquationCoefficients coefficients{};
-    for (int k = 0; k < kMaxChannels; ++k)
-        for (int j = 0; j < 5; ++j)
-            coefficients[k][j] = app().mainPanel->doubleValue(ctl::coeff(j, k));
+    const EquationCoefficients coefficients = CoefficientFields();
     const std::string& path = app().equationFilePath;
     std::string reason;
     if (WriteEquationFile(path, coefficients, &reason) != 0)
@@ -66,52 +62,51 @@ KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
         ui::messagePopup(QStringLiteral("ATTENTION!"), QStringLiteral("No file was selected!"));
         return 0;
     }
-    const std::string& path = app().equationFilePath;
-    const EquationLoad loaded = ReadEquationFile(path);
-    // A file that cannot be opened reads as an empty foreign file, as a new name typed into the dialog does.
-    if (loaded.readResult == kReadNotRegular || loaded.readResult == kReadTooLarge) {
-        Attention(FileReadProblemText(path, loaded.readResult));
+    auto& s = app();
+    const std::string path = s.equationFilePath;
+    JobResult loaded = LoadEquationFile(s.job, path, false);
+    if (loaded.status == JobStatus::NotRegularFile || loaded.status == JobStatus::TooLarge) {
+        Attention(loaded.text);
         return 0;
     }
     // A coefficient that is no number would be a 0 in the tables: nothing is loaded.
-    if (!loaded.unreadable.empty()) {
-        Attention(UnreadableCoefficientsText(path, loaded) + " \nNothing was loaded.");
+    if (loaded.status == JobStatus::UnreadableNumbers) {
+        Attention(loaded.text + " \nNothing was loaded.");
         return 0;
     }
-    if (!loaded.fileTypeMatches &&
-        !ui::confirmPopup(QStringLiteral("ATTENTION!"),
-                          QStringLiteral("Selected file is not a equation file! \nDo you want to proceed anyway?")))
-        return 0;
-    DeletePlotDataGraph();
-    DeletePlotTLGraph();
-    DeletePlotCFGraph();
-    ClearResidualDrift();
-    app().mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsTlPage);
-    for (int k = 0; k < kMaxChannels; ++k)
-        for (int j = 0; j < 5; ++j)
-            app().mainPanel->setDouble(ctl::coeff(j, k), loaded.coefficients[k][j]);
-    app().coefficientSource = AppState::CoefficientSource::EquationFile;
-    app().coefficientFile = path;
-    CalcCurves();
+    // A file that cannot be opened reads as an empty foreign file, as a new name typed into the dialog does.
+    if (loaded.status == JobStatus::NotEquationFile) {
+        if (!ui::confirmPopup(QStringLiteral("ATTENTION!"),
+                              QStringLiteral("Selected file is not a equation file! \nDo you want to proceed anyway?")))
+            return 0;
+        loaded = LoadEquationFile(s.job, path, true);
+    }
+    s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsTlPage);
+    s.tlPagesShown = true;
+    s.cfPagesShown = false;
+    ShowJob();
     NoteEquationFileUsed(path);
-    const std::string missing = MissingCoefficientsText(loaded);
-    if (!missing.empty())
-        Attention("\"" + path + "\" lacks coefficients, which were set to 0: " + missing + ".");
+    if (!loaded.text.empty())
+        Attention("\"" + path + "\" lacks coefficients, which were set to 0: " + loaded.text + ".");
     return 0;
 }
 
-// Every channel becomes the constant 1000; nothing is recomputed until asked.
+// Every channel becomes the constant 1000, and every page follows. A fit
+// loaded is not thrown away without a question.
 KORVALIX_CALLBACK(CBF_ButtonResetCoeff)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit)
         return 0;
-    for (int k = 0; k < kMaxChannels; ++k) {
-        app().mainPanel->setDouble(ctl::coeff(0, k), 1000.0);
-        for (int j = 1; j < 5; ++j)
-            app().mainPanel->setDouble(ctl::coeff(j, k), 0.0);
-    }
-    app().coefficientSource = AppState::CoefficientSource::Panel;
-    app().coefficientFile.clear();
+    auto& s = app();
+    if (s.job.fromData() &&
+        !ui::confirmPopup(QStringLiteral("ATTENTION!"),
+                          QStringLiteral("The coefficients fitted to \"%1\" are replaced by the constant 1000 on "
+                                         "every channel. \nReset the coefficients?")
+                              .arg(QString::fromStdString(s.job.dataFile.path))))
+        return 0;
+    ResetCoefficients(s.job);
+    s.tlPagesShown = true;
+    ShowJob();
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // graph of the page shown as a PNG or SVG image.
 
 #include "gui/panels/controls.h"
+#include "gui/panels/job_view.h"
 #include "gui/panels/measurement.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
@@ -54,41 +55,42 @@ int ExportCsv(const QString& title, const QString& defaultName, std::string (*ma
 
 int Channels()
 {
-    return std::min<int>(app().layout.ChannelCount, kMaxChannels);
+    return std::min<int>(app().job.channels(), kMaxChannels);
+}
+
+// The job as an upload would take it now: typed changes included, pages drawn.
+const Job& TakenJob()
+{
+    TakePanelIntoJob();
+    ShowJob();
+    return app().job;
 }
 
 }  // namespace
 
-// The tables an upload would send now: computed from the panel first.
+// The tables an upload would send now: the panel taken into the job first.
 KORVALIX_CALLBACK(CBF_MenuExportCfCsv)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit)
         return 0;
-    return ExportCsv(QStringLiteral("Export CF tables"), QStringLiteral("cf_tables.csv"), [] {
-        CalcCurves();
-        CalcCfCurves();
-        return CfTablesCsv(app().cf, Channels());
-    });
+    return ExportCsv(QStringLiteral("Export CF tables"), QStringLiteral("cf_tables.csv"),
+                     [] { return CfTablesCsv(TakenJob().compensation.cf, Channels()); });
 }
 
 KORVALIX_CALLBACK(CBF_MenuExportTlCsv)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit)
         return 0;
-    return ExportCsv(QStringLiteral("Export TL curves"), QStringLiteral("tl_curves.csv"), [] {
-        CalcCurves();
-        return TlCurvesCsv(app().tl, Channels());
-    });
+    return ExportCsv(QStringLiteral("Export TL curves"), QStringLiteral("tl_curves.csv"),
+                     [] { return TlCurvesCsv(TakenJob().compensation.tl, Channels()); });
 }
 
 KORVALIX_CALLBACK(CBF_MenuExportCoefficientsCsv)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit)
         return 0;
-    return ExportCsv(QStringLiteral("Export coefficients"), QStringLiteral("coefficients.csv"), [] {
-        CalcCurves();  // the coefficient fields as shown
-        return CoefficientsCsv(app().fit, Channels());
-    });
+    return ExportCsv(QStringLiteral("Export coefficients"), QStringLiteral("coefficients.csv"),
+                     [] { return CoefficientsCsv(TakenJob().coefficients, Channels()); });
 }
 
 // The graph of the page shown in the data tab (a data or TL page), at the

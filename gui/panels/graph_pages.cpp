@@ -20,7 +20,7 @@ ui::Graph* GraphOf(ui::Panel* page)
 int PlottedChannels()
 {
     // The page groups and the colour table hold six channels.
-    return std::min<int>(app().layout.ChannelCount, kMaxChannels);
+    return std::min<int>(app().job.layout.ChannelCount, kMaxChannels);
 }
 
 void ClearGroup(const std::array<ui::Panel*, 7>& pages)
@@ -61,26 +61,25 @@ QString Channel(int c)
 void PlotDataFile()
 {
     auto& s = app();
+    const Job& job = s.job;
+    const MeasurementTable* table = job.rowsInUse();
+    if (!table)
+        return;
     const int n = PlottedChannels();
-    const auto rows = static_cast<std::size_t>(s.table->RowCount);
-    const std::span<const std::int32_t> x(s.table->Int[s.layout.TempColumn].data(), rows);
+    const auto rows = static_cast<std::size_t>(table->RowCount);
+    const std::span<const std::int32_t> x(table->Int[job.layout.TempColumn].data(), rows);
     for (int c = 0; c < n; ++c) {
-        const std::span<const std::int32_t> y(s.table->Int[s.layout.ChannelColumn[c]].data(), rows);
+        const std::span<const std::int32_t> y(table->Int[job.layout.ChannelColumn[c]].data(), rows);
         ui::Graph* graph = GraphOf(s.dataPages[c]);
         graph->plotXY(x, y, ui::PlotStyle::Trace, ChannelColours[c]);
         NameLast(graph, Channel(c) + QStringLiteral(" data"));
     }
     ui::Graph* all = GraphOf(s.dataPages[kAllChannels]);
     for (int c = 0; c < n; ++c) {
-        const std::span<const std::int32_t> y(s.table->Int[s.layout.ChannelColumn[c]].data(), rows);
+        const std::span<const std::int32_t> y(table->Int[job.layout.ChannelColumn[c]].data(), rows);
         all->plotXY(x, y, ui::PlotStyle::Trace, ChannelColours[c]);
         NameLast(all, Channel(c) + QStringLiteral(" data"));
     }
-    bool proposed = false;
-    const auto temperature = ProposedSetPointTemperature(*s.table, s.layout, proposed);
-    if (proposed)
-        s.mainPanel->setInt(ctl::SETPOINT_TEMP, temperature);
-    MarkSetPoint();
 }
 
 void DeletePlotDataGraph()
@@ -104,17 +103,21 @@ void DeletePlotCompGraph()
 void PlotCompensated()
 {
     auto& s = app();
+    const Job& job = s.job;
+    const MeasurementTable* table = job.rowsInUse();
+    if (!table)
+        return;
     const int n = PlottedChannels();
-    const auto rows = static_cast<std::size_t>(s.table->RowCount);
-    const std::span<const std::int32_t> x(s.table->Int[s.layout.TempColumn].data(), rows);
+    const auto rows = static_cast<std::size_t>(table->RowCount);
+    const std::span<const std::int32_t> x(table->Int[job.layout.TempColumn].data(), rows);
     // The set-point value as a line across the whole temperature axis.
     static constexpr std::array<std::int32_t, 2> kAcross{0, kCurvePoints - 1};
     for (const bool allChannelsPage : {false, true})
         for (int c = 0; c < n; ++c) {
             ui::Graph* g = GraphOf(s.compPages[allChannelsPage ? kAllChannels : c]);
-            const double level = s.checked.setPoint.values[c];
+            const double level = job.compensation.setPoint.values[c];
             const std::array<double, 2> levels{level, level};
-            const std::span<const std::int32_t> measured(s.table->Int[s.layout.ChannelColumn[c]].data(), rows);
+            const std::span<const std::int32_t> measured(table->Int[job.layout.ChannelColumn[c]].data(), rows);
             if (rows > 0)
                 g->plotXY(x, measured, ui::PlotStyle::Faint, ChannelColours[c]);
             g->plotXY(std::span<const std::int32_t>(kAcross), std::span<const double>(levels), ui::PlotStyle::Reference,
@@ -142,14 +145,15 @@ void MarkMeasuredRange(const MeasuredRange& range)
 void PlotTlCurves()
 {
     auto& s = app();
+    const TlCurves& tl = s.job.compensation.tl;
     for (int c = 0; c < kMaxChannels; ++c) {
         ui::Graph* graph = GraphOf(s.tlPages[c]);
-        graph->plotXY(Axis(), std::span<const double>(s.tl[c]), ui::PlotStyle::Trace, ChannelColours[c]);
+        graph->plotXY(Axis(), std::span<const double>(tl[c]), ui::PlotStyle::Trace, ChannelColours[c]);
         NameLast(graph, Channel(c) + QStringLiteral(" TL curve"));
     }
     ui::Graph* all = GraphOf(s.tlPages[kAllChannels]);
     for (int c = 0; c < PlottedChannels(); ++c) {
-        all->plotXY(Axis(), std::span<const double>(s.tl[c]), ui::PlotStyle::Trace, ChannelColours[c]);
+        all->plotXY(Axis(), std::span<const double>(tl[c]), ui::PlotStyle::Trace, ChannelColours[c]);
         NameLast(all, Channel(c));
     }
     MarkSetPoint();
@@ -158,14 +162,15 @@ void PlotTlCurves()
 void PlotCfTables()
 {
     auto& s = app();
+    const CfTables& cf = s.job.compensation.cf;
     for (int c = 0; c < kMaxChannels; ++c) {
         ui::Graph* graph = GraphOf(s.cfPages[c]);
-        graph->plotXY(Axis(), std::span<const std::uint16_t>(s.cf[c]), ui::PlotStyle::Trace, ChannelColours[c]);
+        graph->plotXY(Axis(), std::span<const std::uint16_t>(cf[c]), ui::PlotStyle::Trace, ChannelColours[c]);
         NameLast(graph, Channel(c) + QStringLiteral(" CF"));
     }
     ui::Graph* all = GraphOf(s.cfPages[kAllChannels]);
     for (int c = 0; c < PlottedChannels(); ++c) {
-        all->plotXY(Axis(), std::span<const std::uint16_t>(s.cf[c]), ui::PlotStyle::Trace, ChannelColours[c]);
+        all->plotXY(Axis(), std::span<const std::uint16_t>(cf[c]), ui::PlotStyle::Trace, ChannelColours[c]);
         NameLast(all, Channel(c));
     }
     MarkSetPoint();
@@ -174,20 +179,21 @@ void PlotCfTables()
 void PlotFitOverlay()
 {
     auto& s = app();
+    const TlCurves& tl = s.job.compensation.tl;
     const int n = PlottedChannels();
     for (int c = 0; c < n; ++c) {
         // Black stands out on the red, green and blue traces; the dark traces of
         // channels 3..5 get the orange overlay instead.
         const ui::Rgb colour = c < 3 ? 0x000000 : OverlayColour;
         ui::Graph* graph = GraphOf(s.dataPages[c]);
-        graph->plotXY(Axis(), std::span<const double>(s.tl[c]), ui::PlotStyle::Overlay, colour);
+        graph->plotXY(Axis(), std::span<const double>(tl[c]), ui::PlotStyle::Overlay, colour);
         NameLast(graph, Channel(c) + QStringLiteral(" fit"));
     }
     // All fits share one colour and one dashed line on the all-channels page:
     // one legend entry says what they are.
     ui::Graph* all = GraphOf(s.dataPages[kAllChannels]);
     for (int c = 0; c < n; ++c) {
-        all->plotXY(Axis(), std::span<const double>(s.tl[c]), ui::PlotStyle::Overlay, OverlayColour);
+        all->plotXY(Axis(), std::span<const double>(tl[c]), ui::PlotStyle::Overlay, OverlayColour);
         if (c == 0)
             NameLast(all, QStringLiteral("fit"));
     }
@@ -198,7 +204,7 @@ void MarkSetPoint()
     auto& s = app();
     if (!s.mainPanel)
         return;
-    const int temperature = s.mainPanel->intValue(ctl::SETPOINT_TEMP);
+    const int temperature = s.job.compensation.setPoint.temperature;
     const QString caption = QStringLiteral("set point %1 \u00b0C").arg(temperature);
     for (const auto* group : {&s.tlPages, &s.cfPages})
         for (ui::Panel* page : *group)

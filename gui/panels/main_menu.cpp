@@ -4,6 +4,7 @@
 #include "gui/panels/controls.h"
 #include "gui/panels/recent_files.h"
 #include "gui/panels/state.h"
+#include "gui/panels/upload_journal.h"
 #include "gui/platform/ui.h"
 
 #include <QDir>
@@ -88,8 +89,7 @@ void AddAction(const QString& menu, const QString& text, const QString& shortcut
 RecentPlaces& Recent()
 {
     // Read once per start of the panels; the file is rewritten on every change.
-    static RecentPlaces places;
-    return places;
+    return app().recent;
 }
 
 void SaveRecent()
@@ -134,12 +134,6 @@ QString LastEquationFolder()
     return Recent().equationFolder;
 }
 
-QString JournalPath()
-{
-    const QString settings = QString::fromStdString(app().settingsPath);
-    return QFileInfo(settings).absolutePath() + QStringLiteral("/journal.jsonl");
-}
-
 QString AboutText()
 {
     return QStringLiteral(
@@ -151,7 +145,8 @@ QString AboutText()
                "Recent files: %6")
         .arg(QLatin1String(korvalix::kVersion), QLatin1String(korvalix::kBuildId), QLatin1String(qVersion()),
              QDir::toNativeSeparators(QString::fromStdString(app().settingsPath)),
-             QDir::toNativeSeparators(JournalPath()), QDir::toNativeSeparators(RecentPlacesFile()));
+             QDir::toNativeSeparators(QString::fromStdString(ProgramJournalPath())),
+             QDir::toNativeSeparators(RecentPlacesFile()));
 }
 
 QString ControlsHelpText()
@@ -238,6 +233,7 @@ void InstallMainMenu()
                        QStringLiteral("MENU_EXPORT_COEFFICIENTS_CSV"));
     AddRegisteredEntry(QStringLiteral("Export &graph image\u2026"), "CBF_MenuExportGraphImage",
                        QStringLiteral("MENU_EXPORT_GRAPH_IMAGE"));
+    AddRegisteredEntry(QStringLiteral("&Push journal now"), "CBF_MenuPushJournal", QStringLiteral("MENU_PUSH_JOURNAL"));
     main.addMenuSeparator(kFile);
     RefreshRecentMenu();
     main.addMenuSeparator(kFile);

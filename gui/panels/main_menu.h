@@ -32,7 +32,4 @@ QString ControlsHelpText();
 QString LastDataFolder();
 QString LastEquationFolder();
 
-// journal.jsonl beside the settings file.
-QString JournalPath();
-
 }  // namespace korvalix

@@ -1,13 +1,9 @@
 #include "gui/panels/measurement.h"
 
-#include "analysis/compensation.h"
-#include "analysis/curves.h"
-#include "analysis/data_reader.h"
-#include "analysis/fit.h"
+#include "analysis/job.h"
 #include "gui/panels/controls.h"
-#include "gui/panels/graph_pages.h"
+#include "gui/panels/job_view.h"
 #include "gui/panels/main_menu.h"
-#include "gui/panels/residual_drift_view.h"
 #include "gui/panels/sensor_selector.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
@@ -20,24 +16,19 @@ namespace korvalix {
 
 namespace {
 
-void ReadCoefficientFields(FitCoefficients& out)
-{
-    for (int k = 0; k < kMaxChannels; ++k)
-        for (int j = 0; j < 5; ++j)
-            out[k][j] = app().mainPanel->doubleValue(ctl::coeff(j, k));
-}
-
-void WriteCoefficientFields(const FitCoefficients& in)
-{
-    for (int k = 0; k < kMaxChannels; ++k)
-        for (int j = 0; j < 5; ++j)
-            app().mainPanel->setDouble(ctl::coeff(j, k), in[k][j]);
-}
-
 struct WaitCursor {
     WaitCursor() { ui::setWaitCursor(true); }
     ~WaitCursor() { ui::setWaitCursor(false); }
 };
+
+// The job's set point in the field (150 reads back as 99; a load proposes one).
+void ShowSetPointInField()
+{
+    auto& s = app();
+    const int used = s.job.compensation.setPoint.temperature;
+    if (s.job.tablesCurrent && s.mainPanel->intValue(ctl::SETPOINT_TEMP) != used)
+        s.mainPanel->setInt(ctl::SETPOINT_TEMP, used);
+}
 
 }  // namespace
 
@@ -49,76 +40,55 @@ std::string DialogFolderOf(const std::string& rememberedPath)
 void ReadDataFromFile()
 {
     auto& s = app();
-    s.table->RowCount = 0;
     InitSettingsFromSelSensor();
-    const DataFileResult result = ReadDataFile(s.dataFilePath, s.modelCode, s.layout, *s.table);
-    switch (result.status) {
-        case DataFileResult::Status::OpenFailed:
-            ClearResidualDrift();
-            return;
-        case DataFileResult::Status::NotRegularFile:
-        case DataFileResult::Status::NoDateLine:
-        case DataFileResult::Status::NoDataRows:
-        case DataFileResult::Status::BadToken:
-            ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(result.message));
-            ClearResidualDrift();
-            return;
-        case DataFileResult::Status::Loaded:
-            break;
+    const JobResult result = LoadDataFile(s.job, s.dataFilePath, s.job.model, DegreeFields());
+    s.cfPagesShown = false;
+    if (!result.done()) {
+        // A file that cannot be opened says nothing; one that is no data file says why.
+        if (result.status != JobStatus::OpenFailed)
+            ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(result.text));
+        s.tlPagesShown = false;
+        ShowJob();
+        return;
     }
-    PlotDataFile();
-    GetTLFromDataFile();
+    // The data propose the set point; with fewer than three rows the field's stays.
+    if (!SetSetPoint(s.job, {true, 0}).done())
+        SetSetPoint(s.job, {false, SetPointField()});
+    s.tlPagesShown = true;
+    ShowJob();
+    ShowSetPointInField();
 }
 
 void GetTLFromDataFile()
 {
     auto& s = app();
-    FitDegrees degrees{};
-    for (int k = 0; k < std::min<int>(s.layout.ChannelCount, kMaxChannels); ++k)
-        degrees[k] = s.dataPages[k]->intValue(ctl::POTENCY);
-    FitAtDegrees(*s.table, s.layout, degrees, s.fit);
-    WriteCoefficientFields(s.fit);
-    const bool fromData = s.table->RowCount > 0;
-    s.coefficientSource = fromData ? AppState::CoefficientSource::DataFile : AppState::CoefficientSource::Panel;
-    s.coefficientFile = fromData ? s.dataFilePath : std::string();
-    CalcCurves();
-    PlotFitOverlay();
-    ShowResidualDrift();
+    SetDegrees(s.job, DegreeFields());
+    s.tlPagesShown = true;
+    s.cfPagesShown = false;
+    ShowJob();
 }
 
 void CalcCurves()
 {
     auto& s = app();
-    ReadCoefficientFields(s.fit);
-    CalcTlCurves(s.fit, s.tl);
-    DeletePlotTLGraph();
-    PlotTlCurves();
+    SetCoefficients(s.job, CoefficientFields());
+    s.tlPagesShown = true;
+    ShowJob();
 }
 
 void CalcSetPoint()
 {
     auto& s = app();
-    const auto field = static_cast<std::uint16_t>(s.mainPanel->intValue(ctl::SETPOINT_TEMP));
-    const SetPoint setPoint = SetPointFor(s.tl, field);
-    if (setPoint.temperature != field)
-        s.mainPanel->setInt(ctl::SETPOINT_TEMP, setPoint.temperature);
-    for (int k = 0; k < kMaxChannels; ++k)
-        s.mainPanel->setInt(ctl::setPointValue(k), setPoint.values[k]);
-    MarkSetPoint();
-    ShowSetPointWarning();
+    SetSetPoint(s.job, {false, SetPointField()});
+    ShowSetPointInField();
+    ShowJob(kViewSetPointParts);
 }
 
 void CalcCfCurves()
 {
     auto& s = app();
+    s.cfPagesShown = true;
     CalcSetPoint();
-    SetPointValues values{};
-    for (int k = 0; k < kMaxChannels; ++k)
-        values[k] = static_cast<std::uint16_t>(s.mainPanel->intValue(ctl::setPointValue(k)));
-    CalcCfTables(s.tl, values, s.layout.ChannelCount, s.cf);
-    DeletePlotCFGraph();
-    PlotCfTables();
-    ShowResidualDrift();
 }
 
 KORVALIX_CALLBACK(CBF_LoadDataFile)(const ui::EventInfo& e)
@@ -138,26 +108,18 @@ KORVALIX_CALLBACK(CBF_LoadDataFile)(const ui::EventInfo& e)
     if (answer.result != 1)
         return 0;
     s.dataFilePath = answer.path.toStdString();
-    DeletePlotDataGraph();
-    DeletePlotTLGraph();
-    DeletePlotCFGraph();
     s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsPage);
     WaitCursor busy;
     ReadDataFromFile();
-    if (s.table->RowCount > 0)
+    if (s.job.rowsInUse())
         NoteDataFileLoaded(s.dataFilePath);
     return 0;
 }
 
 KORVALIX_CALLBACK(CBF_EditPotence)(const ui::EventInfo& e)
 {
-    if (e.event != ui::Event::Commit)
-        return 0;
-    DeletePlotDataGraph();
-    DeletePlotTLGraph();
-    DeletePlotCFGraph();
-    PlotDataFile();
-    GetTLFromDataFile();
+    if (e.event == ui::Event::Commit)
+        GetTLFromDataFile();
     return 0;
 }
 

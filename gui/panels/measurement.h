@@ -1,16 +1,16 @@
 #pragma once
-// Main-panel side of the measurement analysis: reads the controls, calls the
-// computing core in analysis/, writes the controls and draws the results.
+// Main-panel side of the measurement analysis: the controls' values go into
+// the compensation job (analysis/job.h), and the panel is drawn from it.
 
 #include <string>
 
 namespace korvalix {
 
-void ReadDataFromFile();   // reads the remembered data file, then plots and fits it
-void GetTLFromDataFile();  // fits every channel of the layout at its potency
-void CalcCurves();         // TL curves from the coefficient fields
-void CalcSetPoint();       // set-point temperature clamped, set-point values filled
-void CalcCfCurves();       // set point, then the CF tables of the layout's channels
+void ReadDataFromFile();   // the remembered data file into the job: rows, fit, proposed set point
+void GetTLFromDataFile();  // the potencies into the job: every channel refitted
+void CalcCurves();         // the coefficient fields into the job; TL pages shown
+void CalcSetPoint();       // the set-point field into the job (clamped to 99 there too)
+void CalcCfCurves();       // the set point, and the CF pages shown
 
 // Folder a file dialog starts in for a remembered path: the folder part of the
 // path (a remembered folder without a file name thus opens its parent).

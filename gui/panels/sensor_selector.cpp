@@ -3,6 +3,7 @@
 #include "gui/panels/controls.h"
 #include "gui/panels/graph_pages.h"
 #include "gui/panels/help_texts.h"
+#include "gui/panels/job_view.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "link/sensor_link.h"
@@ -19,8 +20,9 @@ SensorModelCode ReadSelector()
 void InitSettingsFromSelSensor()
 {
     auto& s = app();
-    s.modelCode = ReadSelector();
-    ApplySensorModel(s.modelCode, s.layout);
+    // Another model: its layout, and every page and figure of the job with it.
+    if (SetModel(s.job, ReadSelector()))
+        ShowJob();
     DimMissingChannelPagesOfAllGroups();
 }
 

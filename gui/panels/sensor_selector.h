@@ -3,7 +3,7 @@
 
 namespace korvalix {
 
-// Reads the selector and rebuilds the channel layout for a sensor's own data file.
+// Reads the selector into the job (its layout for a sensor's own data file).
 void InitSettingsFromSelSensor();
 // Selects the model named by the link's firmware string and applies its layout.
 void CheckFWStrForSensor();

@@ -10,6 +10,7 @@ AppState::AppState()
       compensated(std::make_unique<CompensatedRows>()),
       link(std::make_unique<SensorLink>())
 {
+    job.table = table.get();
     for (std::uint16_t i = 0; i < TemperatureAxis.size(); ++i)
         TemperatureAxis[i] = i;
 }

@@ -2,16 +2,19 @@
 // The process-wide working state. One object owns all of it for the whole
 // run; every callback reaches it through app(). Arrays are allocated once.
 
-#include "analysis/curves.h"
-#include "analysis/fit.h"
+#include "analysis/job.h"
 #include "analysis/measurement_table.h"
-#include "analysis/residual_drift.h"
 #include "core/sensor_models.h"
+#include "gui/panels/recent_files.h"
+
+#include <QString>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ui {
 class Panel;
@@ -51,29 +54,23 @@ struct AppState {
     std::string reportPath;
     std::string exportPath;
 
-    SensorModelCode modelCode = 0;
-    ChannelLayout layout;
+    std::unique_ptr<MeasurementTable> table;  // 32 x 32767 in both forms, allocated once: the job's rows
 
-    std::unique_ptr<MeasurementTable> table;  // 32 x 32767 in both forms, allocated once
-    FitCoefficients fit{};
-    TlCurves tl{};
-    CfTables cf{};
-
-    // What the tables of the TL curves and the set-point temperature shown
-    // would do to the loaded rows: the drift table and the compensated pages.
-    Compensation checked;
-    ResidualDrift drift;
+    // The one compensation job: every page, the coefficient fields, the
+    // set-point values, the drift table and the warnings are drawn from it,
+    // and Upload, Save report and the exports take it (gui/panels/job_view.h).
+    Job job;
+    // Which page groups show the job: the TL pages once curves were asked for
+    // (a load, a fit, a file, typed coefficients, a reset), the CF pages once
+    // tables were asked for (calculate CF, upload) until a new load or fit.
+    // The data pages show the rows in use, the compensated pages their
+    // compensation; the figures are always the job's.
+    bool tlPagesShown = false;
+    bool cfPagesShown = false;
     using CompensatedRows = std::array<std::array<double, kTableRows>, kMaxChannels>;
     std::unique_ptr<CompensatedRows> compensated;  // allocated once, like the table
 
     std::unique_ptr<SensorLink> link;
-
-    // Where the coefficient fields were last filled from, for the journal and
-    // the report: a data file's fit, an equation file, or the panel itself
-    // (reset, or nothing loaded yet). The path is the file's at that moment.
-    enum class CoefficientSource { Panel, DataFile, EquationFile };
-    CoefficientSource coefficientSource = CoefficientSource::Panel;
-    std::string coefficientFile;
 
     // The last upload of this run as the journal recorded it (empty: none yet).
     struct LastUpload {
@@ -88,6 +85,24 @@ struct AppState {
         int written = 0;  // tables the sensor accepted
         int total = 0;
     } upload;
+
+    // A wait for the sensor in progress (gui/panels/sensor_wait.h): how deep
+    // its scopes nest, whether each control it dims was dimmed before, and the
+    // status text a "LINK BUSY" replaced.
+    struct SensorWait {
+        struct Control {
+            bool onMain = true;
+            QString name;
+            bool dimmedBefore = false;
+        };
+        int depth = 0;
+        std::vector<Control> controls;
+        std::optional<QString> statusBeforeBusy;
+    } sensorWait;
+
+    // The recent data files and last folders as recent.ini holds them, read
+    // at start-up and written on every change (gui/panels/main_menu.h).
+    RecentPlaces recent;
 
     // Set when the main panel was closed, possibly while a callback still waits;
     // the event loop is then not (re)entered.

@@ -1,16 +1,18 @@
-// The upload button: recompute the CF tables from what the main panel shows,
-// write them into the sensor and show progress and outcome.
+// The upload button: the panel into the job, the job's decision, its tables
+// written into the sensor, progress and outcome shown.
 
 #include "gui/panels/upload_button.h"
 
-#include "analysis/table_check.h"
+#include "analysis/job.h"
 #include "gui/panels/controls.h"
-#include "gui/panels/measurement.h"
+#include "gui/panels/job_view.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "link/sensor_link.h"
 #include "gui/panels/sensor_wait.h"
+#include "link/com_ports.h"
 #include "link/upload.h"
+#include "link/upload_lock.h"
 #include "gui/panels/upload_journal.h"
 
 #include <QTime>
@@ -32,27 +34,20 @@ void ShowProgress(double value)
     app().mainPanel->setInt(ctl::UPLOAD_PROGRESS_BAR, static_cast<int>(value));
 }
 
-// A table of zeros would leave the sensor uncompensated while the panel says
-// "SUCCESS": the whole upload is refused, naming the channel and the cause.
-UnusableTable FindRefusedTable(const ChannelLayout& layout)
+// Nothing is sent: the channel and the cause, or the missing sensor model.
+void ShowRefusal(const UploadDecision& refused)
 {
-    const auto& s = app();
-    const auto setPoint = static_cast<std::uint16_t>(s.mainPanel->intValue(ctl::SETPOINT_TEMP));
-    return FindUnusableTable(s.tl, setPoint, layout.ChannelCount, layout.CfSendCount);
-}
-
-std::string RefusalText(const UnusableTable& bad)
-{
-    return "the CF table of channel CH" + std::to_string(bad.channel) + " cannot be computed, " + bad.cause;
-}
-
-void ShowRefusal(const UnusableTable& bad)
-{
+    if (refused.noSensorModel) {
+        ui::messagePopup(QStringLiteral("ATTENTION!"),
+                         QStringLiteral("No sensor model is selected, so no table was sent. \n"
+                                        "Select the sensor model or connect the sensor and try again!"));
+        return;
+    }
     ui::messagePopup(QStringLiteral("ATTENTION!"),
                      QStringLiteral("No table was sent: the CF table of channel CH%1 cannot be computed, \n"
                                     "%2.\nCheck the coefficients of this channel and try again!")
-                         .arg(bad.channel)
-                         .arg(QString::fromStdString(bad.cause)));
+                         .arg(refused.channel)
+                         .arg(QString::fromStdString(refused.cause)));
 }
 
 std::string WithLinkError(std::string text)
@@ -89,26 +84,6 @@ void ShowUploadSummary(int written, int total)
                                           .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
 }
 
-// A finite table can still ruin a sensor: a wrapped factor, or one from a
-// drift curve at or below zero. Ask once before anything is sent; No is the
-// default and sends nothing.
-bool SuspectTablesConfirmed(const ChannelLayout& layout)
-{
-    const auto& s = app();
-    SetPointValues values{};
-    for (int k = 0; k < kMaxChannels; ++k)
-        values[k] = static_cast<std::uint16_t>(s.mainPanel->intValue(ctl::setPointValue(k)));
-    SuspectEntries suspect;
-    FindSuspectEntries(s.tl, values, layout.ChannelCount, layout.CfSendCount, suspect);
-    if (suspect.total == 0)
-        return true;
-    return ui::confirmPopup(QStringLiteral("ATTENTION!"),
-                            QStringLiteral("%1 CF entries would not compensate the sensor:\n%2\n"
-                                           "Upload these tables anyway?")
-                                .arg(suspect.total)
-                                .arg(QString::fromStdString(DescribeSuspectEntries(suspect, 8))));
-}
-
 }  // namespace
 
 bool ConfirmCloseDuringUpload()
@@ -129,38 +104,66 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
     auto& s = app();
     // One exchange at a time: the link's buffers belong to the one waiting.
     if (s.link->busy()) {
-        JournalUpload(UploadRecordAtPress(s.layout, s.cf, false), UploadResult::NothingSent,
-                      "the link was busy with another exchange", 0);
+        JournalUpload(UploadRecordAtPress(false), UploadResult::NothingSent, "the link was busy with another exchange",
+                      0);
         SayLinkBusy();
         return 0;
     }
     ui::Panel& main = *s.mainPanel;
     main.setText(ctl::UPLOAD_RESULT, QStringLiteral("TRY TO SAVE"));
     main.setColour(ctl::UPLOAD_LED, kUploadRunning);
-    CalcCurves();
-    CalcCfCurves();
+    // What the panel shows at the press goes into the job, every page shows the
+    // job, and the job's tables are what go out.
+    TakePanelIntoJob();
+    ShowJob();
 
-    // What the panel shows at the press is what goes out; the panels stay live
-    // during the waits, and nothing changed there reaches this upload.
-    const ChannelLayout layout = s.layout;
-    const CfTables cf = s.cf;
+    // The panels stay live during the waits: a copy of the tables and the
+    // layout of the press is sent, and nothing changed meanwhile reaches it.
+    const ChannelLayout layout = s.job.layout;
+    const CfTables cf = s.job.compensation.cf;
     const int tables = std::min<int>(layout.ChannelCount, kMaxChannels);
-    JournalRecord record = UploadRecordAtPress(layout, cf, true);
-    if (const UnusableTable bad = FindRefusedTable(layout); bad.channel >= 0) {
-        JournalUpload(std::move(record), UploadResult::NothingSent, RefusalText(bad), 0);
-        ShowRefusal(bad);
+    JournalRecord record = UploadRecordAtPress(true);
+    const UploadDecision decision = DecideUpload(s.job, false);
+    if (decision.verdict == UploadVerdict::Refuse) {
+        JournalUpload(std::move(record), UploadResult::NothingSent, decision.reason(), 0);
+        ShowRefusal(decision);
         main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
         main.setColour(ctl::UPLOAD_LED, kUploadIdle);
         ShowUploadSummary(0, tables);
         return 0;
     }
-    if (!SuspectTablesConfirmed(layout)) {
-        JournalUpload(std::move(record), UploadResult::NothingSent, "suspect CF entries; the upload was not confirmed",
-                      0);
+    // A finite table can still ruin a sensor: a wrapped factor, one from a
+    // drift curve at or below zero, or typed-in coefficients that make the
+    // drift worse. Ask once before anything is sent; No is the default.
+    if (decision.verdict == UploadVerdict::Ask &&
+        !ui::confirmPopup(QStringLiteral("ATTENTION!"), QString::fromStdString(decision.question()))) {
+        JournalUpload(std::move(record), UploadResult::NothingSent, decision.reason(), 0);
         // The result word stays "TRY TO SAVE"; the note goes beside it.
         main.setColour(ctl::UPLOAD_LED, kUploadIdle);
         if (main.has(ctl::UPLOAD_SUMMARY))
-            main.setText(ctl::UPLOAD_SUMMARY, QStringLiteral("nothing sent: suspect CF entries"));
+            main.setText(ctl::UPLOAD_SUMMARY, decision.suspectTotal > 0
+                                                  ? QStringLiteral("nothing sent: suspect CF entries")
+                                                  : QStringLiteral("nothing sent: drift raised"));
+        return 0;
+    }
+
+    // One upload per sensor on this machine: another program's frames would
+    // interleave with these and leave the sensor with a mix.
+    UploadLock lock;
+    if (!lock.tryAcquire(UploadLockKeyFor(s.link->settings), ProgramWithVersion("korvalix"))) {
+        const std::string why = lock.holder().empty() ? "the upload lock cannot be taken: " + lock.error()
+                                                      : "the sensor is busy: " + lock.holder() + " is uploading to it";
+        JournalUpload(std::move(record), UploadResult::NothingSent, why, 0);
+        SayLinkBusy();
+        main.setColour(ctl::UPLOAD_LED, kUploadIdle);
+        if (main.has(ctl::UPLOAD_SUMMARY))
+            main.setText(ctl::UPLOAD_SUMMARY, QStringLiteral("nothing sent: %1").arg(QString::fromStdString(why)));
+        return 0;
+    }
+    if (!JournalUploadStarted(record)) {
+        main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
+        main.setColour(ctl::UPLOAD_LED, kUploadIdle);
+        ShowUploadSummary(0, tables);
         return 0;
     }
 
@@ -188,12 +191,9 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
         case UploadOutcome::ParameterRequestFailed:
             break;  // the text stays "TRY TO SAVE": no table reached the sensor
         case UploadOutcome::NoSensorModel:
-            // Nothing was sent; saying "SUCCESS" here would let an uncompensated
-            // sensor leave the bench.
+            // Refused above already; saying "SUCCESS" here would let an
+            // uncompensated sensor leave the bench.
             main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
-            ui::messagePopup(QStringLiteral("ATTENTION!"),
-                             QStringLiteral("No sensor model is selected, so no table was sent. \n"
-                                            "Select the sensor model or connect the sensor and try again!"));
             break;
     }
     ShowUploadSummary(s.upload.written, s.upload.total);

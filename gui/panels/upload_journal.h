@@ -1,10 +1,8 @@
 #pragma once
-// The upload button's record in the journal: what the panels held at the
-// press, the tables sent and the outcome, written before the outcome is shown.
+// The upload button's record in the journal: the job at the press, the
+// tables sent and the outcome, written before the outcome is shown.
 
-#include "analysis/curves.h"
-#include "core/sensor_models.h"
-#include "records/journal.h"
+#include "records/job_record.h"
 
 #include <string>
 
@@ -13,12 +11,20 @@ namespace korvalix {
 // The journal of this program: beside its settings file.
 std::string ProgramJournalPath();
 
-// The record of an upload pressed now: firmware, model, link, the source of
-// the coefficients (with its SHA-256), degrees, coefficients and set point as
-// the panels hold them, and the tables of the press (`tablesComputed` false
-// for a press refused before they were computed). Taken at the press: the
-// panels stay live while the upload waits for the sensor.
-JournalRecord UploadRecordAtPress(const ChannelLayout& layout, const CfTables& cf, bool tablesComputed);
+// This program, the identified sensor and the link, for the records.
+UploadContext ProgramUploadContext();
+
+// The record of an upload pressed now, from the job as it stands (its file
+// hashed now); `tablesComputed` false for a press refused before the panel
+// was taken in. Taken at the press: the panels stay live while the upload
+// waits for the sensor.
+JournalRecord UploadRecordAtPress(bool tablesComputed);
+
+// Before the first table frame: the STARTED record of the upload, with the
+// whole job, which `record` (the outcome to come) then names. False, with an
+// "ATTENTION!" popup saying why, when the journal cannot be written: nothing
+// may be sent then, no upload goes unrecorded.
+bool JournalUploadStarted(JournalRecord& record);
 
 // Completes the record with the outcome, appends it to the journal (synced)
 // and remembers it as the last upload. Call before the outcome is shown; a

@@ -27,7 +27,7 @@ namespace {
 class ControlBinding final : public QObject {
     Q_OBJECT
 public:
-    ControlBinding(QWidget* control, QtPanel* panel, const QString& name)
+    ControlBinding(QWidget* control, QtPanel* panel, const QString& name, bool mouse = true)
         : QObject(control),
           control_(control),
           panel_(panel),
@@ -35,7 +35,8 @@ public:
           graph_(qobject_cast<PageGraph*>(control) != nullptr)
     {
         setObjectName(QStringLiteral("korvalix_binding"));
-        watch(control);
+        if (mouse)
+            watch(control);
         connectCommit();
         rebase();
     }
@@ -204,6 +205,11 @@ private:
 void bindControl(QWidget* control, QtPanel* panel, const QString& name)
 {
     new ControlBinding(control, panel, name);
+}
+
+void bindCommitOnly(QWidget* control, QtPanel* panel, const QString& name)
+{
+    new ControlBinding(control, panel, name, false);
 }
 
 void bindPanel(QWidget* window, QtPanel* panel)

@@ -153,6 +153,25 @@ int QtPanel::fire(const QString& ctrl, Event ev)
     return dispatch(ctrl, ev);
 }
 
+void QtPanel::bindCommit(const QString& ctrl, Callback cb)
+{
+    const qsizetype slash = ctrl.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        QWidget* page = find(ctrl.left(slash));
+        for (const auto& [w, p] : pages_)
+            if (w == page)
+                p->bindCommit(ctrl.mid(slash + 1), cb);
+        return;
+    }
+    QWidget* w = control(ctrl);
+    if (!w)
+        return;
+    const bool bound = callback(ctrl) != nullptr;
+    setCallback(ctrl, cb);
+    if (!bound)
+        bindCommitOnly(w, this, ctrl);
+}
+
 Panel* QtPanel::tabPage(const QString& tabControlName, int index)
 {
     QtPanel* page = findPage(tabControlName, index);
@@ -197,6 +216,16 @@ WindowMenu& QtPanel::windowMenu()
     if (!menu_)
         menu_ = std::make_unique<WindowMenu>(widget_);
     return *menu_;
+}
+
+void QtPanel::setMenuBarNote(const QString& text)
+{
+    windowMenu().setNote(text);
+}
+
+QString QtPanel::menuBarNote() const
+{
+    return menu_ ? menu_->note() : QString();
 }
 
 void QtPanel::addMenuCommand(const MenuCommand& command)

@@ -46,6 +46,8 @@ public:
     bool isTabPageEnabled(const QString& tabControl, int index) const override;
 
     void addMenuCommand(const MenuCommand&) override;
+    void setMenuBarNote(const QString& text) override;
+    QString menuBarNote() const override;
     void addMenuSeparator(const QString& menu) override;
     void setSubmenu(const QString& menu, const QString& submenu, const std::vector<MenuChoice>& entries) override;
     void acceptFileDrops(std::function<bool(const QString&)> canTake,
@@ -93,6 +95,7 @@ public:
 
     int fire(const QString& ctrl, Event ev) override;
     void endCallbacks() override;
+    void bindCommit(const QString& ctrl, Callback cb) override;
 
 private:
     void collect(QWidget* parent);

@@ -172,6 +172,10 @@ public:
     virtual void addMenuSeparator(const QString& menu) = 0;
     // A submenu of `menu` whose entries are replaced as a whole; dimmed while empty.
     virtual void setSubmenu(const QString& menu, const QString& submenu, const std::vector<MenuChoice>& entries) = 0;
+    // A short note at the right end of the menu bar (empty: none): a state
+    // worth seeing that needs no popup.
+    virtual void setMenuBarNote(const QString& text) = 0;
+    virtual QString menuBarNote() const = 0;
 
     // Local files dropped on the window: `canTake` says whether a path is
     // welcome (while dragging), `take` gets the first welcome one on the drop.
@@ -236,6 +240,9 @@ public:
     // field's own late commit (focus lost or hidden while the window goes)
     // finds nothing to call. For shutdown; it cannot be undone.
     virtual void endCallbacks() = 0;
+    // Binds `cb` to the commit of a control the resource file names no
+    // callback for; its right click and its own context menu stay as they are.
+    virtual void bindCommit(const QString& ctrl, Callback cb) = 0;
 };
 
 struct LoadResult {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -132,6 +133,25 @@ void WindowMenu::addCommand(const MenuCommand& command, QWidget* followed)
         run();
     });
     menu(command.menu)->addAction(action);
+}
+
+void WindowMenu::setNote(const QString& text)
+{
+    if (!bar_)
+        return;
+    if (!note_) {
+        note_ = new QLabel(bar_);
+        note_->setObjectName(QStringLiteral("MENU_BAR_NOTE"));
+        note_->setContentsMargins(6, 0, 6, 0);
+        bar_->setCornerWidget(note_, Qt::TopRightCorner);
+    }
+    note_->setText(text);
+    note_->setVisible(!text.isEmpty());
+}
+
+QString WindowMenu::note() const
+{
+    return note_ ? note_->text() : QString();
 }
 
 void WindowMenu::addSeparator(const QString& title)

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QPointer>
 
+class QLabel;
 class QMenu;
 class QMenuBar;
 
@@ -21,11 +22,15 @@ public:
     void addCommand(const MenuCommand& command, QWidget* followed);
     void addSeparator(const QString& menu);
     void setSubmenu(const QString& menu, const QString& submenu, const std::vector<MenuChoice>& entries);
+    // A label in the bar's right corner, hidden while empty.
+    void setNote(const QString& text);
+    QString note() const;
 
 private:
     QMenu* menu(const QString& title);
 
     QPointer<QMenuBar> bar_;
+    QPointer<QLabel> note_;
     QHash<QString, QMenu*> menus_;  // by title, submenus by "menu/submenu"
 };
 

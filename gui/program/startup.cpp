@@ -3,6 +3,7 @@
 #include "gui/panels/controls.h"
 #include "core/program_files.h"
 #include "gui/panels/graph_pages.h"
+#include "gui/panels/job_view.h"
 #include "gui/panels/main_menu.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
@@ -101,12 +102,16 @@ int InitApplication(const std::string& programDir)
     if (!places.besideProgram)
         CreateFolders(places.settingsFolder);
     s.projectDir = places.fileFolder;
-    s.settingsPath = places.settingsFolder + "/" + kSettingsFile;
+    s.settingsPath = SettingsPathOf(places);
     InstallMainMenu();
 
     InstallLinkDisplays();
     FillComPortSelector();
     LoadPanelSettings();
+    // The job starts from the panel: the stored degrees and the set-point field.
+    SetDegrees(s.job, DegreeFields());
+    SetSetPoint(s.job, {false, SetPointField()});
+    BindCoefficientFields();
     DimMissingChannelPagesOfAllGroups();
     RemoveLeftoversOfKilledSaves();
     s.mainPanel->display();

@@ -21,7 +21,7 @@ TEST_F(LinkPanel, StartUpIdentifiesTheSensorAndSelectsItsModel)
     EXPECT_FALSE(iface().isDimmed(ctl::BTN_ACCEPT));
     EXPECT_FALSE(iface().isDisplayed());
     EXPECT_EQ(main().intValue(ctl::SENSOR_SELECT), 520);
-    EXPECT_EQ(app().layout.ChannelCount, 3);
+    EXPECT_EQ(app().job.layout.ChannelCount, 3);
     EXPECT_EQ(app().link->conn.TcpConnected, 1);
     EXPECT_TRUE(main().isCtrlVisible(ctl::SERVER_DISPLAY));
     EXPECT_FALSE(main().isCtrlVisible(ctl::COMPORT_DISPLAY));
@@ -35,7 +35,7 @@ TEST_F(LinkPanel, UnknownFirmwareSelectsNoModel)
     startWithSimulator({"--firmware", "SPECTRO V9"});
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "SPECTRO V9");
     EXPECT_EQ(main().intValue(ctl::SENSOR_SELECT), 0);
-    EXPECT_EQ(app().layout.ChannelCount, 0);
+    EXPECT_EQ(app().job.layout.ChannelCount, 0);
 }
 
 TEST_F(LinkPanel, EveryCommitDimsAcceptAndOnlyAnAnsweringSensorUndimsIt)

@@ -235,7 +235,7 @@ TEST_F(Measurement, CurvesSetPointAndCfFromTheFields)
     EXPECT_EQ(main().intValue(ctl::setPointValue(0)), 975);
     const std::vector<std::pair<int, int>> expected{{0, 997}, {10, 1009}, {25, 1023}, {60, 1038}, {99, 1024}};
     for (auto [i, cf] : expected)
-        EXPECT_EQ(app().cf[0][i], cf) << i;
+        EXPECT_EQ(app().job.compensation.cf[0][i], cf) << i;
     ASSERT_EQ(cfGraph(0).plotCount(), 1);
     EXPECT_EQ(cfGraph(0).plot(0).points[25].y(), 1023);
     EXPECT_EQ(cfGraph(6).plotCount(), 1);
@@ -245,7 +245,7 @@ TEST_F(Measurement, CurvesSetPointAndCfFromTheFields)
     // CF without recalculating the curves uses the TL curves as they were.
     main().setDouble(ctl::coeff(0, 0), 5000.0);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
-    EXPECT_EQ(app().cf[0][25], 1023);
+    EXPECT_EQ(app().job.compensation.cf[0][25], 1023);
 
     // 150 becomes 99 in the field.
     main().setInt(ctl::SETPOINT_TEMP, 150);

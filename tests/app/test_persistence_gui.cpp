@@ -132,27 +132,33 @@ TEST_F(Persistence, LoadDialogCancelledAndForeignFiles)
     EXPECT_EQ(main().doubleValue(ctl::coeff(0, 2)), 0.0);  // absent channel: 0
 }
 
-TEST_F(Persistence, ResetChangesOnlyTheFieldsUntilCurvesAreCalculated)
+// Reset goes into the job like any committed change: the fields, the TL
+// pages and the tables show the constant 1000 at once (the pages once showed
+// the old curves while an upload sent tables of 1024).
+TEST_F(Persistence, ResetSetsEveryChannelToAConstantAndEveryPageFollows)
 {
     startQuiet();
     selectModel(200);
     fillCoefficients();
     main().fire(ctl::BTN_CALC_CURVES, ui::Event::Commit);
-    const double tlBefore = app().tl[1][50];
+    main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
+    ASSERT_NE(app().job.compensation.tl[1][50], 1000.0);
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
+    EXPECT_TRUE(popups.shown.empty());  // no fit was loaded: nothing to ask
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(main().doubleValue(ctl::coeff(0, k)), 1000.0);
         for (int j = 1; j < 5; ++j)
             EXPECT_EQ(main().doubleValue(ctl::coeff(j, k)), 0.0);
     }
-    EXPECT_EQ(app().tl[1][50], tlBefore);
-    main().fire(ctl::BTN_CALC_CURVES, ui::Event::Commit);
     for (const QPointF& p : tlGraph(1).plot(0).points)
         EXPECT_EQ(p.y(), 1000.0);
-    main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
-    for (int k = 0; k < 3; ++k)
-        for (int i = 0; i < 100; ++i)
-            ASSERT_EQ(app().cf[k][i], 1024);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(main().intValue(ctl::setPointValue(k)), 1000);
+        for (int i = 0; i < 100; ++i) {
+            ASSERT_EQ(app().job.compensation.cf[k][i], 1024);
+            ASSERT_EQ(cfGraph(k).plot(0).points[i].y(), 1024.0);
+        }
+    }
 }
 
 TEST_F(Persistence, SettingsAreRestoredAndStoredByteForByte)
@@ -385,7 +391,7 @@ TEST_F(Persistence, EquationFileWithAnUnreadableCoefficientLoadsNothing)
             before[k][j] = main().doubleValue(ctl::coeff(j, k));
     const int cfPlots = cfGraph(0).plotCount();
     ASSERT_GT(cfPlots, 0);
-    app().coefficientSource = AppState::CoefficientSource::Panel;
+    const JobSource source = app().job.source;
     popups.shown.clear();
     popups.fileAnswers.push_back({1, path});
     main().fire(ctl::BTN_LOAD_EQU, ui::Event::Commit);
@@ -398,7 +404,7 @@ TEST_F(Persistence, EquationFileWithAnUnreadableCoefficientLoadsNothing)
         for (int j = 0; j < 5; ++j)
             EXPECT_EQ(main().doubleValue(ctl::coeff(j, k)), before[k][j]) << k << j;
     EXPECT_EQ(cfGraph(0).plotCount(), cfPlots);
-    EXPECT_EQ(app().coefficientSource, AppState::CoefficientSource::Panel);
+    EXPECT_EQ(app().job.source, source);
 }
 
 TEST_F(Persistence, EquationFilesThatAreNoneOrAreCutShort)

@@ -143,7 +143,8 @@ TEST_F(ResidualDriftGui, ASetPointOutsideTheMeasuredRangeIsSaidBesideTheFieldAnd
         EXPECT_FALSE(main().text(ctl::SETPOINT_WARNING).isEmpty());
         // The set-point value comes from the curve as always.
         const int clamped = std::min(t, 99);
-        EXPECT_EQ(main().intValue(ctl::setPointValue(0)), static_cast<int>(std::trunc(app().tl[0][clamped])));
+        EXPECT_EQ(main().intValue(ctl::setPointValue(0)),
+                  static_cast<int>(std::trunc(app().job.compensation.tl[0][clamped])));
     }
     setPoint(10);
     EXPECT_EQ(main().text(ctl::SETPOINT_WARNING), "");

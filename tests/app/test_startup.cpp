@@ -123,7 +123,7 @@ TEST_F(Startup, RightClickHelpShowsTheTextAndChangesNothing)
 {
     start();
     selectModel(540);
-    const ChannelLayout before = app().layout;
+    const ChannelLayout before = app().job.layout;
     struct Case {
         ui::Panel* panel;
         QString control;
@@ -153,7 +153,7 @@ TEST_F(Startup, RightClickHelpShowsTheTextAndChangesNothing)
         EXPECT_EQ(popups.shown[0].text, c.text);
     }
     EXPECT_EQ(main().intValue(ctl::SENSOR_SELECT), 540);
-    EXPECT_EQ(app().layout, before);
+    EXPECT_EQ(app().job.layout, before);
     EXPECT_FALSE(iface().isDisplayed());
     EXPECT_EQ(iface().isDimmed(ctl::BTN_ACCEPT), acceptDimmed);
 
@@ -196,11 +196,11 @@ TEST_F(Startup, SelectorCommitAppliesTheModel)
 {
     start();
     selectModel(540);
-    EXPECT_EQ(app().layout.ChannelCount, 3);
-    EXPECT_EQ(app().layout.ColumnsPerRow, 8);
-    EXPECT_EQ(app().layout.TempColumn, 7);
+    EXPECT_EQ(app().job.layout.ChannelCount, 3);
+    EXPECT_EQ(app().job.layout.ColumnsPerRow, 8);
+    EXPECT_EQ(app().job.layout.TempColumn, 7);
     selectModel(0);
-    EXPECT_EQ(app().layout.ChannelCount, 0);
+    EXPECT_EQ(app().job.layout.ChannelCount, 0);
     EXPECT_EQ(main().intValue(ctl::SENSOR_SELECT), 0);
 }
 

@@ -219,7 +219,7 @@ TEST_F(Upload, OverThePseudoTerminal)
 TEST_F(Upload, WholeRoadFromAnExampleFile)
 {
     startConnected({"--firmware", "LUMAVEX3 V3.12"});
-    ASSERT_EQ(app().layout.ChannelCount, 3);
+    ASSERT_EQ(app().job.layout.ChannelCount, 3);
     popups.fileAnswers.push_back({1, QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model200_three_channels.dat")});
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
     ASSERT_GT(app().table->RowCount, 10);
@@ -315,7 +315,7 @@ TEST_F(Upload, SendsTheTablesOfThePressWhateverChangesDuringTheWaits)
 {
     // Every reply 400 ms late: request 2 is the parameter request, 3..5 the tables.
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=400"});
-    ASSERT_EQ(app().layout.ChannelCount, 3);
+    ASSERT_EQ(app().job.layout.ChannelCount, 3);
     for (int k = 0; k < 3; ++k) {
         main().setDouble(ctl::coeff(0, k), 1000.0 + 50 * k);
         main().setDouble(ctl::coeff(1, k), -1.25 + 0.5 * k);
@@ -324,8 +324,8 @@ TEST_F(Upload, SendsTheTablesOfThePressWhateverChangesDuringTheWaits)
     main().setInt(ctl::SETPOINT_TEMP, 30);
     main().fire(ctl::BTN_CALC_CURVES, ui::Event::Commit);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
-    const CfTables atPress = app().cf;
-    const ChannelLayout layoutAtPress = app().layout;
+    const CfTables atPress = app().job.compensation.cf;
+    const ChannelLayout layoutAtPress = app().job.layout;
 
     EquationCoefficients other{};
     for (auto& channel : other)
@@ -354,8 +354,8 @@ TEST_F(Upload, SendsTheTablesOfThePressWhateverChangesDuringTheWaits)
         EXPECT_EQ(frames[2 + k], TableFrame(layoutAtPress.TableParamNo[k], atPress[k])) << "channel " << k;
     EXPECT_EQ(layoutAtPress.TableParamNo[1], 0x1650);
     // The changes did happen: the panel now holds other tables and another layout.
-    EXPECT_NE(app().cf[0], atPress[0]);
-    EXPECT_EQ(app().layout.TableParamNo[1], 0x1450);
+    EXPECT_NE(app().job.compensation.cf[0], atPress[0]);
+    EXPECT_EQ(app().job.layout.TableParamNo[1], 0x1450);
 }
 
 namespace {

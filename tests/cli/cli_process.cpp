@@ -28,6 +28,11 @@ CliRun RunCli(const QStringList& arguments, int timeoutMs, const std::function<v
     return run;
 }
 
+QString CliProgram()
+{
+    return QStringLiteral(KORVALIX_CLI_PATH);
+}
+
 QString ExampleFile(const char* name)
 {
     return QStringLiteral(KORVALIX_SOURCE_DIR "/examples/") + QLatin1String(name);

@@ -20,6 +20,9 @@ struct CliRun {
 // `inChild`, when given, runs in the child before the program starts (limits, signals).
 CliRun RunCli(const QStringList& arguments, int timeoutMs = 30000, const std::function<void()>& inChild = {});
 
+// The korvalix-cli program under test, for a test that runs it by itself.
+QString CliProgram();
+
 // A file of the examples/ folder.
 QString ExampleFile(const char* name);
 

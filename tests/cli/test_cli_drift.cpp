@@ -11,10 +11,12 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using namespace korvalix;
@@ -136,4 +138,56 @@ TEST(CliDrift, UploadRefusesSuspectTablesUnlessForced)
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.json()["outcome"].toString(), "success");
     EXPECT_EQ(sim.loggedFrames().size(), 4u);  // identification, parameter request, the table
+}
+
+// Measured: an equation file with a channel of zeros or an "inf" a0 was
+// uploaded with --force ("uploaded 3 CF tables"), a table of zeros among
+// them; the GUI refused the same file. --force answers the question about
+// suspect entries, never a refusal.
+TEST(CliDrift, ForceNeverSendsATableThatCannotBeComputed)
+{
+    QTemporaryDir dir;
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--firmware", "LUMAVEX3 V1.07"}, true, false)) << sim.error().toStdString();
+    const QString journal = dir.filePath("journal.jsonl");
+    const struct {
+        const char* name;
+        int channel;
+        double a0;
+        const char* cause;
+    } cases[]{
+        {"zeros", 1, 0.0, "the CF table of channel CH1 cannot be computed, its entry at 0 \u00B0C is not a finite"},
+        {"infinite", 2, std::numeric_limits<double>::infinity(),
+         "the CF table of channel CH2 cannot be computed, the set-point value (TL at 35 \u00B0C) is not a finite"},
+    };
+    std::size_t frames = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FitCoefficients fit{};
+        for (auto& channel : fit)
+            channel = {1000.0, 0.0, 0.0, 0.0, 0.0};
+        fit[c.channel] = {c.a0, 0.0, 0.0, 0.0, 0.0};
+        const QString equ = dir.filePath(QString::fromLatin1(c.name) + ".equ");
+        QFile f(equ);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const std::string text = EquationFileText(fit);
+        f.write(text.data(), static_cast<qint64>(text.size()));
+        f.close();
+
+        const CliRun run = RunCli({"upload", "--equation", equ, "--setpoint", "35", "--force", "--journal", journal,
+                                   "--tcp", "127.0.0.1:" + QString::number(sim.tcpPort())});
+        EXPECT_EQ(run.status, 65);
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.cause)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("nothing was written")) << run.err.toStdString();
+        frames += 1;  // the identification, nothing after it
+        EXPECT_EQ(sim.loggedFrames().size(), frames);
+        QFile records(journal);
+        ASSERT_TRUE(records.open(QIODevice::ReadOnly));
+        const QJsonObject last = QJsonDocument::fromJson(records.readAll().trimmed().split('\n').last()).object();
+        EXPECT_EQ(last["outcome"].toString(), "NOTHING_SENT");
+        EXPECT_EQ(last["tables_written"].toInt(), 0);
+        EXPECT_TRUE(last["reason"].toString().contains(c.cause)) << last["reason"].toString().toStdString();
+    }
 }

@@ -65,7 +65,21 @@ TEST(CliRecords, JournalOfDoneFailedAndRefusedUploads)
               66);
     EXPECT_EQ(RunCli({"upload", "--bogus", "--journal", journal}).status, 64);  // no attempt: not recorded
 
-    const auto records = Lines(journal);
+    // Uploads that reached the sending wrote their STARTED record first, with
+    // the whole job; the outcome record names it.
+    const auto lines = Lines(journal);
+    ASSERT_EQ(lines.size(), 6u);
+    std::vector<QJsonObject> records;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i]["outcome"].toString() != "STARTED") {
+            records.push_back(lines[i]);
+            continue;
+        }
+        ASSERT_LT(i + 1, lines.size());
+        EXPECT_EQ(lines[i + 1]["started"].toString(), lines[i]["id"].toString());
+        EXPECT_EQ(lines[i]["cf"], lines[i + 1]["cf"]);
+        EXPECT_EQ(lines[i]["tables_written"].toInt(), 0);
+    }
     ASSERT_EQ(records.size(), 4u);
     const struct {
         const char* outcome;
@@ -106,10 +120,11 @@ TEST(CliRecords, JournalOfDoneFailedAndRefusedUploads)
     const CliRun csv = RunCli({"journal", "--journal", journal, "--csv"});
     ASSERT_EQ(csv.status, 0) << csv.err.toStdString();
     const QList<QByteArray> rows = csv.out.trimmed().split('\n');
-    ASSERT_EQ(rows.size(), 5);
+    ASSERT_EQ(rows.size(), 7);
     EXPECT_TRUE(rows[0].startsWith("line,time,program,firmware,model"));
-    EXPECT_TRUE(rows[1].contains(",SUCCESS,"));
-    EXPECT_TRUE(rows[1].contains(Sha256Of(kData).toLatin1()));
+    EXPECT_TRUE(rows[1].contains(",STARTED,"));
+    EXPECT_TRUE(rows[2].contains(",SUCCESS,"));
+    EXPECT_TRUE(rows[2].contains(Sha256Of(kData).toLatin1()));
     const CliRun lumavex2 = RunCli({"journal", "--journal", journal, "--firmware", "lumavex2", "--json"});
     ASSERT_EQ(lumavex2.status, 0);
     EXPECT_EQ(lumavex2.json()["schema"].toString(), "korvalix-cli/journal");
@@ -127,9 +142,9 @@ TEST(CliRecords, JournalOfDoneFailedAndRefusedUploads)
     f.close();
     const CliRun torn = RunCli({"journal", "--journal", journal, "--json"});
     EXPECT_EQ(torn.status, 0);
-    EXPECT_EQ(torn.json()["records"].toArray().size(), 4);
-    EXPECT_EQ(torn.json()["skipped"].toArray()[0].toObject()["line"].toInt(), 5);
-    EXPECT_TRUE(torn.err.contains("line 5 is incomplete"));
+    EXPECT_EQ(torn.json()["records"].toArray().size(), 6);
+    EXPECT_EQ(torn.json()["skipped"].toArray()[0].toObject()["line"].toInt(), 7);
+    EXPECT_TRUE(torn.err.contains("line 7 is incomplete"));
     EXPECT_EQ(RunCli({"journal", "--journal", dir.filePath("none.jsonl")}).status, 66);
 
     // The report of the same file finds the sensor and the last upload in the journal.
@@ -195,4 +210,40 @@ TEST(CliRecords, JunkJournalGetsFewNotesAndACount)
     EXPECT_EQ(text.status, 0);
     EXPECT_EQ(text.out.count('\n'), 1);
     EXPECT_EQ(text.err, json.err);
+}
+
+// Measured: a report at 35 °C cited the newest upload of the same file made
+// at 95 °C. The last upload is that of the same file, set point, degrees and
+// tables.
+TEST(CliRecords, TheReportsLastUploadIsThatOfTheSameJob)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("journal.jsonl");
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--firmware", "LUMAVEX3 V3.12"}, true, false)) << sim.error().toStdString();
+    const CliRun upload = RunCli({"upload", kData, "--setpoint", "95", "--journal", journal, "--tcp",
+                                  "127.0.0.1:" + QString::number(sim.tcpPort())});
+    ASSERT_EQ(upload.status, 0) << upload.err.toStdString();
+    const QString time = Lines(journal).back()["time"].toString();  // the outcome, after its STARTED record
+    const auto report = [&](const char* setPoint, const QStringList& extra) {
+        const QString pdf = dir.filePath(QStringLiteral("report %1.pdf").arg(setPoint));
+        const CliRun run = RunCli(
+            QStringList{"report", kData, "--model", "200", "--setpoint", setPoint, "-o", pdf, "--journal", journal} +
+            extra);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        QProcess p;
+        p.start("pdftotext", {"-raw", pdf, "-"});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString at95 = report("95", {});
+    if (at95.isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+    EXPECT_TRUE(at95.contains("SUCCESS at " + time)) << at95.toStdString();
+    EXPECT_TRUE(at95.contains("LUMAVEX3 V3.12"));
+    const QString at35 = report("35", {});
+    EXPECT_TRUE(at35.contains("none recorded") && !at35.contains(time)) << at35.toStdString();
+    EXPECT_TRUE(at35.contains("(no sensor identified)"));
+    const QString degrees = report("95", {"--degrees", "3,4,4"});
+    EXPECT_FALSE(degrees.contains(time));
 }

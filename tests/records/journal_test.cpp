@@ -4,11 +4,15 @@
 
 #include "records/journal.h"
 #include "records/journal_reader.h"
+#include "records/record_id.h"
 #include "records_support.h"
 
 #include <QJsonArray>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <sys/stat.h>
 
@@ -246,4 +250,37 @@ TEST(JournalRead, JunkIsCountedWithFewNotes)
     EXPECT_EQ(MoreSkippedLinesText(few), "");
     few.skipped = kMaxJournalNotes + 1;
     EXPECT_EQ(MoreSkippedLinesText(few), "1 more line was skipped");
+}
+
+TEST(JournalRecordIds, EveryAppendedRecordHasItsOwnIdAndABench)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("journal.jsonl").toStdString();
+    const QByteArray saved = qgetenv("KORVALIX_BENCH");
+    qputenv("KORVALIX_BENCH", "bench from the environment");
+    ASSERT_EQ(AppendJournalRecord(path, SampleRecord()), 0);
+    qunsetenv("KORVALIX_BENCH");
+    ASSERT_EQ(AppendJournalRecord(path, SampleRecord()), 0);
+    JournalRecord named = SampleRecord();
+    named.bench = "line 3";
+    ASSERT_EQ(AppendJournalRecord(path, named), 0);
+    if (!saved.isNull())
+        qputenv("KORVALIX_BENCH", saved);
+    const auto records = ReadAllRecords(path);
+    ASSERT_EQ(records.size(), 3u);
+    std::set<std::string> ids;
+    for (const JournalEntry& e : records) {
+        const std::string id = e.record["id"].toString().toStdString();
+        EXPECT_TRUE(IsRecordId(id)) << id;
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_EQ(records[0].record["bench"].toString(), "bench from the environment");
+    EXPECT_EQ(records[1].record["bench"].toString(), QSysInfo::machineHostName());
+    EXPECT_EQ(records[2].record["bench"].toString(), "line 3");
+    // A record without an id gets one from its bytes: the same bytes, the same id.
+    const std::string line = JournalLine(SampleRecord());
+    EXPECT_EQ(EffectiveRecordId("", line), EffectiveRecordId("not-a-uuid", line));
+    EXPECT_NE(EffectiveRecordId("", line), EffectiveRecordId("", line + " "));
+    EXPECT_EQ(EffectiveRecordId("1B4E28BA-2FA1-41D2-883F-0016D3CCA427", line), "1b4e28ba-2fa1-41d2-883f-0016d3cca427");
 }

@@ -1,0 +1,307 @@
+// korvalix-cli fleet: the successful uploads of every bench side by side, from
+// the plant database or from journal files: per model and channel the median
+// and spread of the drift and the set-point value, and the uploads far off the
+// others. Text, CSV or JSON, and a PDF page per model.
+
+#include "cli/cli_error.h"
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "cli/exit_status.h"
+#include "cli/json_writer.h"
+#include "cli/output.h"
+#include "cli/reports.h"
+#include "cli/sensor_session.h"
+#include "records/fleet.h"
+#include "records/journal_reader.h"
+#include "records/number_text.h"
+#include "records/plant_db.h"
+#include "records/record_id.h"
+#include "report/fleet_pdf.h"
+
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstdio>
+
+namespace korvalix::cli {
+
+namespace {
+
+std::string Figure(double v)
+{
+    if (!std::isfinite(v))
+        return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4g", v);
+    return text;
+}
+
+void WriteSpread(JsonWriter& json, const RobustSpread& s)
+{
+    json.beginObject().key("count").value(s.count).key("median");
+    if (s.count > 0)
+        json.value(s.median).key("mad").value(s.mad);
+    else
+        json.null().key("mad").null();
+    json.endObject();
+}
+
+void WriteOutlier(JsonWriter& json, const FleetOutlier& o)
+{
+    json.beginObject()
+        .key("id")
+        .value(o.id)
+        .key("time")
+        .value(o.time)
+        .key("bench")
+        .value(o.bench)
+        .key("firmware")
+        .value(o.firmware)
+        .key("channel")
+        .value(o.channel)
+        .key("figure")
+        .value(FleetFigureName(o.figure))
+        .key("value")
+        .value(o.value)
+        .key("median")
+        .value(o.median)
+        .key("z")
+        .value(o.z)  // null when the MAD is 0
+        .key("model")
+        .value(o.model)
+        .endObject();
+}
+
+std::string FleetJson(const FleetView& view, const FleetFilter& filter, const std::string& database,
+                      const std::vector<std::string>& journals)
+{
+    JsonWriter json = BeginDocument("fleet");
+    json.key("source").beginObject();
+    if (!database.empty()) {
+        json.key("database").value(database);
+    } else {
+        json.key("journals").beginArray();
+        for (const std::string& path : journals)
+            json.value(path);
+        json.endArray();
+    }
+    json.endObject();
+    json.key("filter").beginObject().key("since");
+    filter.since.empty() ? json.null() : json.value(filter.since);
+    json.key("model");
+    filter.model == 0 ? json.null() : json.value(filter.model);
+    json.key("bench");
+    filter.bench.empty() ? json.null() : json.value(filter.bench);
+    json.endObject();
+    json.key("records").value(view.records);
+    json.key("models").beginArray();
+    for (const FleetModel& m : view.models) {
+        json.beginObject()
+            .key("code")
+            .value(m.code)
+            .key("name")
+            .value(SensorModelName(static_cast<SensorModelCode>(m.code)))
+            .key("uploads")
+            .value(m.uploads)
+            .key("interrupted")
+            .value(m.interrupted)
+            .key("sensors")
+            .value(m.sensors)
+            .key("channels")
+            .beginArray();
+        for (const FleetChannel& c : m.channels) {
+            json.beginObject().key("channel").value(c.channel);
+            for (int f = 0; f < kFleetFigures; ++f) {
+                json.key(FleetFigureName(static_cast<FleetFigure>(f)));
+                WriteSpread(json, c.spread[f]);
+            }
+            json.endObject();
+        }
+        json.endArray().endObject();
+    }
+    json.endArray();
+    json.key("outliers").beginArray();
+    for (const FleetModel& m : view.models)
+        for (const FleetOutlier& o : m.outliers)
+            WriteOutlier(json, o);
+    json.endArray().endObject();
+    return json.text();
+}
+
+void AppendCsvField(std::string& out, const std::string& text, bool first = false)
+{
+    if (!first)
+        out += ',';
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+std::string Exact(double v)
+{
+    return std::isfinite(v) ? NumberText(v) : std::string();
+}
+
+std::string FleetCsv(const FleetView& view)
+{
+    std::string out = "model,id,time,bench,firmware,channel,figure,value,median,z\n";
+    for (const FleetModel& m : view.models)
+        for (const FleetOutlier& o : m.outliers) {
+            AppendCsvField(out, std::to_string(o.model), true);
+            AppendCsvField(out, o.id);
+            AppendCsvField(out, o.time);
+            AppendCsvField(out, o.bench);
+            AppendCsvField(out, Printable(o.firmware));
+            AppendCsvField(out, std::to_string(o.channel));
+            AppendCsvField(out, FleetFigureName(o.figure));
+            AppendCsvField(out, Exact(o.value));
+            AppendCsvField(out, Exact(o.median));
+            AppendCsvField(out, Exact(o.z));
+            out += '\n';
+        }
+    return out;
+}
+
+std::string FleetText(const FleetView& view, const std::string& source)
+{
+    std::string out = "Fleet view of " + std::to_string(view.records) + " records from " + source + "\n";
+    if (view.models.empty())
+        out += "No upload matches.\n";
+    for (const FleetModel& m : view.models) {
+        out += "\nModel " + std::to_string(m.code) + " " +
+               std::string(SensorModelName(static_cast<SensorModelCode>(m.code))) + ": " + std::to_string(m.uploads) +
+               " successful uploads of " + std::to_string(m.sensors) + " sensors";
+        if (m.interrupted > 0)
+            out += "; " + std::to_string(m.interrupted) + " interrupted (counted apart)";
+        out += "\n";
+        char row[160];
+        std::snprintf(row, sizeof row, "  %-8s %-16s %6s %12s %12s\n", "channel", "figure", "count", "median", "MAD");
+        out += row;
+        for (const FleetChannel& c : m.channels)
+            for (int f = 0; f < kFleetFigures; ++f) {
+                const RobustSpread& s = c.spread[f];
+                std::snprintf(row, sizeof row, "  CH%-6d %-16s %6d %12s %12s\n", c.channel,
+                              FleetFigureText(static_cast<FleetFigure>(f)), s.count,
+                              s.count ? Figure(s.median).c_str() : "-", s.count ? Figure(s.mad).c_str() : "-");
+                out += row;
+            }
+        if (m.outliers.empty()) {
+            out += "  No outliers (robust z above 3.5).\n";
+            continue;
+        }
+        out += "  Outliers (robust z above 3.5):\n";
+        for (const FleetOutlier& o : m.outliers)
+            out += "    " + o.time + "  " + o.bench + "  \"" + Printable(o.firmware) + "\"  CH" +
+                   std::to_string(o.channel) + " " + FleetFigureText(o.figure) + " " + Figure(o.value) + " (median " +
+                   Figure(o.median) + ", z " + (std::isfinite(o.z) ? Figure(o.z) : "inf, MAD 0") + ")  id " + o.id +
+                   "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+int RunFleet(const QStringList& arguments)
+{
+    using O = CommonOptions;
+    const CommandLine line("fleet", arguments,
+                           {&O::db, &O::since, &O::model, &O::bench, &O::json, &O::csv, &O::output});
+    if (line.helpAsked())
+        return PrintCommandHelp("fleet");
+    line.refuseTogether(line.opt().csv, line.opt().json);
+    const std::vector<std::string> journals = line.positional();
+    const bool fromDatabase = line.isSet(line.opt().db);
+    if (fromDatabase && !journals.empty())
+        line.usage("--db and journal files cannot be given together.");
+    if (!fromDatabase && journals.empty())
+        line.usage("the records are missing: give --db URI or one or more journal files.");
+    FleetFilter filter;
+    filter.since = line.value(line.opt().since);
+    if (line.isSet(line.opt().since) && !IsJournalSince(filter.since))
+        line.usage("--since \"" + filter.since +
+                   "\" is not a date (2026-03-09) or date and time (2026-03-09T14:30) in UTC.");
+    if (line.isSet(line.opt().model))
+        filter.model = line.model();
+    filter.bench = line.value(line.opt().bench);
+    if (line.isSet(line.opt().bench) && !IsBenchName(filter.bench))
+        line.usage("--bench \"" + filter.bench + "\" is not a bench name (1 to 64 characters, no control characters).");
+    const std::string uri = line.value(line.opt().db);
+    const std::string database = fromDatabase ? PlantDatabaseName(uri) : std::string();
+    if (fromDatabase && database.empty())
+        line.usage("--db is neither a libpq connection string (host=... dbname=...) nor a URI (postgresql://...).");
+
+    FleetCollector fleet(filter);
+    if (fromDatabase) {
+        std::string error;
+        const bool read = ReadPlantRecords(
+            uri, {filter.since, filter.model, filter.bench},
+            [&](const std::string& id, const std::string& text) {
+                const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text));
+                fleet.add(id, document.object());
+            },
+            &error);
+        if (!read)
+            throw CliError(kExitUnavailable, error + ".");
+    } else {
+        for (const std::string& path : journals) {
+            const JournalReadResult read = ReadJournal(
+                path, {filter.since, {}},
+                [&](const JournalEntry& entry) {
+                    fleet.add(
+                        EffectiveRecordId(entry.record.value(QLatin1String("id")).toString().toStdString(), entry.text),
+                        entry.record);
+                },
+                [&](std::int64_t, const std::string& note) {
+                    std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", path.c_str(), note.c_str());
+                });
+            if (!read.opened || !read.error.empty())
+                throw CliError(kExitNoInput, path + ": " + read.error + ".");
+            if (const std::string more = MoreSkippedLinesText(read); !more.empty())
+                std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", path.c_str(), more.c_str());
+        }
+    }
+    const FleetView view = fleet.view();
+    if (view.duplicates > 0)
+        std::fprintf(stderr, "korvalix-cli: note: %d records were given more than once and are counted once.\n",
+                     view.duplicates);
+
+    std::string source = database;
+    if (!fromDatabase) {
+        source = journals.size() == 1 ? journals[0] : std::to_string(journals.size()) + " journal files";
+    }
+    if (line.isSet(line.opt().output)) {
+        // Fonts and a painter for the PDF only; no display needed.
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "korvalix-cli";
+        static char* argv[] = {name, nullptr};
+        const QGuiApplication application(argc, argv);
+        FleetPdfInput in;
+        in.source = fromDatabase ? "plant database " + database : source;
+        in.filter = filter;
+        const std::string pdf = line.value(line.opt().output);
+        std::string reason;
+        if (WriteFleetPdf(pdf, view, in, &reason) != 0)
+            throw CliError(kExitCantCreate, pdf + ": cannot be written (" + reason + ").");
+    }
+    if (line.isSet(line.opt().json))
+        WriteOutput({}, FleetJson(view, filter, database, journals));
+    else if (line.isSet(line.opt().csv))
+        WriteOutput({}, FleetCsv(view));
+    else
+        WriteOutput({}, FleetText(view, fromDatabase ? "the plant database (" + database + ")" : source));
+    return kExitOk;
+}
+
+}  // namespace korvalix::cli

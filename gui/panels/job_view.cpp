@@ -1,0 +1,174 @@
+#include "gui/panels/job_view.h"
+
+#include "gui/panels/controls.h"
+#include "gui/panels/graph_pages.h"
+#include "gui/panels/state.h"
+#include "gui/platform/ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvalix {
+
+namespace {
+
+QString Figure(double value, int decimals)
+{
+    return std::isfinite(value) ? QString::number(value, 'f', decimals) : QStringLiteral("\u2013");
+}
+
+// Two decimals for small percentages, where "after" lives; one above 10 %.
+QString Percent(double value)
+{
+    return Figure(value, std::isfinite(value) && std::abs(value) >= 10.0 ? 1 : 2);
+}
+
+void WriteDriftTable(const Job& job, bool withRows)
+{
+    ui::Panel& main = *app().mainPanel;
+    const int n = std::min<int>(job.channels(), kMaxChannels);
+    for (int k = 0; k < kMaxChannels; ++k) {
+        const ChannelDrift& d = job.drift.channels[k];
+        const bool shown = k < n;
+        // Without current tables there is nothing to tell: a dash, as without rows.
+        const double before = job.tablesCurrent ? d.before : NAN;
+        const double after = job.tablesCurrent ? d.after : NAN;
+        const double rms = job.tablesCurrent ? d.rmsResidual : NAN;
+        main.setText(ctl::driftBefore(k), shown ? Percent(before) : QString());
+        main.setText(ctl::driftAfter(k), shown ? Percent(after) : QString());
+        main.setText(ctl::rmsResidual(k), shown ? Figure(rms, 2) : QString());
+        const int suspect = job.tablesCurrent ? job.drift.suspect.count[k] : 0;
+        main.setText(ctl::suspectEntries(k), shown && suspect > 0 ? QString::number(suspect) : QString());
+    }
+    const MeasuredRange& range = job.range;
+    main.setText(ctl::MEASURED_RANGE,
+                 withRows && range.any ? QStringLiteral("data %1\u2026%2 \u00B0C").arg(range.lowest).arg(range.highest)
+                                       : QString());
+    main.setText(ctl::SETPOINT_WARNING,
+                 job.setPointOutsideData ? QStringLiteral("set point outside the data") : QString());
+}
+
+void WriteFigures(const Job& job, const MeasurementTable* rows)
+{
+    ui::Panel& main = *app().mainPanel;
+    for (int k = 0; k < kMaxChannels; ++k)
+        for (int j = 0; j < 5; ++j)
+            main.setDouble(ctl::coeff(j, k), job.coefficients[k][j]);
+    for (int k = 0; k < kMaxChannels; ++k)
+        main.setInt(ctl::setPointValue(k), job.compensation.setPoint.values[k]);
+    WriteDriftTable(job, rows != nullptr);
+    MarkSetPoint();
+    MarkMeasuredRange(rows ? job.range : MeasuredRange{});
+}
+
+void ComputeCompensatedRows(const Job& job, const MeasurementTable& rows)
+{
+    auto& out = *app().compensated;
+    for (int k = 0; k < std::min<int>(job.channels(), kMaxChannels); ++k)
+        CompensatedSignal(rows, job.layout, k, job.compensation.cf[k], out[k].data());
+}
+
+// "COEFF_A<j>_CH<k>": power j, channel k; false for any other name.
+bool CoefficientOf(const QString& control, int& power, int& channel)
+{
+    for (int k = 0; k < kMaxChannels; ++k)
+        for (int j = 0; j < 5; ++j)
+            if (control == ctl::coeff(j, k)) {
+                power = j;
+                channel = k;
+                return true;
+            }
+    return false;
+}
+
+int OnCoefficientCommit(const ui::EventInfo& e)
+{
+    auto& s = app();
+    int power = 0, channel = 0;
+    if (e.event != ui::Event::Commit || !s.mainPanel || !CoefficientOf(e.control, power, channel))
+        return 0;
+    FitCoefficients coefficients = s.job.coefficients;
+    coefficients[channel][power] = s.mainPanel->doubleValue(e.control);
+    if (SetCoefficients(s.job, coefficients)) {
+        s.tlPagesShown = true;
+        ShowJob();
+    }
+    return 0;
+}
+
+}  // namespace
+
+void ShowJob(unsigned parts)
+{
+    auto& s = app();
+    if (!s.mainPanel)
+        return;
+    const Job& job = s.job;
+    const MeasurementTable* rows = job.rowsInUse();
+    if (parts & kViewDataPages) {
+        DeletePlotDataGraph();
+        PlotDataFile();
+        if (rows && job.tablesCurrent)
+            PlotFitOverlay();
+    }
+    if (parts & kViewTlPages) {
+        DeletePlotTLGraph();
+        if (s.tlPagesShown && job.tablesCurrent)
+            PlotTlCurves();
+    }
+    if (parts & kViewCfPages) {
+        DeletePlotCFGraph();
+        if (s.cfPagesShown && job.tablesCurrent)
+            PlotCfTables();
+    }
+    if (parts & kViewCompPages) {
+        DeletePlotCompGraph();
+        if (rows && job.tablesCurrent) {
+            ComputeCompensatedRows(job, *rows);
+            PlotCompensated();
+        }
+    }
+    if (parts & kViewFigures)
+        WriteFigures(job, rows);
+}
+
+FitCoefficients CoefficientFields()
+{
+    FitCoefficients out{};
+    const ui::Panel& main = *app().mainPanel;
+    for (int k = 0; k < kMaxChannels; ++k)
+        for (int j = 0; j < 5; ++j)
+            out[k][j] = main.doubleValue(ctl::coeff(j, k));
+    return out;
+}
+
+FitDegrees DegreeFields()
+{
+    FitDegrees out{};
+    for (int k = 0; k < kMaxChannels; ++k)
+        out[k] = app().dataPages[k]->intValue(ctl::POTENCY);
+    return out;
+}
+
+unsigned SetPointField()
+{
+    return static_cast<unsigned>(std::max(0, app().mainPanel->intValue(ctl::SETPOINT_TEMP)));
+}
+
+void TakePanelIntoJob()
+{
+    auto& s = app();
+    SetCoefficients(s.job, CoefficientFields());
+    SetSetPoint(s.job, {false, SetPointField()});
+    s.tlPagesShown = true;
+    s.cfPagesShown = true;
+}
+
+void BindCoefficientFields()
+{
+    for (int k = 0; k < kMaxChannels; ++k)
+        for (int j = 0; j < 5; ++j)
+            app().mainPanel->bindCommit(ctl::coeff(j, k), &OnCoefficientCommit);
+}
+
+}  // namespace korvalix

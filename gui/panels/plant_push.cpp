@@ -1,0 +1,161 @@
+#include "gui/panels/plant_push.h"
+
+#include "gui/panels/state.h"
+#include "gui/platform/ui.h"
+#include "records/plant_db.h"
+#include "records/plant_settings.h"
+#include "records/record_id.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+namespace korvalix {
+
+namespace {
+
+class PlantPusher final : public QObject {
+public:
+    explicit PlantPusher(QObject* parent) : QObject(parent)
+    {
+        thread_ = new QThread;
+        worker_ = new QObject;
+        worker_->moveToThread(thread_);
+        connect(thread_, &QThread::finished, worker_, &QObject::deleteLater);
+        thread_->start();
+    }
+    ~PlantPusher() override
+    {
+        thread_->quit();
+        // A push waiting for an unreachable database ends with its time-out;
+        // closing does not wait that long: the thread is left to the process's end.
+        if (thread_->wait(3000))
+            delete thread_;
+    }
+
+    static PlantPusher& instance()
+    {
+        static QPointer<PlantPusher> pusher;
+        if (!pusher)
+            pusher = new PlantPusher(QCoreApplication::instance());
+        return *pusher;
+    }
+
+    bool running() const { return busy_; }
+
+    void request(bool announce)
+    {
+        announce_ = announce_ || announce;
+        const std::string settings = PlantSettingsPathBeside(app().settingsPath);
+        PlantSettings plant = ReadPlantSettings(settings);
+        if (!plant.found) {
+            std::string why;
+            (void)CreatePlantSettings(settings, &why);
+            plant = ReadPlantSettings(settings);
+        }
+        if (plant.uri.empty()) {
+            if (announce_)
+                ui::messagePopup(QStringLiteral("Push journal"),
+                                 QStringLiteral("No plant database is named in \"%1\" (URI under [DATABASE]): the "
+                                                "journal stays on this bench.")
+                                     .arg(QString::fromStdString(settings)));
+            announce_ = false;
+            note({});
+            return;
+        }
+        if (busy_) {
+            again_ = true;
+            return;
+        }
+        busy_ = true;
+        const std::string journal = JournalPathBeside(app().settingsPath);
+        // Records before the mark are in the database already (the journal is
+        // only appended to); a new database or another journal starts from 0.
+        const std::uint64_t from = journal == journal_ && uri_ == plant.uri ? ResumeOffset(journal, mark_) : 0;
+        journal_ = journal;
+        uri_ = plant.uri;
+        const std::string uri = plant.uri;
+        QPointer<PlantPusher> self(this);
+        QMetaObject::invokeMethod(worker_, [self, uri, journal, from] {
+            const PlantPushResult result = PushJournalToPlant(uri, journal, from, {});
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, result] {
+                if (self)
+                    self->finished(result);
+            });
+        });
+    }
+
+private:
+    void note(const QString& text)
+    {
+        if (ui::Panel* main = app().mainPanel)
+            main->setMenuBarNote(text);
+    }
+
+    void finished(const PlantPushResult& result)
+    {
+        busy_ = false;
+        mark_ = result.mark;
+        const int waiting = result.waiting();
+        note(waiting > 0 ? QStringLiteral("%1 journal record%2 wait%3 for the plant database")
+                               .arg(waiting)
+                               .arg(waiting == 1 ? "" : "s")
+                               .arg(waiting == 1 ? "s" : "")
+                         : QString());
+        if (announce_ && !again_) {
+            announce_ = false;
+            QString text;
+            if (!result.journalOpened)
+                text = QStringLiteral("No journal to push yet.");
+            else if (result.complete())
+                text = QStringLiteral("The journal is in the plant database (%1 record%2 stored now).")
+                           .arg(result.stored)
+                           .arg(result.stored == 1 ? "" : "s");
+            else
+                text = QStringLiteral(
+                           "%1 journal records wait: %2.\nThey stay in the journal and are pushed with "
+                           "the next upload or by Push journal now.")
+                           .arg(waiting)
+                           .arg(QString::fromStdString(result.error.empty() ? "the database refused some records"
+                                                                            : result.error));
+            ui::messagePopup(QStringLiteral("Push journal"), text);
+        }
+        if (again_) {
+            again_ = false;
+            request(false);
+        }
+    }
+
+    QThread* thread_ = nullptr;
+    QObject* worker_ = nullptr;
+    bool busy_ = false, again_ = false, announce_ = false;
+    std::string journal_, uri_;  // of the last push
+    JournalMark mark_;           // where it left off
+};
+
+}  // namespace
+
+void BeforeJournalRecord(JournalRecord& record)
+{
+    const PlantSettings plant = ReadPlantSettings(PlantSettingsPathBeside(app().settingsPath));
+    if (IsBenchName(plant.bench))
+        record.bench = plant.bench;
+}
+
+void AfterJournalRecord()
+{
+    PlantPusher::instance().request(false);
+}
+
+bool PlantPushRunning()
+{
+    return PlantPusher::instance().running();
+}
+
+KORVALIX_CALLBACK(CBF_MenuPushJournal)(const ui::EventInfo&)
+{
+    PlantPusher::instance().request(true);
+    return 0;
+}
+
+}  // namespace korvalix

@@ -1,0 +1,21 @@
+#pragma once
+// The bench's journal into the plant database, in the background: when
+// plant.ini beside the settings file names a database, every journal record
+// is followed by a push on a worker thread (the panels never wait for it).
+// While records wait (the database cannot be reached), the menu bar's note
+// says how many; the next record or File > Push journal now tries again.
+
+#include "records/journal.h"
+
+namespace korvalix {
+
+// Where a journal record is written: before it, the record gets the bench
+// plant.ini names (if any); after it, the journal is pushed when plant.ini
+// names a database. plant.ini is made (owner only) when it is missing.
+void BeforeJournalRecord(JournalRecord& record);
+void AfterJournalRecord();
+
+// True while a push runs on the worker thread (tests wait for it).
+bool PlantPushRunning();
+
+}  // namespace korvalix

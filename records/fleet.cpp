@@ -1,0 +1,216 @@
+#include "records/fleet.h"
+
+#include "records/journal_reader.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <tuple>
+
+namespace korvalix {
+
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+// MAD x 1.4826 estimates the standard deviation of normally spread values.
+constexpr double kMadToSigma = 1.4826;
+
+double Median(std::vector<double>& v)
+{
+    const std::size_t n = v.size();
+    std::sort(v.begin(), v.end());
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double Number(const QJsonValue& v)
+{
+    return v.isDouble() && std::isfinite(v.toDouble()) ? v.toDouble() : kNone;
+}
+
+// The model code of a record, or 0 when it names none.
+int ModelCode(const QJsonObject& record)
+{
+    const QJsonValue code = record.value(QLatin1String("model")).toObject().value(QLatin1String("code"));
+    return code.isDouble() ? code.toInt(0) : 0;
+}
+
+std::string Text(const QJsonObject& o, const char* key)
+{
+    return o.value(QLatin1String(key)).toString().toStdString();
+}
+
+}  // namespace
+
+const char* FleetFigureName(FleetFigure figure)
+{
+    switch (figure) {
+        case FleetFigure::DriftBefore:
+            return "drift_before";
+        case FleetFigure::DriftAfter:
+            return "drift_after";
+        case FleetFigure::SetPointValue:
+            break;
+    }
+    return "setpoint_value";
+}
+
+const char* FleetFigureText(FleetFigure figure)
+{
+    switch (figure) {
+        case FleetFigure::DriftBefore:
+            return "drift before";
+        case FleetFigure::DriftAfter:
+            return "drift after";
+        case FleetFigure::SetPointValue:
+            break;
+    }
+    return "set-point value";
+}
+
+RobustSpread RobustSpreadOf(std::vector<double> values)
+{
+    RobustSpread out;
+    out.count = static_cast<int>(values.size());
+    if (values.empty())
+        return out;
+    out.median = Median(values);
+    for (double& v : values)
+        v = std::abs(v - out.median);
+    out.mad = Median(values);
+    return out;
+}
+
+double RobustZ(double value, const RobustSpread& spread)
+{
+    const double deviation = std::abs(value - spread.median);
+    if (deviation == 0.0)
+        return 0.0;
+    if (spread.mad == 0.0)
+        return std::numeric_limits<double>::infinity();
+    return deviation / (kMadToSigma * spread.mad);
+}
+
+bool FleetCollector::add(const std::string& id, const QJsonObject& record)
+{
+    if (!MatchesFilter(record, {filter_.since, {}}))
+        return false;
+    const int model = ModelCode(record);
+    if (filter_.model != 0 && model != filter_.model)
+        return false;
+    if (!filter_.bench.empty() && Text(record, "bench") != filter_.bench)
+        return false;
+    if (!ids_.insert(id).second) {
+        ++duplicates_;
+        return false;
+    }
+    ++records_;
+
+    const std::string started = Text(record, "started");
+    if (!started.empty())
+        ended_.insert(started);
+    const std::string outcome = Text(record, "outcome");
+    if (outcome == "STARTED") {
+        started_.emplace(id, model);
+        return true;
+    }
+    if (outcome == "INTERRUPTED") {
+        ++models_[model].interrupted;
+        return true;
+    }
+    if (outcome != "SUCCESS")
+        return true;
+
+    Model& m = models_[model];
+    Upload u;
+    u.id = id;
+    u.time = Text(record, "time");
+    u.bench = Text(record, "bench");
+    u.firmware = Text(record, "firmware");
+    const QJsonArray drift = record.value(QLatin1String("drift")).toArray();
+    const QJsonArray values =
+        record.value(QLatin1String("setpoint")).toObject().value(QLatin1String("values")).toArray();
+    u.channels = static_cast<int>(std::min<qsizetype>(std::max(drift.size(), values.size()), kMaxChannels));
+    for (int k = 0; k < u.channels; ++k) {
+        const QJsonObject d = drift.at(k).toObject();
+        u.figures[k] = {Number(d.value(QLatin1String("before_percent"))),
+                        Number(d.value(QLatin1String("after_percent"))), Number(values.at(k))};
+    }
+    // A sensor is its firmware string and the temperature run it was compensated from.
+    std::string hash;
+    for (const char* key : {"data_file", "equation_file"}) {
+        hash = record.value(QLatin1String(key)).toObject().value(QLatin1String("sha256")).toString().toStdString();
+        if (!hash.empty())
+            break;
+    }
+    m.sensors.emplace(u.firmware, hash);
+    m.uploads.push_back(std::move(u));
+    return true;
+}
+
+FleetView FleetCollector::view() const
+{
+    FleetView view;
+    view.records = records_;
+    view.duplicates = duplicates_;
+    std::unordered_map<int, int> unfinished;
+    for (const auto& [id, model] : started_)
+        if (!ended_.count(id))
+            ++unfinished[model];
+
+    std::vector<int> codes;
+    for (const auto& [code, m] : models_)
+        codes.push_back(code);
+    for (const auto& [code, n] : unfinished)
+        if (!models_.count(code))
+            codes.push_back(code);
+    std::sort(codes.begin(), codes.end());
+
+    for (const int code : codes) {
+        FleetModel out;
+        out.code = code;
+        const auto found = models_.find(code);
+        const Model empty;
+        const Model& m = found != models_.end() ? found->second : empty;
+        out.uploads = static_cast<int>(m.uploads.size());
+        out.interrupted = m.interrupted + (unfinished.count(code) ? unfinished.at(code) : 0);
+        out.sensors = static_cast<int>(m.sensors.size());
+        int channels = 0;
+        for (const Upload& u : m.uploads)
+            channels = std::max(channels, u.channels);
+        for (int k = 0; k < channels; ++k) {
+            FleetChannel c;
+            c.channel = k;
+            for (int f = 0; f < kFleetFigures; ++f) {
+                for (const Upload& u : m.uploads)
+                    if (k < u.channels && !std::isnan(u.figures[k][f]))
+                        c.values[f].push_back(u.figures[k][f]);
+                std::sort(c.values[f].begin(), c.values[f].end());
+                c.spread[f] = RobustSpreadOf(c.values[f]);
+            }
+            out.channels.push_back(std::move(c));
+        }
+        for (const Upload& u : m.uploads)
+            for (int k = 0; k < u.channels; ++k)
+                for (int f = 0; f < kFleetFigures; ++f) {
+                    const double v = u.figures[k][f];
+                    if (std::isnan(v))
+                        continue;
+                    const RobustSpread& s = out.channels[k].spread[f];
+                    const double z = RobustZ(v, s);
+                    if (z > kFleetOutlierZ)
+                        out.outliers.push_back(
+                            {u.id, u.time, u.bench, u.firmware, code, k, static_cast<FleetFigure>(f), v, s.median, z});
+                }
+        std::sort(out.outliers.begin(), out.outliers.end(), [](const FleetOutlier& a, const FleetOutlier& b) {
+            return std::tie(a.time, a.id, a.channel, a.figure) < std::tie(b.time, b.id, b.channel, b.figure);
+        });
+        view.models.push_back(std::move(out));
+    }
+    return view;
+}
+
+}  // namespace korvalix

@@ -1,0 +1,55 @@
+#include "records/job_record.h"
+
+#include "records/file_hash.h"
+
+#include <algorithm>
+
+namespace korvalix {
+
+void HashSourceFile(Job& job)
+{
+    for (JobFile* file : {&job.dataFile, &job.equationFile})
+        if (file == &job.sourceFile())
+            file->sha256 = FileSha256(file->path);
+}
+
+JournalRecord UploadRecordOf(const Job& job, const UploadContext& context, bool tablesComputed)
+{
+    JournalRecord r;
+    r.program = context.program;
+    r.firmware = context.firmware;
+    r.link = context.link;
+    r.bench = context.bench;
+    r.model = job.model;
+    r.channels = std::clamp<int>(job.channels(), 0, kMaxChannels);
+    r.tablesTotal = r.channels;
+    r.source = JobSourceName(job.source);
+    const RecordedFile file{job.sourceFile().path, job.sourceFile().sha256};
+    if (job.source == JobSource::DataFile)
+        r.dataFile = file;
+    else if (job.source == JobSource::EquationFile)
+        r.equationFile = file;
+    if (job.fromData())
+        r.degrees = job.degrees;
+    r.coefficients = job.coefficients;
+    r.tablesComputed = tablesComputed && job.tablesCurrent;
+    if (r.tablesComputed) {
+        r.setPointTemperature = job.compensation.setPoint.temperature;
+        r.setPointValues = job.compensation.setPoint.values;
+        r.cf = job.compensation.cf;
+        r.cfEntries = job.layout.CfSendCount;
+        DriftFigures figures = DriftFiguresOf(job.drift, job.rowsInUse() != nullptr);
+        r.drift = figures.drift;
+        r.suspectEntries = figures.suspectEntries;
+    }
+    return r;
+}
+
+void FinishUploadRecord(JournalRecord& record, UploadResult result, std::string reason, int tablesWritten)
+{
+    record.result = result;
+    record.reason = std::move(reason);
+    record.tablesWritten = tablesWritten;
+}
+
+}  // namespace korvalix

@@ -1,0 +1,37 @@
+#pragma once
+// The journal record of an upload, built from the job and the upload's
+// outcome by one function for both programs, the benchmarks and the tests.
+
+#include "analysis/job.h"
+#include "records/journal.h"
+
+#include <string>
+
+namespace korvalix {
+
+// The SHA-256 of the file the job's coefficients came from (data or equation
+// file), as its bytes are now; empty when it cannot be read. Nothing for a
+// job whose source is the panel.
+void HashSourceFile(Job& job);
+
+struct UploadContext {
+    std::string program;   // "korvalix 5.9.0" (ProgramWithVersion)
+    std::string firmware;  // the sensor's firmware string; empty when none was identified
+    std::string link;      // LinkDescription (link/com_ports.h)
+    std::string bench;     // the bench's name; empty: AppendJournalRecord's default
+};
+
+// The record of an upload of `job` as it stands now, before anything is sent:
+// program, sensor and link, source and its file (hash filled by
+// HashSourceFile), degrees (a fit), coefficients, set point and tables (when
+// current and `tablesComputed`: a press refused before it took the panel has
+// none), drift (with rows in use) and suspect counts. The outcome is
+// NOTHING_SENT until FinishUploadRecord; take it at the press, the panels may
+// change the job while the upload waits.
+JournalRecord UploadRecordOf(const Job& job, const UploadContext& context, bool tablesComputed = true);
+
+// The upload's outcome: how it ended, why (empty on success) and the tables
+// the sensor accepted.
+void FinishUploadRecord(JournalRecord& record, UploadResult result, std::string reason, int tablesWritten);
+
+}  // namespace korvalix

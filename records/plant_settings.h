@@ -1,0 +1,33 @@
+#pragma once
+// plant.ini beside the settings file: the plant database a bench pushes its
+// journal to and the bench's name.
+//
+//   [DATABASE]
+//   URI = "host=db1 dbname=plant user=bench"
+//   BENCH = "line-3 bench 2"
+//
+// The URI may hold a password, so the file is made readable by its owner only.
+
+#include <string>
+
+namespace korvalix {
+
+inline constexpr const char* kPlantSettingsFile = "plant.ini";
+
+struct PlantSettings {
+    bool found = false;  // the file was there and read
+    std::string uri;     // empty: no database, nothing is pushed
+    std::string bench;   // empty: $KORVALIX_BENCH, else the host name
+};
+
+// "/x/PanelSettings.cfg" -> "/x/plant.ini".
+std::string PlantSettingsPathBeside(const std::string& settingsPath);
+
+PlantSettings ReadPlantSettings(const std::string& path);
+
+// Makes the file with an empty URI and explanations, readable and writable by
+// its owner only; an existing file is left alone. 0 on success (or when it
+// exists), else -1 and `reason`.
+int CreatePlantSettings(const std::string& path, std::string* reason = nullptr);
+
+}  // namespace korvalix

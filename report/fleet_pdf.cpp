@@ -1,0 +1,302 @@
+#include "report/fleet_pdf.h"
+
+#include "records/journal.h"
+#include "records/number_text.h"
+#include "report/report_graph.h"
+#include "report/report_page.h"
+#include "storage/safe_write.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <cmath>
+#include <limits>
+
+namespace korvalix {
+
+namespace {
+
+constexpr double kMadToSigma = 1.4826;
+constexpr int kOutliersListed = 24;
+
+QString Short(double v)
+{
+    return std::isfinite(v) ? QString::number(v, 'g', 4) : QStringLiteral("-");
+}
+
+// One figure of every channel: a row per channel, every upload a mark at its
+// value, the median a bar, the band where robust z stays at or below 3.5
+// shaded; outliers filled and named by their bench.
+class StripGraph {
+public:
+    StripGraph(QPainter& painter, const QRectF& area, double mm, const FleetModel& model, FleetFigure figure)
+        : p_(painter), outer_(area), mm_(mm), model_(model), figure_(static_cast<int>(figure))
+    {
+        plot_ = area.adjusted(14 * mm_, 7 * mm_, -2 * mm_, -9 * mm_);
+        double low = std::numeric_limits<double>::infinity(), high = -low;
+        for (const FleetChannel& c : model_.channels) {
+            const auto& values = c.values[figure_];
+            if (values.empty())
+                continue;
+            low = std::min(low, values.front());
+            high = std::max(high, values.back());
+            const double band = Band(c);
+            if (std::isfinite(band))
+                low = std::min(low, c.spread[figure_].median - band),
+                high = std::max(high, c.spread[figure_].median + band);
+        }
+        if (!std::isfinite(low) || !std::isfinite(high))
+            low = 0, high = 1;
+        if (high - low < 1e-9 * std::max(1.0, std::abs(high)))
+            low -= 1, high += 1;
+        // A mark at the edge stays whole.
+        const double pad = (high - low) * 0.03;
+        low -= pad, high += pad;
+        const double raw = (high - low) / 6;
+        const double power = std::pow(10.0, std::floor(std::log10(raw)));
+        const double fraction = raw / power;
+        step_ = (fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10) * power;
+        x0_ = std::floor(low / step_) * step_;
+        x1_ = std::ceil(high / step_) * step_;
+    }
+
+    void draw(const QString& title, const QString& unit)
+    {
+        p_.save();
+        QFont font = p_.font();
+        font.setPointSizeF(9);
+        font.setBold(true);
+        p_.setFont(font);
+        p_.setPen(Qt::black);
+        p_.drawText(QRectF(outer_.left(), outer_.top(), outer_.width(), 6 * mm_), Qt::AlignLeft | Qt::AlignVCenter,
+                    title);
+        font.setBold(false);
+        font.setPointSizeF(7);
+        p_.setFont(font);
+        const QPen grid(QColor(0xC8, 0xC8, 0xC8), 0.15 * mm_, Qt::DotLine);
+        const QPen axis(Qt::black, 0.25 * mm_);
+        for (int i = 0; x0_ + i * step_ <= x1_ + step_ * 1e-6; ++i) {
+            const double x = X(x0_ + i * step_);
+            p_.setPen(grid);
+            p_.drawLine(QPointF(x, plot_.top()), QPointF(x, plot_.bottom()));
+            p_.setPen(axis);
+            p_.drawText(QRectF(x - 8 * mm_, plot_.bottom() + 0.8 * mm_, 16 * mm_, 3.5 * mm_), Qt::AlignCenter,
+                        QString::number(x0_ + i * step_, 'g', 6));
+        }
+        p_.drawText(QRectF(plot_.left(), plot_.bottom() + 4.5 * mm_, plot_.width(), 4 * mm_), Qt::AlignCenter, unit);
+        const int rows = std::max<int>(1, int(model_.channels.size()));
+        const double rowHeight = plot_.height() / rows;
+        for (const FleetChannel& c : model_.channels) {
+            const double y = plot_.top() + (c.channel + 0.5) * rowHeight;
+            p_.setPen(Qt::black);
+            p_.drawText(QRectF(outer_.left(), y - 2 * mm_, 12 * mm_, 4 * mm_), Qt::AlignRight | Qt::AlignVCenter,
+                        QStringLiteral("CH%1").arg(c.channel));
+            channel(c, y, rowHeight);
+        }
+        p_.setPen(axis);
+        p_.setBrush(Qt::NoBrush);
+        p_.drawRect(plot_);
+        p_.restore();
+    }
+
+private:
+    double Band(const FleetChannel& c) const { return kFleetOutlierZ * kMadToSigma * c.spread[figure_].mad; }
+    double X(double v) const { return plot_.left() + (v - x0_) / (x1_ - x0_) * plot_.width(); }
+
+    void channel(const FleetChannel& c, double y, double rowHeight)
+    {
+        const RobustSpread& s = c.spread[figure_];
+        if (s.count == 0)
+            return;
+        const ChannelStyle style = StyleOfChannel(c.channel);
+        p_.save();
+        p_.setClipRect(plot_);
+        const double band = Band(c);
+        p_.fillRect(QRectF(QPointF(X(s.median - band), y - rowHeight * 0.42),
+                           QPointF(X(s.median + band), y + rowHeight * 0.42)),
+                    QColor(0xE4, 0xE4, 0xE4));
+        p_.setPen(QPen(style.colour, 0.5 * mm_));
+        p_.drawLine(QPointF(X(s.median), y - rowHeight * 0.42), QPointF(X(s.median), y + rowHeight * 0.42));
+        // Every upload, spread over the row so that equal values stay countable.
+        p_.setPen(QPen(style.colour, 0.2 * mm_));
+        const auto& values = c.values[figure_];
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double dy = (static_cast<int>(i % 7) - 3) * rowHeight * 0.1;
+            DrawMarker(p_, QPointF(X(values[i]), y + dy), style.marker, 0.6 * mm_);
+        }
+        p_.restore();
+        // Outliers on top, filled and named by their bench.
+        p_.save();
+        QFont font = p_.font();
+        font.setPointSizeF(6);
+        p_.setFont(font);
+        for (const FleetOutlier& o : model_.outliers) {
+            if (o.channel != c.channel || static_cast<int>(o.figure) != figure_)
+                continue;
+            const QPointF at(std::clamp(X(o.value), plot_.left(), plot_.right()), y);
+            p_.setPen(QPen(Qt::black, 0.3 * mm_));
+            p_.setBrush(style.colour);
+            p_.drawEllipse(at, 1.0 * mm_, 1.0 * mm_);
+            p_.setBrush(Qt::NoBrush);
+            const bool right = at.x() < plot_.center().x();
+            const QRectF label = right ? QRectF(at.x() + 1.5 * mm_, y - 4.5 * mm_, 40 * mm_, 3 * mm_)
+                                       : QRectF(at.x() - 41.5 * mm_, y - 4.5 * mm_, 40 * mm_, 3 * mm_);
+            p_.drawText(label, (right ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
+                        QString::fromStdString(o.bench));
+        }
+        p_.restore();
+    }
+
+    QPainter& p_;
+    QRectF outer_, plot_;
+    double mm_;
+    const FleetModel& model_;
+    int figure_;
+    double x0_ = 0, x1_ = 1, step_ = 0.1;
+};
+
+QString FilterText(const FleetFilter& f)
+{
+    QStringList parts;
+    if (!f.since.empty())
+        parts << QStringLiteral("since %1").arg(QString::fromStdString(f.since));
+    if (f.model != 0)
+        parts << QStringLiteral("model %1").arg(f.model);
+    if (!f.bench.empty())
+        parts << QStringLiteral("bench %1").arg(QString::fromStdString(f.bench));
+    return parts.isEmpty() ? QStringLiteral("none (every record)") : parts.join(QStringLiteral(", "));
+}
+
+void ModelPage(QPainter& painter, const FleetModel& m, const FleetView& view, const FleetPdfInput& in)
+{
+    Page page(painter);
+    page.heading(QStringLiteral("Korvalix fleet view: model %1 %2")
+                     .arg(m.code)
+                     .arg(QString::fromStdString(std::string(SensorModelName(static_cast<SensorModelCode>(m.code))))),
+                 15);
+    page.skip(1);
+    page.field(QStringLiteral("Records from"), QString::fromStdString(in.source));
+    page.field(QStringLiteral("Filter"), FilterText(in.filter));
+    page.field(QStringLiteral("Date and time (UTC)"), QString::fromStdString(in.createdAt) + QStringLiteral("  (") +
+                                                          QString::fromStdString(in.program) + QStringLiteral(")"));
+    QString uploads = QStringLiteral("%1 successful uploads of %2 sensors").arg(m.uploads).arg(m.sensors);
+    if (m.interrupted > 0)
+        uploads += QStringLiteral("; %1 interrupted, counted apart").arg(m.interrupted);
+    uploads += QStringLiteral(" (%1 records read)").arg(view.records);
+    page.field(QStringLiteral("Uploads"), uploads);
+    page.field(QStringLiteral("Outliers"),
+               QStringLiteral("robust z = |value - median| / (1.4826 x MAD) above 3.5 (MAD 0: any value unlike the "
+                              "median)\nshaded: where z stays at or below 3.5; bar: the median"));
+    page.skip(2);
+
+    const double graphHeight = std::clamp(24.0 + 12.0 * double(m.channels.size()), 36.0, 60.0);
+    const struct {
+        FleetFigure figure;
+        const char* title;
+        const char* unit;
+    } graphs[] = {
+        {FleetFigure::DriftBefore, "Drift before compensation", "% of the set-point value"},
+        {FleetFigure::DriftAfter, "Drift after compensation", "% of the set-point value"},
+        {FleetFigure::SetPointValue, "Set-point value", "signal"},
+    };
+    for (const auto& g : graphs) {
+        StripGraph graph(painter, page.band(graphHeight), page.mm(), m, g.figure);
+        graph.draw(QString::fromLatin1(g.title), QString::fromLatin1(g.unit));
+        page.skip(graphHeight + 2);
+    }
+
+    page.heading(QStringLiteral("Median and MAD per channel (count of uploads with the figure)"), 10);
+    const std::vector<double> columns{0, 16, 70, 124};
+    page.row({QStringLiteral("channel"), QStringLiteral("drift before (%)"), QStringLiteral("drift after (%)"),
+              QStringLiteral("set-point value")},
+             columns, 7.5, true);
+    for (const FleetChannel& c : m.channels) {
+        QStringList cells{QStringLiteral("CH%1").arg(c.channel)};
+        for (const RobustSpread& s : c.spread)
+            cells << (s.count ? QStringLiteral("%1 / %2  (%3)").arg(Short(s.median), Short(s.mad)).arg(s.count)
+                              : QStringLiteral("-"));
+        page.row(cells, columns, 7);
+    }
+    page.skip(3);
+
+    page.heading(QStringLiteral("Outliers (%1)").arg(m.outliers.size()), 10);
+    if (m.outliers.empty()) {
+        page.text(QStringLiteral("No upload lies far off the others."), 7.5);
+        return;
+    }
+    const std::vector<double> outlierColumns{0, 36, 58, 92, 106, 128, 146, 164};
+    page.row(
+        {QStringLiteral("time (UTC)"), QStringLiteral("bench"), QStringLiteral("firmware"), QStringLiteral("channel"),
+         QStringLiteral("figure"), QStringLiteral("value"), QStringLiteral("median"), QStringLiteral("z")},
+        outlierColumns, 7, true);
+    int listed = 0;
+    for (const FleetOutlier& o : m.outliers) {
+        if (listed == kOutliersListed || page.y() > kPageHeight - kMargin - 8) {
+            page.text(QStringLiteral("... and %1 more (korvalix-cli fleet --csv lists them all).")
+                          .arg(m.outliers.size() - listed),
+                      7);
+            break;
+        }
+        page.row({QString::fromStdString(o.time), QString::fromStdString(o.bench), QString::fromStdString(o.firmware),
+                  QStringLiteral("CH%1").arg(o.channel), QString::fromLatin1(FleetFigureText(o.figure)), Short(o.value),
+                  Short(o.median), std::isfinite(o.z) ? Short(o.z) : QStringLiteral("MAD 0")},
+                 outlierColumns, 6.5);
+        ++listed;
+    }
+}
+
+}  // namespace
+
+QByteArray FleetPdf(const FleetView& view, const FleetPdfInput& given)
+{
+    FleetPdfInput in = given;
+    if (in.createdAt.empty())
+        in.createdAt = JournalTimeNow();
+    if (in.program.empty())
+        in.program = ProgramWithVersion("korvalix-cli");
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&buffer);
+        pdf.setResolution(kDpi);
+        pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+        pdf.setTitle(QStringLiteral("Fleet view"));
+        pdf.setCreator(QString::fromStdString(in.program));
+        QPainter painter(&pdf);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QFont font = painter.font();
+        font.setStyleStrategy(QFont::PreferNoShaping);
+        painter.setFont(font);
+        if (view.models.empty()) {
+            Page page(painter);
+            page.heading(QStringLiteral("Korvalix fleet view"), 15);
+            page.field(QStringLiteral("Records from"), QString::fromStdString(in.source));
+            page.field(QStringLiteral("Filter"), FilterText(in.filter));
+            page.text(QStringLiteral("No upload matches."));
+        }
+        for (std::size_t i = 0; i < view.models.size(); ++i) {
+            if (i > 0)
+                pdf.newPage();
+            ModelPage(painter, view.models[i], view, in);
+        }
+        painter.end();
+    }
+    return bytes;
+}
+
+int WriteFleetPdf(const std::string& path, const FleetView& view, const FleetPdfInput& input, std::string* reason)
+{
+    const QByteArray bytes = FleetPdf(view, input);
+    if (bytes.isEmpty()) {
+        if (reason)
+            *reason = "the PDF could not be drawn";
+        return -1;
+    }
+    return WriteFileAtomically(path, std::string_view(bytes.constData(), std::size_t(bytes.size())), reason);
+}
+
+}  // namespace korvalix

@@ -1,0 +1,201 @@
+// One job on the panels: every committed change is drawn at once, and what
+// Upload sends is what the pages show at the press (frames at the simulator
+// against the CF pages), with the set-point values and drift figures of the
+// same tables.
+
+#include "app_fixture.h"
+
+#include "records/journal_reader.h"
+
+#include <QJsonArray>
+
+#include <array>
+#include <cmath>
+#include <optional>
+
+using namespace korvalix;
+using namespace korvalix::test;
+
+namespace {
+
+const QString kData = QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model200_three_channels.dat");
+
+using Table = std::array<int, 80>;
+
+// The 80 entries of a table-write frame as the simulator logged it.
+Table FrameTable(const QString& frame)
+{
+    const QStringList bytes = frame.split(' ').mid(8);
+    Table t{};
+    for (int i = 0; i < 80 && 2 * i + 1 < bytes.size(); ++i)
+        t[i] = bytes[2 * i].toInt(nullptr, 16) | bytes[2 * i + 1].toInt(nullptr, 16) << 8;
+    return t;
+}
+
+// Entry k of a JSON array, or undefined.
+QJsonValue At(const QJsonValue& array, int k)
+{
+    const QJsonArray a = array.toArray();
+    return k < a.size() ? a.at(k) : QJsonValue(QJsonValue::Undefined);
+}
+
+// As the drift table writes a percentage; a dash where the record has none.
+QString Percent(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return QStringLiteral("\u2013");
+    return QString::number(value.toDouble(), 'f', std::abs(value.toDouble()) >= 10.0 ? 1 : 2);
+}
+
+enum class Change { SetPoint, TypedCoefficient, Degree, Reset, Model };
+
+class JobGui : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        startWithSimulator({"--firmware", "LUMAVEX3 V1.07"});
+        iface().hide();
+        popups.fileAnswers.push_back({1, kData});
+        main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+        setPoint(35);
+        main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
+    }
+    void setPoint(int t)
+    {
+        main().setInt(ctl::SETPOINT_TEMP, t);
+        main().fire(ctl::SETPOINT_TEMP, ui::Event::Commit);
+    }
+    void typeCoefficient(int power, int channel, double value)
+    {
+        main().setDouble(ctl::coeff(power, channel), value);
+        main().fire(ctl::coeff(power, channel), ui::Event::Commit);
+    }
+    // The table the CF page of channel k shows, or nothing when it is empty.
+    std::optional<Table> cfPage(int k)
+    {
+        if (cfGraph(k).plotCount() != 1)
+            return std::nullopt;
+        const std::vector<QPointF> points = cfGraph(k).plot(0).points;
+        Table t{};
+        for (int i = 0; i < 80; ++i)
+            t[i] = int(points.at(i).y());
+        return t;
+    }
+    // One committed change on the panels, with the answers to the questions it brings.
+    void make(Change change)
+    {
+        switch (change) {
+            case Change::SetPoint:
+                setPoint(50);
+                break;
+            case Change::TypedCoefficient:
+                typeCoefficient(1, 0, 20.0);
+                popups.confirmAnswers.push_back(true);  // it raises the drift: asked, and answered yes
+                break;
+            case Change::Degree:
+                app().dataPages[1]->setInt(ctl::POTENCY, 2);
+                app().dataPages[1]->fire(ctl::POTENCY, ui::Event::Commit);
+                break;
+            case Change::Reset:
+                popups.confirmAnswers.push_back(true);  // a fit is loaded: asked first
+                main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
+                break;
+            case Change::Model:
+                typeCoefficient(1, 1, -0.5);
+                selectModel(600);
+                break;
+        }
+    }
+    QJsonObject lastRecord()
+    {
+        QJsonObject last;
+        ReadJournal(dir.filePath("journal.jsonl").toStdString(), {}, [&](const JournalEntry& e) { last = e.record; },
+                    {});
+        return last;
+    }
+};
+
+}  // namespace
+
+// Measured: after Reset or a typed coefficient, Upload sent tables that no
+// page showed (the pages kept the old fit); after a new set point the drift
+// column kept the old figures.
+TEST_F(JobGui, UploadSendsWhatThePagesShowAfterEveryChange)
+{
+    const struct {
+        const char* name;
+        Change change;
+        bool cfPagesShownBefore;  // a new fit empties them until tables are asked for
+    } changes[] = {
+        {"set point", Change::SetPoint, true}, {"typed coefficient", Change::TypedCoefficient, true},
+        {"degree", Change::Degree, false},     {"reset", Change::Reset, true},
+        {"model", Change::Model, true},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        make(c.change);
+        const int channels = app().job.channels();
+        std::vector<std::optional<Table>> shown;
+        for (int k = 0; k < channels; ++k)
+            shown.push_back(cfPage(k));
+        const std::size_t before = sim.received().size();
+        main().fire(ctl::BTN_UPLOAD, ui::Event::Commit);
+        ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+        const QStringList frames = sim.received();
+        ASSERT_EQ(frames.size(), qsizetype(before) + 1 + channels);
+        const QJsonObject record = lastRecord();
+        for (int k = 0; k < channels; ++k) {
+            SCOPED_TRACE(k);
+            const Table sent = FrameTable(frames[frames.size() - channels + k]);
+            // What the CF page showed at the press, and shows now, went out.
+            EXPECT_EQ(shown[k].has_value(), c.cfPagesShownBefore);
+            if (shown[k]) {
+                EXPECT_EQ(*shown[k], sent);
+            }
+            EXPECT_EQ(cfPage(k), sent);
+            // The set-point value and the drift figures on the panel are those of the sent tables.
+            EXPECT_EQ(main().intValue(ctl::setPointValue(k)),
+                      At(record.value("setpoint").toObject().value("values"), k).toInt(-1));
+            const QJsonObject drift = At(record.value("drift"), k).toObject();
+            EXPECT_EQ(main().text(ctl::driftBefore(k)), Percent(drift.value("before_percent")));
+            EXPECT_EQ(main().text(ctl::driftAfter(k)), Percent(drift.value("after_percent")));
+        }
+        EXPECT_TRUE(popups.confirmAnswers.empty());  // every question expected was asked
+    }
+}
+
+// A fit is not thrown away unasked; typed coefficients that make the drift
+// worse are not sent unasked.
+TEST_F(JobGui, ResetAndADriftRaisedByTypingAskFirst)
+{
+    const double fitted = main().doubleValue(ctl::coeff(1, 0));
+    const int tlPoint = int(tlGraph(0).plot(0).points[50].y());
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);  // answered No
+    ASSERT_EQ(popups.shown.size(), 2u);                    // the file dialog, the question
+    EXPECT_EQ(popups.shown[1].kind, "confirm");
+    EXPECT_TRUE(popups.shown[1].text.contains("model200_three_channels.dat")) << popups.shown[1].text.toStdString();
+    EXPECT_EQ(main().doubleValue(ctl::coeff(1, 0)), fitted);
+    EXPECT_EQ(int(tlGraph(0).plot(0).points[50].y()), tlPoint);
+
+    typeCoefficient(1, 0, 20.0);
+    EXPECT_EQ(int(tlGraph(0).plot(0).points[50].y()), int(app().job.compensation.tl[0][50]));
+    EXPECT_NE(int(tlGraph(0).plot(0).points[50].y()), tlPoint);  // drawn at once
+    EXPECT_GT(main().text(ctl::driftAfter(0)).toDouble(), main().text(ctl::driftBefore(0)).toDouble());
+    const qsizetype frames = sim.received().size();
+    main().fire(ctl::BTN_UPLOAD, ui::Event::Commit);  // answered No
+    ASSERT_EQ(popups.shown.size(), 3u);
+    EXPECT_EQ(popups.shown[2].kind, "confirm");
+    EXPECT_TRUE(popups.shown[2].text.contains("raise the drift")) << popups.shown[2].text.toStdString();
+    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "TRY TO SAVE");
+    EXPECT_EQ(main().text(ctl::UPLOAD_SUMMARY), "nothing sent: drift raised");
+    EXPECT_EQ(sim.received().size(), frames);
+    EXPECT_EQ(lastRecord()["outcome"].toString(), "NOTHING_SENT");
+
+    // Without a fit loaded, Reset asks nothing.
+    popups.confirmAnswers.push_back(true);
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
+    EXPECT_EQ(popups.shown.size(), 4u);
+    EXPECT_EQ(main().doubleValue(ctl::coeff(1, 0)), 0.0);
+}
