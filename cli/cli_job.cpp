@@ -68,6 +68,8 @@ void LoadEquationJob(const std::string& path, SensorModelCode model, Job& job)
     const JobResult result = LoadEquationFile(job, path, false);
     if (result.status == JobStatus::NotEquationFile || result.status == JobStatus::NotRegularFile)
         throw CliError(kExitDataError, path + ": not an equation file (its FILE TYPE is not \"Equation File\").");
+    if (result.status == JobStatus::UnreadableNumbers)
+        throw CliError(kExitDataError, result.text);  // names the file, section, key and text
     if (!result.done())
         throw CliError(kExitDataError, path + ": " + OneSentence(result.text));
 }

@@ -221,8 +221,9 @@ Writes into DIR, per file NAME.dat, NAME.equ (the GUI's equation file) and
 NAME_cf.csv (as cf --csv), and one summary.csv over all files (file, status,
 rows, temperature range, set point, each channel's coefficients, set-point
 value and residuals, rows outside the CF table, each channel's drift before and
-after and suspect CF entries, warnings, error). A file that fails is reported and
-skipped; the others are completed.
+after and suspect CF entries, warnings, error). A file that fails is reported
+with its reason ("failed: FILE: reason" on standard error) and skipped; the
+others are completed. No output replaces an input file.
 
 Options:
   --model CODE       sensor model of every file
@@ -233,7 +234,7 @@ Options:
   --json             per-file results as JSON (schema in cli/README.md)
 
 Exit status: 0 every file done, 64 bad command line, 65 one or more files
-failed, 73 DIR or the summary cannot be written.
+failed, 73 DIR, the summary or a file's outputs cannot be written.
 
 Example:
   korvalix-cli batch line3/*.dat --model 200 --setpoint auto --out results --jobs 2
@@ -245,7 +246,8 @@ Lists the upload journal: one record per upload attempt of the GUI or of
 korvalix-cli upload, oldest first, with time (UTC), outcome, tables written,
 firmware string, model, link, the file the coefficients came from (and its
 SHA-256) and the set point. A line whose writing was cut short (a crash
-during an upload) is skipped with a note on standard error.
+during an upload) is skipped with a note on standard error; after 20 such
+notes, the rest are counted ("N more lines were skipped").
 
 Options:
   --since DATE       records at or after DATE: 2026-03-09 or 2026-03-09T14:30

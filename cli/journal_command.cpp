@@ -15,7 +15,9 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 #include <unordered_set>
 
 namespace korvalix::cli {
@@ -158,7 +160,7 @@ int RunJournal(const QStringList& arguments)
         put(kCsvHeader);
     JsonWriter document = BeginDocument("journal");
     document.key("journal").value(path).key("records").beginArray();
-    std::vector<std::pair<int, std::string>> notes;
+    std::vector<std::pair<std::int64_t, std::string>> notes;  // at most kMaxJournalNotes
     const JournalReadResult read = ReadJournal(
         path, filter,
         [&](const JournalEntry& entry) {
@@ -169,7 +171,7 @@ int RunJournal(const QStringList& arguments)
                 put(csv ? CsvRow(entry, finished) : TextRow(entry, finished));
             }
         },
-        [&](int number, const std::string& note) {
+        [&](std::int64_t number, const std::string& note) {
             std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", path.c_str(), note.c_str());
             notes.emplace_back(number, note);
         });
@@ -177,11 +179,15 @@ int RunJournal(const QStringList& arguments)
         throw CliError(kExitNoInput, path + ": " + read.error + " (no upload has been recorded there).");
     if (!read.error.empty())
         throw CliError(kExitNoInput, path + ": " + read.error + ".");
+    const std::string more = MoreSkippedLinesText(read);
+    if (!more.empty())
+        std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", path.c_str(), more.c_str());
     if (json) {
         document.endArray().key("skipped").beginArray();
         for (const auto& [number, note] : notes)
             document.beginObject().key("line").value(number).key("note").value(note).endObject();
-        put(document.endArray().endObject().text());
+        document.endArray().key("skipped_count").value(read.skipped);
+        put(document.endObject().text());
     }
     WriteOutput({}, {});  // flushes standard output, and says so when it fails
     return kExitOk;

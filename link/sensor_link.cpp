@@ -372,8 +372,9 @@ void SensorLink::onBytesArrived(Transport& from)
 {
     if (&from != exchangeLine_) {
         // Nobody asked: a babbling device, a late reply, a conversation left
-        // open under RS-232. Keeping it would only let it pile up.
-        from.discardInput();
+        // open under RS-232. It must neither pile up nor keep the program
+        // busy reading it; the next request drops it.
+        from.unaskedInput();
         return;
     }
     if (replyBytesIn() && loop_ && !connecting_)

@@ -47,6 +47,10 @@ void SerialTransport::clearForRequest()
         return;
     port_.clear();  // stale input and unsent output
     port_.clearError();
+    // Unasked input may have filled the port's buffer, which stops its
+    // reading; a read of the now empty buffer starts it again (it takes nothing).
+    char none = 0;
+    port_.read(&none, 1);
 }
 
 void SerialTransport::close()

@@ -24,6 +24,8 @@ public:
     qint64 bytesAvailable() const override { return port_.bytesAvailable(); }
     qint64 read(char* data, qint64 maxSize) override { return port_.read(data, maxSize); }
     void clearForRequest() override;
+    // Left in the port's one-frame buffer: see Transport.
+    void unaskedInput() override {}
     void close() override;
     int fault() const override { return fault_; }
 

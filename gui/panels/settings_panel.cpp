@@ -42,10 +42,15 @@ void LoadPanelSettings()
     const PanelSettingsLoad stored = ReadPanelSettings(s.settingsPath, s.projectDir);
     s.dataFilePath = stored.dataFilePath;
     s.equationFilePath = stored.equationFilePath;
-    if (stored.readResult == kReadNotRegular || stored.readResult == kReadTooLarge)
-        ui::messagePopup(QStringLiteral("ATTENTION!"),
-                         QString::fromStdString(FileReadProblemText(s.settingsPath, stored.readResult) +
-                                                " \nThe program starts with its default settings."));
+    // A file that is there but was not read (or only in part) holds settings
+    // the program does not know: it is replaced only when the user says so.
+    s.settingsFileNotRead.clear();
+    if (stored.readResult != kReadComplete) {
+        s.settingsFileNotRead = FileReadProblemText(s.settingsPath, stored.readResult);
+        const char* start = stored.accepted ? " \nThe program starts with what could be read."
+                                            : " \nThe program starts with its default settings.";
+        ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(s.settingsFileNotRead + start));
+    }
     if (!stored.accepted)
         return;
     if (stored.geometryPresent) {
@@ -106,10 +111,17 @@ std::string StorePanelSettings()
 
     for (int k = 0; k < kMaxChannels; ++k)
         store.potency[k] = s.dataPages[k]->intValue(ctl::POTENCY);
+    if (!s.settingsFileNotRead.empty() &&
+        !ui::confirmPopup(QStringLiteral("ATTENTION!"),
+                          QString::fromStdString(s.settingsFileNotRead +
+                                                 " \nReplace it with the settings shown? No keeps it as it is.")))
+        return {};
     // A settings file that cannot be written is left as it was; the caller says so.
     std::string reason;
-    if (WritePanelSettings(s.settingsPath, store, &reason) == 0)
+    if (WritePanelSettings(s.settingsPath, store, &reason) == 0) {
+        s.settingsFileNotRead.clear();
         return {};
+    }
     return "The settings file \"" + s.settingsPath + "\" could not be written: " + reason +
            ". \nA file already there keeps its former content.";
 }

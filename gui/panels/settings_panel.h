@@ -13,8 +13,10 @@ void KeepMainPanelOnScreen();
 // The connection settings, put on the interface panel.
 void GetConnectionSettingsFromFile();
 // Writes the whole file anew from the panels and the link's connection
-// settings (read them from the interface panel first). Returns empty on
-// success, else the text for a popup naming the file and the reason.
+// settings (read them from the interface panel first). A file that was there
+// at start but not read is replaced only after a question (default No: it
+// stays as it is). Returns empty on success or when the user kept the file,
+// else the text for a popup naming the file and the reason.
 std::string StorePanelSettings();
 
 }  // namespace korvalix

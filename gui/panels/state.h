@@ -44,6 +44,9 @@ struct AppState {
     std::string projectDir;
     // PanelSettings.cfg beside the program, or in $XDG_CONFIG_HOME/korvalix.
     std::string settingsPath;
+    // Why the settings file found at start was not read (too large, no regular
+    // file, unreadable); empty when it was read, was absent or has since been replaced.
+    std::string settingsFileNotRead;
     std::string dataFilePath;      // remembered data-file path (at most 259 bytes)
     std::string equationFilePath;  // remembered equation-file path (at most 259 bytes)
     // Remembered for this run only (the settings file's format stays as it is):

@@ -22,10 +22,21 @@ QtPanel::QtPanel(QWidget* widget, QtPanel* owner) : widget_(widget), owner_(owne
 
 QtPanel::~QtPanel()
 {
+    // Deleting the window hides its fields and takes the focus from one: the
+    // field's commit then still reaches this panel or a page, which must
+    // exist and call nothing.
+    endCallbacks();
     menu_.reset();
-    pages_.clear();
     if (!owner_)
         delete widget_.data();
+    pages_.clear();
+}
+
+void QtPanel::endCallbacks()
+{
+    callbacksEnded_ = true;
+    for (const auto& [w, page] : pages_)
+        page->endCallbacks();
 }
 
 void QtPanel::collect(QWidget* parent)
@@ -120,6 +131,8 @@ Callback QtPanel::callback(const QString& ctrl) const
 
 int QtPanel::dispatch(const QString& ctrl, Event ev)
 {
+    if (callbacksEnded_)
+        return 0;
     const Callback cb = callback(ctrl);
     if (!cb)
         return 0;

@@ -94,6 +94,7 @@ public:
     void deleteComboItems(const QString& ctrl, int index, int count) override;
 
     int fire(const QString& ctrl, Event ev) override;
+    void endCallbacks() override;
     void bindCommit(const QString& ctrl, Callback cb) override;
 
 private:
@@ -110,6 +111,7 @@ private:
     QHash<QString, QWidget*> controls_;
     QHash<QString, Callback> callbacks_;
     Callback panelCallback_ = nullptr;
+    bool callbacksEnded_ = false;
     std::map<QWidget*, std::unique_ptr<QtPanel>> pages_;  // by page widget
     std::unique_ptr<WindowMenu> menu_;
 };

@@ -236,6 +236,10 @@ public:
     // Delivers an event to a control's (or, with an empty name, the panel's)
     // bound callback exactly as a user action would. Returns the callback's result.
     virtual int fire(const QString& ctrl, Event ev) = 0;
+    // From now on no event of this panel or its pages reaches a callback: a
+    // field's own late commit (focus lost or hidden while the window goes)
+    // finds nothing to call. For shutdown; it cannot be undone.
+    virtual void endCallbacks() = 0;
     // Binds `cb` to the commit of a control the resource file names no
     // callback for; its right click and its own context menu stay as they are.
     virtual void bindCommit(const QString& ctrl, Callback cb) = 0;

@@ -125,6 +125,12 @@ int InitApplication(const std::string& programDir)
 void ShutdownApplication()
 {
     auto& s = app();
+    // Text typed without Return is committed by its field when the window
+    // goes; from here on that reaches no callback.
+    if (s.mainPanel)
+        s.mainPanel->endCallbacks();
+    if (s.interfacePanel)
+        s.interfacePanel->endCallbacks();
     if (s.link->conn.TcpConnected != 0)
         s.link->DisconnectTCP();
     s.link->CloseCom();

@@ -2,6 +2,7 @@
 
 #include "app_fixture.h"
 
+#include "gui/panels/settings_panel.h"
 #include "link/sensor_link.h"
 
 #include <QDir>
@@ -250,6 +251,72 @@ TEST_F(Persistence, UnwritableSettingsFileIsReported)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kResourceFile});
 }
 
+// A settings file that is there but was not read at start (too large, no
+// regular file) is never replaced at close without a question; No (the
+// default) closes and keeps it, Yes replaces it with the settings shown.
+TEST_F(Persistence, SettingsFileNotReadIsKeptUnlessTheUserSaysSo)
+{
+    const QString path = dir.filePath(kSettingsFile);
+    PanelSettingsStore stored = tcpSettings("127.0.0.1", ClosedLoopbackPort());
+    stored.connection.ServerAddress = "bench-7.example";
+    const std::string large = PanelSettingsText(stored) + "[NOTES]\r\n" + std::string(1536 * 1024, 'x') + "\r\n";
+    struct Case {
+        const char* name;
+        bool replace;
+    } cases[] = {{"too large", false}, {"too large", true}, {"a FIFO", false}, {"a folder", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.replace ? ", replaced" : ", kept"));
+        if (started) {
+            ShutdownApplication();
+            started = false;
+            ResetAppState();
+            ui::forgetQuitRequest();
+        }
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        // The program starts linked to a closed loopback port (the link's
+        // defaults would name a serial port of this machine), then reads the
+        // settings file as at start.
+        start();
+        QFile::remove(path);
+        if (std::string(c.name) == "too large")
+            writeSettings(large);
+        else if (std::string(c.name) == "a FIFO")
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QDir(dir.path()).mkdir(kSettingsFile));
+        popups.shown.clear();
+        LoadPanelSettings();
+        ASSERT_EQ(popups.messages().size(), 1u);
+        const QString problem = popups.messages()[0].text.section(" \n", 0, 0);
+        EXPECT_TRUE(problem.startsWith("\"" + path + "\" is ")) << problem.toStdString();
+
+        popups.shown.clear();
+        popups.confirmAnswers.push_back(c.replace);
+        main().fire(QString(), ui::Event::Close);
+        ASSERT_EQ(popups.shown.size(), 1u);
+        EXPECT_EQ(popups.shown[0].kind, "confirm");
+        EXPECT_EQ(popups.shown[0].text, problem + " \nReplace it with the settings shown? No keeps it as it is.");
+        EXPECT_TRUE(app().quitRequested);
+        const QFileInfo after(path);
+        if (std::string(c.name) == "a FIFO") {
+            struct stat status {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+            EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        } else if (std::string(c.name) == "a folder") {
+            EXPECT_TRUE(after.isDir());
+        } else if (!c.replace) {
+            EXPECT_EQ(ReadAll(path).toStdString(), large);
+        } else {
+            // Replaced by what was shown, not what the unread file held.
+            const ConnectionSettings now = ReadConnectionSettings(path.toStdString());
+            EXPECT_LT(after.size(), 4096);
+            EXPECT_EQ(now.ServerAddress, "127.0.0.1");
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".tmp-"), QStringList{});
+    }
+}
+
 TEST_F(Persistence, EquationSaveThatFailsSaysWhyAndKeepsTheFile)
 {
     startQuiet();
@@ -296,6 +363,48 @@ TEST_F(Persistence, EquationSaveThatFailsSaysWhyAndKeepsTheFile)
     files.sort();
     expected.sort();
     EXPECT_EQ(files, expected);
+}
+
+// A coefficient that is there but no number refuses the whole file: the panel
+// keeps its coefficients, graphs and source, and the message names the file,
+// the section, the key and the text.
+TEST_F(Persistence, EquationFileWithAnUnreadableCoefficientLoadsNothing)
+{
+    startQuiet();
+    selectModel(200);
+    fillCoefficients();
+    main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
+    const QString path = dir.filePath("bench.equ");
+    popups.fileAnswers.push_back({2, path});
+    main().fire(ctl::BTN_SAVE_EQU, ui::Event::Commit);
+    QByteArray text = ReadAll(path);
+    const qsizetype at = text.indexOf("X^1 = ", text.indexOf("[EQUATION CH1]"));
+    text.replace(at, text.indexOf("\r\n", at) - at, "X^1 = 5,0");
+    QFile edited(path);
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    edited.write(text);
+    edited.close();
+
+    double before[6][5];
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 5; ++j)
+            before[k][j] = main().doubleValue(ctl::coeff(j, k));
+    const int cfPlots = cfGraph(0).plotCount();
+    ASSERT_GT(cfPlots, 0);
+    const JobSource source = app().job.source;
+    popups.shown.clear();
+    popups.fileAnswers.push_back({1, path});
+    main().fire(ctl::BTN_LOAD_EQU, ui::Event::Commit);
+    ASSERT_EQ(popups.messages().size(), 1u);
+    EXPECT_EQ(popups.messages()[0].title, "ATTENTION!");
+    EXPECT_EQ(popups.messages()[0].text, "\"" + path +
+                                             "\" holds a coefficient that is not a number: [EQUATION CH1] X^1 = "
+                                             "\"5,0\". \nNothing was loaded.");
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 5; ++j)
+            EXPECT_EQ(main().doubleValue(ctl::coeff(j, k)), before[k][j]) << k << j;
+    EXPECT_EQ(cfGraph(0).plotCount(), cfPlots);
+    EXPECT_EQ(app().job.source, source);
 }
 
 TEST_F(Persistence, EquationFilesThatAreNoneOrAreCutShort)

@@ -6,10 +6,14 @@
 #include "link/sensor_link.h"
 #include "storage/panel_settings_file.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include <sys/wait.h>
@@ -212,6 +216,68 @@ TEST_F(Startup, CloseStoresSettingsAndEndsTheLoop)
 // What a save killed before its rename left behind, beside the settings file
 // and beside the remembered equation file, is gone after the next start;
 // everything else stays.
+// Text typed into a field without Return is committed by the field itself when
+// it loses the focus or is hidden, which closing does while the panels are
+// taken apart. Closing with such text in every editable field of both panels,
+// the focus in each kind of field in turn, runs no callback and ends cleanly.
+TEST_F(Startup, CloseWithUncommittedTextInEveryField)
+{
+    const QStringList focused{ctl::SETPOINT_TEMP, ctl::coeff(0, 0), QStringLiteral("TAB_DATA#0/POTENCY"),
+                              ctl::PORT_NUMBER, ctl::SERVER_ADDRESS};
+    for (const QString& name : focused) {
+        SCOPED_TRACE(name.toStdString());
+        if (started) {
+            ShutdownApplication();
+            started = false;
+            ResetAppState();
+            ui::forgetQuitRequest();
+        }
+        start();
+        // With data loaded, the degree fields can be edited as well.
+        selectModel(200);
+        popups.fileAnswers.push_back({1, QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model200_three_channels.dat")});
+        main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+        ASSERT_GT(app().table->RowCount, 0);
+        iface().display();
+        int typed = 0;
+        for (ui::Panel* panel : {&main(), &iface()}) {
+            for (QAbstractSpinBox* box : panel->widget()->findChildren<QAbstractSpinBox*>()) {
+                if (!box->isReadOnly() && box->isEnabled()) {
+                    QTest::keyClicks(box, "7");
+                    ++typed;
+                }
+            }
+            for (QLineEdit* edit : panel->widget()->findChildren<QLineEdit*>()) {
+                // A spin box's own editor has had its text above.
+                if (!edit->isReadOnly() && edit->isEnabled() && !qobject_cast<QAbstractSpinBox*>(edit->parent())) {
+                    QTest::keyClicks(edit, "7");
+                    ++typed;
+                }
+            }
+        }
+        ASSERT_GE(typed, 5 * kMaxChannels + 3 + 3);  // coefficients, set point, port, server address, 3 degrees
+        ui::Panel* holder = name == ctl::PORT_NUMBER || name == ctl::SERVER_ADDRESS ? &iface() : &main();
+        if (name.contains('#')) {
+            main().setActiveTabPage(ctl::TAB_DATA, 0);
+            holder = main().tabPage(ctl::TAB_DATA, 0);
+        }
+        auto* field = holder->widget()->findChild<QWidget*>(name.section('/', -1));
+        ASSERT_NE(field, nullptr);
+        QWidget* window = field->window();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        field->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()))
+            << "visible " << field->isVisible() << ", enabled " << field->isEnabled();
+        QTest::keyClicks(QApplication::focusWidget(), "3");
+
+        main().fire(QString(), ui::Event::Close);
+        ASSERT_TRUE(app().quitRequested);
+        ShutdownApplication();
+        started = false;
+    }
+}
+
 TEST_F(Startup, LeftoversOfKilledSavesAreRemoved)
 {
     const pid_t child = ::fork();

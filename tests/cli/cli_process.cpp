@@ -10,9 +10,11 @@ QJsonObject CliRun::json() const
     return QJsonDocument::fromJson(out).object();
 }
 
-CliRun RunCli(const QStringList& arguments, int timeoutMs)
+CliRun RunCli(const QStringList& arguments, int timeoutMs, const std::function<void()>& inChild)
 {
     QProcess process;
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(KORVALIX_CLI_PATH), arguments);
     CliRun run;
     if (!process.waitForFinished(timeoutMs)) {

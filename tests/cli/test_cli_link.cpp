@@ -5,7 +5,11 @@
 #include "tests/cli/cli_process.h"
 #include "tests/link/sim_process.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +129,36 @@ TEST(CliLinkFaults, StatusPerFault)
         EXPECT_TRUE(run.err.contains(c.message)) << shown << "\n" << run.err.toStdString();
         EXPECT_EQ(s.sim.loggedFrames().size(), c.frames) << shown;
     }
+}
+
+// An equation file with a coefficient that is no number: the sensor is asked
+// who it is and then gets nothing; the journal says so.
+TEST(CliLinkFaults, UnreadableCoefficientSendsNoTable)
+{
+    QTemporaryDir dir;
+    const QString equ = dir.filePath("run.equ");
+    ASSERT_EQ(RunCli({"equation", kData, "--model", "200", "-o", equ}).status, 0);
+    QFile f(equ);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.indexOf("X^1 = ", bytes.indexOf("[EQUATION CH1]"));
+    bytes.replace(at, bytes.indexOf("\r\n", at) - at, "X^1 = 5x");
+    f.resize(0);
+    f.write(bytes);
+    f.close();
+
+    LinkedSim s;
+    ASSERT_TRUE(s.start(Via::Tcp, {"--firmware", "LUMAVEX3 V3.12"}));
+    const QString journal = dir.filePath("journal.jsonl");
+    const CliRun run =
+        RunCli(QStringList{"upload", "--equation", equ, "--setpoint", "35", "--journal", journal} + s.link());
+    EXPECT_EQ(run.status, 65) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("[EQUATION CH1] X^1 = \"5x\"")) << run.err.toStdString();
+    EXPECT_EQ(s.sim.loggedFrames().size(), 1u);  // the firmware request only
+    QFile record(journal);
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QJsonObject last = QJsonDocument::fromJson(record.readAll().trimmed().split('\n').last()).object();
+    EXPECT_EQ(last["outcome"].toString(), "NOTHING_SENT");
 }
 
 TEST(CliLinkFaults, NoLinkAndBadTargets)

@@ -187,6 +187,31 @@ TEST(CliRecords, ReportNeedsNoDisplayAndRefusesBadInput)
     EXPECT_FALSE(QFile::exists(none));
 }
 
+// A journal of junk lines lists its records, notes the first 20 skipped
+// lines, counts the rest and says how many more there were.
+TEST(CliRecords, JunkJournalGetsFewNotesAndACount)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("journal.jsonl");
+    QFile f(journal);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 100; ++i)
+        f.write("junk line that is no record\n");
+    f.write("{\"version\":1,\"time\":\"2026-03-09T10:15:42.123Z\",\"outcome\":\"SUCCESS\"}\n");
+    f.close();
+    const CliRun json = RunCli({"journal", "--journal", journal, "--json"});
+    ASSERT_EQ(json.status, 0) << json.err.toStdString();
+    EXPECT_EQ(json.json()["records"].toArray().size(), 1);
+    EXPECT_EQ(json.json()["skipped"].toArray().size(), 20);
+    EXPECT_EQ(json.json()["skipped_count"].toInt(), 100);
+    EXPECT_EQ(json.err.count('\n'), 21);
+    EXPECT_TRUE(json.err.endsWith("80 more lines were skipped.\n")) << json.err.toStdString();
+    const CliRun text = RunCli({"journal", "--journal", journal});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out.count('\n'), 1);
+    EXPECT_EQ(text.err, json.err);
+}
+
 // Measured: a report at 35 °C cited the newest upload of the same file made
 // at 95 °C. The last upload is that of the same file, set point, degrees and
 // tables.

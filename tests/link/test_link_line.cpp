@@ -3,6 +3,8 @@
 // not open.
 
 #include "link/link_errors.h"
+#include "link/serial_transport.h"
+#include "link/tcp_transport.h"
 #include "tests/link/link_rig.h"
 
 #include <QDeadlineTimer>
@@ -72,6 +74,44 @@ TEST_P(Flood, MemoryStaysFlat)
                                       << exchanges << " exchanges";
     EXPECT_GT(exchanges, 5);
     EXPECT_LE(rig.link.ex.RxCount, std::int32_t(kFrameBufferSize));
+}
+
+// While no exchange waits, a line that never stops sending is not read on and
+// on: the link holds at most one frame of it and is woken a handful of times,
+// not once per frame; the line's flow control holds the sender back. Every
+// exchange reads the line again.
+TEST_P(Flood, IdleLineIsNotReadOnAndOn)
+{
+    SimProcess sim;
+    const bool tcp = GetParam() == Transport::Tcp;
+    ASSERT_TRUE(sim.start({"--flood"}, tcp, !tcp)) << sim.error().toStdString();
+    SensorLink link;
+    TcpTransport tcpLine;
+    SerialTransport serialLine;
+    korvalix::Transport* line = tcp ? static_cast<korvalix::Transport*>(&tcpLine) : &serialLine;
+    if (tcp) {
+        tcpLine.connectToHost(QStringLiteral("127.0.0.1"), quint16(sim.tcpPort()));
+        ASSERT_TRUE(pumpUntil([&] { return tcpLine.isOpen(); }, 3000));
+    } else {
+        ASSERT_EQ(serialLine.open(sim.ptyPath(), 9600), QSerialPort::NoError);
+    }
+    link.useTransport(line);
+    int wakeups = 0;
+    QObject::connect(line, &korvalix::Transport::bytesArrived, [&] { ++wakeups; });
+    // Each exchange reads the line again: it meets the flood's bytes (a bad
+    // reply) instead of waiting out its time limit on a line not read. After
+    // it, the line is idle and held.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(link.RequestFirmwareString(), -1);
+        EXPECT_EQ(link.lastFault(), LinkFault::BadReply);
+        EXPECT_FALSE(link.busy());
+        wakeups = 0;
+        pumpUntil([] { return false; }, 1000);
+        EXPECT_LT(wakeups, 50);
+        EXPECT_LE(line->bytesAvailable(), qint64(kFrameBufferSize));
+    }
+    link.useTransport(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Link, Flood, ::testing::Values(Transport::Tcp, Transport::Pty),

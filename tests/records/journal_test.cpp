@@ -221,6 +221,37 @@ TEST(JournalRead, OverlongAndForeignLinesAreSkippedWithANote)
     EXPECT_NE(notes[1].find("line 3 is not a journal record"), std::string::npos);
 }
 
+// A journal full of junk: every skipped line is counted, only the first
+// kMaxJournalNotes get a note, and the records among them are all read.
+TEST(JournalRead, JunkIsCountedWithFewNotes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("journal.jsonl");
+    const std::string good = JournalLine(SampleRecord());
+    std::string text = good;
+    const char* junk[] = {"not json at all\n", "{\"version\":1,\"time\":\"2026-\n", "[1,2]\n", "{]\n", "}{\n"};
+    for (int i = 0; i < 500; ++i)
+        text += junk[i % 5];
+    text += good + std::string("{\"torn\":");
+    WriteAll(path, text);
+    std::vector<std::string> notes;
+    std::vector<JournalEntry> records;
+    const JournalReadResult read = ReadJournal(
+        path.toStdString(), {}, [&](const JournalEntry& e) { records.push_back(e); },
+        [&](std::int64_t, const std::string& note) { notes.push_back(note); });
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].line, 502);
+    EXPECT_EQ(read.skipped, 501);
+    ASSERT_EQ(notes.size(), std::size_t(kMaxJournalNotes));
+    EXPECT_NE(notes[0].find("line 2 is not a journal record"), std::string::npos) << notes[0];
+    EXPECT_EQ(MoreSkippedLinesText(read), "481 more lines were skipped");
+    JournalReadResult few;
+    few.skipped = kMaxJournalNotes;
+    EXPECT_EQ(MoreSkippedLinesText(few), "");
+    few.skipped = kMaxJournalNotes + 1;
+    EXPECT_EQ(MoreSkippedLinesText(few), "1 more line was skipped");
+}
+
 TEST(JournalRecordIds, EveryAppendedRecordHasItsOwnIdAndABench)
 {
     QTemporaryDir dir;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -231,6 +234,102 @@ TEST(SafeWrite, RelativePathInWorkingFolder)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(test::ReadBytes(folder.file("relative.cfg")), "abc");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"relative.cfg"});
+}
+
+// A target that is no regular file is left as it is, without a temporary file
+// and without waiting (a FIFO with no reader is never opened); an input given
+// under any name is never replaced by its output.
+TEST(SafeWrite, RefusesWhatIsNoRegularFileAndInputs)
+{
+    test::TempFolder folder;
+    const std::string fifo = folder.file("out.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = folder.file("out.sock");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string input = folder.file("run.dat");
+    test::WriteBytes(input, "the input");
+    const std::string hardLink = folder.file("hard.dat"), symLink = folder.file("link.dat");
+    ASSERT_EQ(::link(input.c_str(), hardLink.c_str()), 0);
+    std::filesystem::create_symlink(input, symLink);
+    InputFiles inputs;
+    inputs.add(folder.file("missing.dat"));  // protects nothing
+    inputs.add(input);
+
+    struct Case {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {fifo, "Is a FIFO, not a regular file"},          {socketPath, "Is a socket, not a regular file"},
+        {input, "Is the input file \"" + input + "\""},   {hardLink, "Is the input file \"" + input + "\""},
+        {symLink, "Is the input file \"" + input + "\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string reason;
+        EXPECT_LT(WriteFileAtomically(c.path, "output", &reason, &inputs), 0);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(OutputTargetProblem(c.path, &inputs), c.reason);
+    }
+    ::close(sock);
+    EXPECT_EQ(test::ReadBytes(input), "the input");
+    struct stat status {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    ASSERT_EQ(::lstat(socketPath.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_TRUE(std::filesystem::is_symlink(symLink));
+    EXPECT_EQ(folder.entries().size(), 5u);  // no temporary left
+
+    // Without the inputs, or for another file, a write goes ahead.
+    EXPECT_EQ(OutputTargetProblem(folder.file("new.equ"), &inputs), "");
+    EXPECT_EQ(OutputTargetProblem(input), "");
+    EXPECT_EQ(WriteFileAtomically(folder.file("new.equ"), "x", nullptr, &inputs), 0);
+}
+
+// A target name as long as the folder allows is written; the temporary name
+// is the one cut short (never inside a UTF-8 character), and a killed save's
+// shortened temporary is still recognised as a leftover.
+TEST(SafeWrite, LongestNamesAreWritten)
+{
+    test::TempFolder folder;
+    const long limit = ::pathconf(folder.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 20);
+    const std::size_t max = static_cast<std::size_t>(limit);
+    const std::string ascii = std::string(max - 4, 'a') + ".equ";
+    std::string utf8;
+    while (utf8.size() + 2 <= max)
+        utf8 += "\xC3\xA9";  // é
+    for (const std::string& name : {ascii, utf8}) {
+        SCOPED_TRACE(name.size());
+        std::string reason;
+        EXPECT_EQ(WriteFileAtomically(folder.file(name), "content", &reason), 0) << reason;
+        EXPECT_EQ(test::ReadBytes(folder.file(name)), "content");
+        EXPECT_EQ(WriteFileAtomically(folder.file(name), "again", &reason), 0) << reason;
+        EXPECT_EQ(test::ReadBytes(folder.file(name)), "again");
+    }
+    auto entries = folder.entries();
+    std::sort(entries.begin(), entries.end());
+    auto expected = std::vector<std::string>{ascii, utf8};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
+
+    const pid_t ended = [] {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        return child;
+    }();
+    const std::string suffix = ".tmp-" + std::to_string(ended) + "-7";
+    const std::string leftover = ascii.substr(0, max - suffix.size()) + suffix;
+    test::WriteBytes(folder.file(leftover), "x");
+    EXPECT_EQ(RemoveLeftoverTemporaries(folder.path().string()), 1);
 }
 
 }  // namespace
