@@ -402,13 +402,25 @@ def status_row(parent):
     return row
 
 
+def sensor_note(parent):
+    """A note shown while no sensor is set up; the program writes its text."""
+    note = widget(item(parent), "QLabel", "NO_SENSOR_NOTE", "no sensor note")
+    prop(note, "wordWrap", "bool", True)
+    prop(note, "frameShape", "enum", "QFrame::StyledPanel")
+    prop(note, "margin", "number", 4)
+    # The simulator's command can be selected and copied.
+    prop(note, "textInteractionFlags", "set", "Qt::TextSelectableByMouse")
+    return note
+
+
 def main_panel(root):
     w = widget(root, "QWidget", "MAINPANEL", "main panel", "CBF_MAINP",
                geometry=("rect", (0, 0, 790, 548)),
                windowTitle=("string", "KORVALIX V5.9.0"),
                font=("font", (FONT_FAMILY, FONT_POINTS)))
-    top = layout(w, "QVBoxLayout", "mainLayout", margins=(5, 5, 5, 5), spacing=6, stretch="0,1,0,0")
+    top = layout(w, "QVBoxLayout", "mainLayout", margins=(5, 5, 5, 5), spacing=6, stretch="0,0,1,0,0")
     command_row(item(top))
+    sensor_note(top)
     middle = layout(item(top), "QHBoxLayout", "graphRow", spacing=6, stretch="3,2,0")
     data_tab(item(middle))
     cf_tab(item(middle))

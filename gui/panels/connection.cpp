@@ -10,13 +10,13 @@
 
 namespace korvalix {
 
-namespace {
-
 void SetStatusTexts(const QString& text)
 {
     app().mainPanel->setText(ctl::STATUS_TEXT, text);
     app().interfacePanel->setText(ctl::STATUS_TEXT, text);
 }
+
+namespace {
 
 // Why the last open, connect or exchange failed, and what usually fixes it.
 void ShowLinkError()
@@ -73,6 +73,29 @@ void FillComPortSelector()
     app().interfacePanel->setRingItems(ctl::COMPORT, items);
 }
 
+void ConnectAtStart()
+{
+    auto& s = app();
+    if (s.sensorSetUp) {
+        s.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, false);
+        TryToConnect();
+        return;
+    }
+    // Nothing to wait for and nothing to dim: the files work without a sensor,
+    // and the interface panel comes up when the user asks for it.
+    SetStatusTexts(QStringLiteral("NO SENSOR SET UP"));
+    s.mainPanel->setCtrlVisible(ctl::COMPORT_DISPLAY, false);
+    s.mainPanel->setCtrlVisible(ctl::SERVER_DISPLAY, false);
+    s.mainPanel->setText(
+        ctl::NO_SENSOR_NOTE,
+        QStringLiteral("No sensor is set up. Data and equation files work without one: load, fit, save, "
+                       "report and export as usual. To try the link without hardware, start the simulator "
+                       "in a terminal with  sensor_sim --tcp 10001  (see sensor_sim --help or man sensor_sim), "
+                       "then choose TCP/IP, server 127.0.0.1, port 10001 under Interface\u2026, press "
+                       "Test connection and Accept."));
+    s.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, true);
+}
+
 void TryToConnect()
 {
     auto& s = app();
@@ -122,6 +145,7 @@ int CheckComLine()
     if (answered != 1 || !s.mainPanel)
         return -1;
     SetStatusTexts(QString::fromStdString(s.link->conn.FirmwareString));
+    s.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, false);  // a sensor has answered
     s.interfacePanel->setDimmed(ctl::BTN_ACCEPT, false);
     CheckFWStrForSensor();
     return 1;

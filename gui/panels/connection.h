@@ -16,6 +16,10 @@ void FillComPortSelector();
 // Reads the five interface-panel settings into the link's ConnectionSettings.
 void ReadConnectionControls();
 
+// At start-up: the first connection attempt when a sensor is set up
+// (storage/accepted_link.h); otherwise no attempt, and a note on the main
+// panel says what works without a sensor and how to start the simulator.
+void ConnectAtStart();
 // One connection attempt with the settings on the interface panel.
 void TryToConnect();
 // The firmware-string request and the identification of the sensor; 1 or -1.
@@ -24,5 +28,7 @@ int CheckComLine();
 void SetTimeout();
 // Empties the interface panel's link error text.
 void ClearLinkError();
+// The status text of both panels.
+void SetStatusTexts(const QString& text);
 
 }  // namespace korvalix

@@ -1,6 +1,8 @@
 // The interface panel: link settings, the server address history, the
 // connect test and the accept-button rule (dimmed by every change of a
-// setting, undimmed only by a sensor that answered).
+// setting, undimmed only by a sensor that answered). What the panel shows is
+// tried by the connect test and stored only by Accept; closing the panel
+// otherwise puts the stored settings back.
 
 #include "gui/panels/interface_panel.h"
 
@@ -39,10 +41,11 @@ int SettingCallback(const ui::EventInfo& e, const char* name)
 
 void InitConnectPanel()
 {
-    auto& link = *app().link;
-    link.settings.ComProtocol = static_cast<std::uint16_t>(Iface().intValue(ctl::PROTOCOL));
-    const bool tcp = link.settings.ComProtocol == kProtocolTcp;
-    if (link.settings.ComProtocol != kProtocolRs232 && !tcp)
+    // The protocol shown decides the controls; the link keeps its settings
+    // until the next connection attempt.
+    const int protocol = Iface().intValue(ctl::PROTOCOL);
+    const bool tcp = protocol == kProtocolTcp;
+    if (protocol != kProtocolRs232 && !tcp)
         return;
     Iface().setCtrlVisible(ctl::COMPORT, !tcp);
     Iface().setCtrlVisible(ctl::BAUDRATE, !tcp);
@@ -77,7 +80,7 @@ KORVALIX_CALLBACK(CBF_ButtonAccept)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit) {
         ReadConnectionControls();
-        const std::string failure = StorePanelSettings();
+        const std::string failure = AcceptConnectionSettings(app().link->settings);
         if (!failure.empty())
             ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(failure));
         Iface().hide();
@@ -134,11 +137,34 @@ KORVALIX_CALLBACK(CBF_StringIpAdress)(const ui::EventInfo& e)
     return 0;
 }
 
-// Closing the interface panel only hides it; nothing is stored.
+void RestoreAcceptedConnection()
+{
+    auto& s = app();
+    PutConnectionSettingsOnPanel(s.acceptedConnection);
+    InitConnectPanel();
+    DimAccept();
+    if (s.link->settings == s.acceptedConnection)
+        return;
+    // The last attempt went to a link that was never accepted: it is closed,
+    // and the next exchange goes where the stored settings say.
+    ClearLinkError();
+    if (!s.link->busy()) {
+        s.link->CloseCom();
+        if (s.link->conn.TcpConnected != 0)
+            s.link->DisconnectTCP();
+    }
+    s.link->settings = s.acceptedConnection;
+    SetStatusTexts(QStringLiteral("NOT CONNECTED"));
+}
+
+// Closing the interface panel stores nothing: it is hidden and shows the
+// stored settings again.
 KORVALIX_CALLBACK(CBF_INTERFACEP)(const ui::EventInfo& e)
 {
-    if (e.event == ui::Event::Close)
+    if (e.event == ui::Event::Close) {
         Iface().hide();
+        RestoreAcceptedConnection();
+    }
     return 0;
 }
 

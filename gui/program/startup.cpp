@@ -23,7 +23,7 @@ QStringList RequiredMainControls()
                       ctl::BTN_LOAD_DATA,       ctl::BTN_SAVE_EQU,  ctl::BTN_LOAD_EQU,    ctl::BTN_RESET_COEFF,
                       ctl::BTN_UPLOAD,          ctl::UPLOAD_LED,    ctl::UPLOAD_RESULT,   ctl::UPLOAD_PROGRESS,
                       ctl::UPLOAD_PROGRESS_BAR, ctl::BTN_INTERFACE, ctl::STATUS_TEXT,     ctl::COMPORT_DISPLAY,
-                      ctl::SERVER_DISPLAY,      ctl::TAB_DATA,      ctl::TAB_CF};
+                      ctl::SERVER_DISPLAY,      ctl::TAB_DATA,      ctl::TAB_CF,          ctl::NO_SENSOR_NOTE};
     for (int k = 0; k < kMaxChannels; ++k) {
         for (int j = 0; j < 5; ++j)
             names << ctl::coeff(j, k);
@@ -86,6 +86,8 @@ int InitApplication(const std::string& programDir)
     s.mainPanel = s.mainPanelOwner.get();
     s.interfacePanel = s.interfacePanelOwner.get();
     s.mainPanel->setTitle(QString::fromLatin1(kMainTitle));
+    // Shown by ConnectAtStart only when no sensor is set up.
+    s.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, false);
 
     s.link->conn.TcpConnected = 0;
     for (int i = 0; i < ctl::kPagesPerGroup; ++i) {
@@ -118,7 +120,7 @@ int InitApplication(const std::string& programDir)
     KeepMainPanelOnScreen();
     GetConnectionSettingsFromFile();
     InitConnectPanel();
-    TryToConnect();
+    ConnectAtStart();
     return 0;
 }
 
