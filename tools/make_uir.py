@@ -86,7 +86,7 @@ def widget(parent, cls, name, role=None, callback=None, **props):
     w = ET.SubElement(parent, "widget", {"class": cls, "name": unique(name)})
     if role:
         prop(w, "accessibleName", "string", role)
-        if cls == "QComboBox":
+        if cls in ("QComboBox", "RefreshedList"):
             # A combo box publishes its current text as its accessible name.
             prop(w, "accessibleDescription", "string", role)
     if callback:
@@ -410,6 +410,7 @@ def sensor_note(parent):
     prop(note, "margin", "number", 4)
     # The simulator's command can be selected and copied.
     prop(note, "textInteractionFlags", "set", "Qt::TextSelectableByMouse")
+    prop(note, "visible", "bool", False)
     return note
 
 
@@ -448,8 +449,14 @@ def interface_panel(root):
     combo_items(proto, ["RS-232", "TCP/IP"], [0, 1])
 
     label(grid, "COMPORT_LABEL", "COM port", buddy="COMPORT", row=1, column=0)
-    port = widget(item(grid, row=1, column=1), "QComboBox", "COMPORT", "COM port selector", "CBF_EditSelectComPort")
+    # The list is refreshed whenever it opens; a device path may be typed in.
+    port = widget(item(grid, row=1, column=1), "RefreshedList", "COMPORT", "COM port selector", "CBF_EditSelectComPort")
     combo_items(port, ["COM1"], [1])
+    prop(port, "editable", "bool", True)
+    prop(port, "insertPolicy", "enum", "QComboBox::NoInsert")
+    prop(port, "maxLength", "number", 4096, stdset=False)
+    prop(port, "toolTip", "string",
+         "Pick a port, or type COMn or a device path (/dev/ttyUSB0, /dev/serial/by-id/\u2026) and press Enter")
 
     label(grid, "BAUDRATE_LABEL", "Baud rate", buddy="BAUDRATE", row=2, column=0)
     baud = widget(item(grid, row=2, column=1), "QComboBox", "BAUDRATE", "baud-rate selector", "CBF_EditSelectBaudrate")
@@ -501,7 +508,8 @@ def document():
     custom = ET.SubElement(ui, "customwidgets")
     for cls, base, header in (("PageGraph", "QGraphicsView", "page_graph.h"),
                               ("CoefficientField", "QLineEdit", "coefficient_field.h"),
-                              ("ColourIndicator", "QWidget", "colour_indicator.h")):
+                              ("ColourIndicator", "QWidget", "colour_indicator.h"),
+                              ("RefreshedList", "QComboBox", "refreshed_list.h")):
         cw = ET.SubElement(custom, "customwidget")
         ET.SubElement(cw, "class").text = cls
         ET.SubElement(cw, "extends").text = base

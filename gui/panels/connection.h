@@ -9,10 +9,13 @@
 
 namespace korvalix {
 
-// Connects the link's failure display and wait cursor to the panels.
+// Connects the link's failure display and wait cursor to the panels, and the
+// COM port selector to the devices coming and going.
 void InstallLinkDisplays();
-// The COM port selector offers the serial ports that exist, by number and device.
-void FillComPortSelector();
+// The COM port selector offers the serial ports that exist now, each by
+// number, device, /dev/serial/by-id name and description, and `alsoOffer`,
+// the port shown and the stored one whether they exist or not.
+void FillComPortSelector(int alsoOffer = 0);
 // Reads the five interface-panel settings into the link's ConnectionSettings.
 void ReadConnectionControls();
 

@@ -11,6 +11,7 @@
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "gui/panels/connection.h"
+#include "link/com_ports.h"
 #include "link/sensor_link.h"
 #include "gui/panels/settings_panel.h"
 
@@ -57,6 +58,7 @@ KORVALIX_CALLBACK(CBF_ButtonConnect)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit) {
         DimAccept();
+        FillComPortSelector();
         Iface().display();
     } else if (e.event == ui::Event::RightClick) {
         ShowHelp(QStringLiteral("CBF_ButtonConnect"));
@@ -103,8 +105,27 @@ KORVALIX_CALLBACK(CBF_EditCommunicationProtocol)(const ui::EventInfo& e)
     return 0;
 }
 
+// Commit: a port picked, or typed in (COMn, a device path or a by-id name).
 KORVALIX_CALLBACK(CBF_EditSelectComPort)(const ui::EventInfo& e)
 {
+    if (e.event == ui::Event::Commit) {
+        const QString typed = Iface().text(ctl::COMPORT);
+        const int number = ComPortFromText(typed);
+        if (number > 0) {
+            FillComPortSelector(number);
+            Iface().setInt(ctl::COMPORT, number);
+            ClearLinkError();
+        } else {
+            // What was picked stays selected, the typed text stays to be
+            // corrected; the error text says what can be used.
+            Iface().setText(ctl::ERROR_TEXT,
+                            QStringLiteral("\"%1\" names no port this program can use.\nGive a COM number or a device: "
+                                           "COM1-99 are ttyS0-98, COM100-199 ttyUSB0-99, COM200-299 ttyACM0-99, "
+                                           "COM300-399 /dev/pts/0-99; /dev/serial/by-id names are taken for the "
+                                           "device they name.")
+                                .arg(typed.trimmed().left(200)));
+        }
+    }
     return SettingCallback(e, "CBF_EditSelectComPort");
 }
 KORVALIX_CALLBACK(CBF_EditSelectBaudrate)(const ui::EventInfo& e)

@@ -24,6 +24,7 @@ class Panel;
 namespace korvalix {
 
 class SensorLink;
+class ComPortWatcher;
 
 struct AppState {
     AppState();
@@ -75,6 +76,8 @@ struct AppState {
     ConnectionSettings acceptedConnection;
     // The stored settings name a link the user set up (storage/accepted_link.h).
     bool sensorSetUp = false;
+    // Serial devices coming and going refresh the COM port selector.
+    std::unique_ptr<ComPortWatcher> portWatcher;
 
     // The last upload of this run as the journal recorded it (empty: none yet).
     struct LastUpload {

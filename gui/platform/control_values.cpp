@@ -141,6 +141,9 @@ void setInt(QWidget* w, int v)
         for (int i = 0; i < c->count(); ++i) {
             if (itemValue(c, i) == v) {
                 c->setCurrentIndex(i);
+                // An editable ring shows the item, not what was typed before.
+                if (c->isEditable())
+                    c->setEditText(c->itemText(i));
                 return;
             }
         }
@@ -214,6 +217,9 @@ void setColour(QWidget* w, Rgb c)
 void setRingItems(QComboBox* c, const std::vector<std::pair<QString, int>>& items)
 {
     const int current = c->currentIndex() < 0 ? INT_MIN : itemValue(c, c->currentIndex());
+    // Text being typed into an editable ring survives a new list.
+    const QString edited = c->currentText();
+    const bool typing = c->isEditable() && (c->currentIndex() < 0 || c->itemText(c->currentIndex()) != edited);
     c->clear();
     for (const auto& [label, value] : items)
         c->addItem(label, value);
@@ -221,6 +227,8 @@ void setRingItems(QComboBox* c, const std::vector<std::pair<QString, int>>& item
     for (int i = 0; i < c->count(); ++i)
         if (itemValue(c, i) == current)
             c->setCurrentIndex(i);
+    if (typing)
+        c->setEditText(edited);
 }
 
 void applyItemValues(QComboBox* c)

@@ -4,6 +4,7 @@
 #include "gui/platform/event_binding.h"
 #include "gui/platform/page_graph.h"
 #include "gui/platform/qt_panel.h"
+#include "gui/platform/refreshed_list.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -31,6 +32,8 @@ public:
             w = new CoefficientField(parent);
         else if (className == QLatin1String("ColourIndicator"))
             w = new ColourIndicator(parent);
+        else if (className == QLatin1String("RefreshedList"))
+            w = new RefreshedList(parent);
         else
             return QUiLoader::createWidget(className, parent, name);
         w->setObjectName(name);

@@ -4,6 +4,7 @@
 #include "gui/platform/event_binding.h"
 #include "gui/platform/page_graph.h"
 #include "gui/platform/programmatic_change.h"
+#include "gui/platform/refreshed_list.h"
 #include "gui/platform/window_menu.h"
 
 #include <QComboBox>
@@ -477,6 +478,12 @@ void QtPanel::setRingItems(const QString& ctrl, const std::vector<std::pair<QStr
         if (auto* c = qobject_cast<QComboBox*>(w))
             values::setRingItems(c, items);
     });
+}
+
+void QtPanel::setBeforeListOpens(const QString& ctrl, std::function<void()> refresh)
+{
+    if (auto* list = qobject_cast<RefreshedList*>(control(ctrl)))
+        list->setBeforeOpening(std::move(refresh));
 }
 
 int QtPanel::comboItemCount(const QString& ctrl) const

@@ -86,6 +86,7 @@ public:
     Graph* graph(const QString& ctrl) override;
 
     void setRingItems(const QString& ctrl, const std::vector<std::pair<QString, int>>& items) override;
+    void setBeforeListOpens(const QString& ctrl, std::function<void()> refresh) override;
 
     int comboItemCount(const QString& ctrl) const override;
     QString comboItem(const QString& ctrl, int index) const override;

@@ -224,6 +224,9 @@ public:
 
     // Ring controls: the (label, value) items offered.
     virtual void setRingItems(const QString& ctrl, const std::vector<std::pair<QString, int>>& items) = 0;
+    // Runs `refresh` each time the ring's list opens (rings declared as
+    // RefreshedList in the resource file; others ignore it).
+    virtual void setBeforeListOpens(const QString& ctrl, std::function<void()> refresh) = 0;
 
     // Drop-down list with history (the server address field; works on any
     // ring as well). Item changes leave the text being edited as it is.

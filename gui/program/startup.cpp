@@ -86,8 +86,6 @@ int InitApplication(const std::string& programDir)
     s.mainPanel = s.mainPanelOwner.get();
     s.interfacePanel = s.interfacePanelOwner.get();
     s.mainPanel->setTitle(QString::fromLatin1(kMainTitle));
-    // Shown by ConnectAtStart only when no sensor is set up.
-    s.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, false);
 
     s.link->conn.TcpConnected = 0;
     for (int i = 0; i < ctl::kPagesPerGroup; ++i) {
