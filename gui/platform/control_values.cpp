@@ -1,5 +1,6 @@
 #include "gui/platform/control_values.h"
 
+#include "gui/platform/accessibility.h"
 #include "gui/platform/coefficient_field.h"
 #include "gui/platform/colour_indicator.h"
 
@@ -107,6 +108,7 @@ void setText(QWidget* w, const QString& s)
         d->setValue(QLocale::c().toDouble(s.trimmed()));
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(s);
+        describeValue(l);
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         b->setText(s);
     }

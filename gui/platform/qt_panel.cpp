@@ -437,6 +437,25 @@ bool QtPanel::isDimmed(const QString& ctrl) const
     return w && w->testAttribute(Qt::WA_ForceDisabled);
 }
 
+void QtPanel::setTabStop(const QString& ctrl, bool stop)
+{
+    QWidget* w = control(ctrl);
+    if (!w)
+        return;
+    // The policy of the resource file is kept to go back to.
+    static const char* const kOwnPolicy = "korvalixFocusPolicy";
+    if (!w->property(kOwnPolicy).isValid())
+        w->setProperty(kOwnPolicy, int(w->focusPolicy()));
+    const int own = w->property(kOwnPolicy).toInt();
+    w->setFocusPolicy(Qt::FocusPolicy(stop ? own : own & ~int(Qt::TabFocus)));
+}
+
+bool QtPanel::isTabStop(const QString& ctrl) const
+{
+    const QWidget* w = control(ctrl);
+    return w && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
 void QtPanel::setCtrlVisible(const QString& ctrl, bool visible)
 {
     QWidget* w = control(ctrl);

@@ -79,6 +79,8 @@ public:
     void setDouble(const QString& ctrl, double) override;
     void setDimmed(const QString& ctrl, bool) override;
     bool isDimmed(const QString& ctrl) const override;
+    void setTabStop(const QString& ctrl, bool) override;
+    bool isTabStop(const QString& ctrl) const override;
     void setCtrlVisible(const QString& ctrl, bool) override;
     bool isCtrlVisible(const QString& ctrl) const override;
     void setColour(const QString& ctrl, Rgb) override;

@@ -10,6 +10,7 @@
 #include "gui/panels/connection.h"
 #include "gui/panels/interface_panel.h"
 #include "link/sensor_link.h"
+#include "gui/panels/sensor_selector.h"
 #include "gui/panels/settings_panel.h"
 #include "storage/safe_write.h"
 
@@ -113,6 +114,7 @@ int InitApplication(const std::string& programDir)
     SetSetPoint(s.job, {false, SetPointField()});
     BindCoefficientFields();
     DimMissingChannelPagesOfAllGroups();
+    SkipAbsentChannelFields();
     RemoveLeftoversOfKilledSaves();
     s.mainPanel->display();
     KeepMainPanelOnScreen();
