@@ -69,6 +69,9 @@ std::string LinkFaultHint(LinkFault fault)
         case LinkFault::SerialPermission:
             return "Add your user to the dialout group (sudo usermod -aG dialout $USER) and log in "
                    "again; if that is done, close the other program that holds the port.";
+        case LinkFault::SerialBusy:
+            return "Close the other program that holds the port (fuser -v on the device names it), "
+                   "then try again.";
         case LinkFault::SerialMissing:
             return "Check the cable/adapter; the port list shows the serial ports that exist.";
         case LinkFault::SerialInvalidPort:
@@ -108,6 +111,8 @@ std::string WhatHappened(LinkFault fault, bool tcp, const std::string& within)
             return "";
         case LinkFault::SerialPermission:
             return "The serial port could not be opened: it is in use or you may not open it.";
+        case LinkFault::SerialBusy:
+            return "The serial port could not be opened: another program holds it.";
         case LinkFault::SerialMissing:
             return "The serial port does not exist.";
         case LinkFault::SerialInvalidPort:

@@ -111,6 +111,8 @@ private:
     void endWait();
     int connectToServer();
     void failSerialOpen(int code, LinkFault fault);
+    void failSerialOpen(QSerialPort::SerialPortError error, const QString& device);
+    bool reopenLostSerial();
 
     void onBytesArrived(Transport& from);
     void onLineLost(Transport& from);

@@ -24,6 +24,8 @@ SerialTransport::~SerialTransport()
 QSerialPort::SerialPortError SerialTransport::open(const QString& device, qint32 baudRate)
 {
     close();
+    device_ = device;
+    baudRate_ = baudRate;
     port_.setPortName(device);
     // Line settings go in before open() so they are applied with it. No
     // DTR/RTS calls: a pseudo-terminal refuses them.
@@ -38,6 +40,16 @@ QSerialPort::SerialPortError SerialTransport::open(const QString& device, qint32
     fault_ = 0;
     port_.clear();
     return QSerialPort::NoError;
+}
+
+QSerialPort::SerialPortError SerialTransport::reopen()
+{
+    if (!lostDevice())
+        return isOpen() ? QSerialPort::NoError : QSerialPort::NotOpenError;
+    const QSerialPort::SerialPortError result = open(device_, baudRate_);
+    // A device that is not back yet may come back later.
+    reopenable_ = result != QSerialPort::NoError;
+    return result;
 }
 
 void SerialTransport::clearForRequest()
@@ -55,6 +67,12 @@ void SerialTransport::clearForRequest()
 
 void SerialTransport::close()
 {
+    reopenable_ = false;
+    closePort();
+}
+
+void SerialTransport::closePort()
+{
     lost_ = false;
     if (port_.isOpen())
         port_.close();
@@ -71,9 +89,10 @@ void SerialTransport::onError(QSerialPort::SerialPortError error)
     // own notification.
     if ((error == QSerialPort::ReadError || error == QSerialPort::ResourceError) && port_.isOpen() && !lost_) {
         lost_ = true;
+        reopenable_ = true;
         QTimer::singleShot(0, this, [this] {
             if (lost_)
-                close();
+                closePort();
         });
         emit lineLost();
     }

@@ -16,6 +16,7 @@ namespace korvalix {
 namespace {
 
 const QString kFile = QStringLiteral("&File");
+const QString kCalculate = QStringLiteral("&Calculate");
 const QString kSensor = QStringLiteral("&Sensor");
 const QString kHelp = QStringLiteral("&Help");
 const QString kRecent = QStringLiteral("&Recent data files");
@@ -156,8 +157,10 @@ QString ControlsHelpText()
         "to 0..4100 and 0..100 \u00b0C. CF graphs: right click autoscales the CF axis. Solid lines are "
         "measured data or curves, dashed lines the fitted curves; the dotted line marks the set-point "
         "temperature.\n\n"
-        "Shortcuts: Ctrl+O load data, Ctrl+S save equation, Ctrl+U upload, Ctrl+Q quit, F1 this help. "
-        "Return presses the focused button. A .dat or .equ file dropped on the main panel is loaded.");
+        "Shortcuts: Ctrl+O load data, Ctrl+S save equation, F5 calculate curves, F6 calculate CF, Ctrl+U "
+        "upload, Ctrl+Q quit, F1 this help; a value being typed is taken before the command runs. Tab goes "
+        "through the panel in reading order; Return presses the focused button. A .dat or .equ file dropped "
+        "on the main panel is loaded.");
 }
 
 void NoteDataFileLoaded(const std::string& path)
@@ -234,13 +237,24 @@ void InstallMainMenu()
     AddAction(kFile, QStringLiteral("&Quit"), QStringLiteral("Ctrl+Q"), QStringLiteral("MENU_QUIT"),
               [] { Press(false, QString(), ui::Event::Close); });
 
-    AddButtonEntry({kSensor, QStringLiteral("&Interface\u2026"), QString(), false, ctl::BTN_INTERFACE,
-                    QStringLiteral("MENU_INTERFACE"), QStringLiteral("Choose and test the link to the sensor")});
-    AddButtonEntry({kSensor, QStringLiteral("&Test connection"), QString(), true, ctl::BTN_TEST,
-                    QStringLiteral("MENU_TEST_CONNECTION"),
+    AddButtonEntry({kCalculate, QStringLiteral("Calculate c&urves"), QStringLiteral("F5"), false,
+                    ctl::BTN_CALC_CURVES, QStringLiteral("MENU_CALC_CURVES"),
+                    QStringLiteral("Draw the TL curves of the coefficients below")});
+    AddButtonEntry({kCalculate, QStringLiteral("Calculate &CF"), QStringLiteral("F6"), false,
+                    ctl::BTN_CALC_CF, QStringLiteral("MENU_CALC_CF"),
+                    QStringLiteral("Compute the compensation factors for the set-point temperature")});
+
+    AddButtonEntry({kSensor, QStringLiteral("&Interface\u2026"), QString(), false,
+                    ctl::BTN_INTERFACE, QStringLiteral("MENU_INTERFACE"),
+                    QStringLiteral("Choose and test the link to the sensor")});
+    AddButtonEntry({kSensor, QStringLiteral("&Test connection"), QString(), true,
+                    ctl::BTN_TEST, QStringLiteral("MENU_TEST_CONNECTION"),
                     QStringLiteral("Open the link with the interface settings and ask the sensor for its firmware")});
-    AddButtonEntry({kSensor, QStringLiteral("&Upload CF"), QStringLiteral("Ctrl+U"), false, ctl::BTN_UPLOAD,
-                    QStringLiteral("MENU_UPLOAD"),
+    AddButtonEntry({kSensor, QStringLiteral("&Accept interface settings"), QString(), true,
+                    ctl::BTN_ACCEPT, QStringLiteral("MENU_ACCEPT"),
+                    QStringLiteral("Store the interface settings a sensor has answered to")});
+    AddButtonEntry({kSensor, QStringLiteral("&Upload CF"), QStringLiteral("Ctrl+U"), false,
+                    ctl::BTN_UPLOAD, QStringLiteral("MENU_UPLOAD"),
                     QStringLiteral("Compute the CF tables and write them into the sensor")});
 
     AddAction(kHelp, QStringLiteral("&Help on controls"), QStringLiteral("F1"), QStringLiteral("MENU_HELP_CONTROLS"),

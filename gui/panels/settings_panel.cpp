@@ -5,6 +5,7 @@
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "link/sensor_link.h"
+#include "storage/accepted_link.h"
 #include "storage/file_read.h"
 #include "storage/panel_settings_file.h"
 
@@ -78,9 +79,14 @@ void GetConnectionSettingsFromFile()
 {
     auto& s = app();
     s.link->settings = ReadConnectionSettings(s.settingsPath);
-    const ConnectionSettings& settings = s.link->settings;
+    s.acceptedConnection = s.link->settings;
+    s.sensorSetUp = SensorSetUp(s.settingsPath);
+    PutConnectionSettingsOnPanel(s.acceptedConnection);
+}
 
-    ui::Panel& iface = *s.interfacePanel;
+void PutConnectionSettingsOnPanel(const ConnectionSettings& settings)
+{
+    ui::Panel& iface = *app().interfacePanel;
     iface.setInt(ctl::PROTOCOL, settings.ComProtocol);
     iface.setInt(ctl::COMPORT, settings.ComPort);
     iface.setInt(ctl::BAUDRATE, settings.BaudrateIndex);
@@ -107,7 +113,8 @@ std::string StorePanelSettings()
     for (int i = 0; i < entries; ++i)
         store.addresses.push_back(CutToBytes(iface.comboItem(ctl::SERVER_ADDRESS, i), 1023));
 
-    store.connection = s.link->settings;
+    // Only an Accept changes the stored link; what was merely tried is not kept.
+    store.connection = s.acceptedConnection;
 
     for (int k = 0; k < kMaxChannels; ++k)
         store.potency[k] = s.dataPages[k]->intValue(ctl::POTENCY);
@@ -124,6 +131,21 @@ std::string StorePanelSettings()
     }
     return "The settings file \"" + s.settingsPath + "\" could not be written: " + reason +
            ". \nA file already there keeps its former content.";
+}
+
+std::string AcceptConnectionSettings(const ConnectionSettings& accepted)
+{
+    auto& s = app();
+    s.acceptedConnection = accepted;
+    const std::string failure = StorePanelSettings();
+    if (!failure.empty())
+        return failure;
+    std::string reason;
+    if (WriteAcceptedLink(s.settingsPath, accepted, &reason) != 0)
+        return "The file \"" + AcceptedLinkPath(s.settingsPath) + "\" could not be written: " + reason +
+               ". \nThe next start will not connect to this sensor by itself.";
+    s.sensorSetUp = true;
+    return {};
 }
 
 }  // namespace korvalix

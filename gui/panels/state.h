@@ -4,6 +4,7 @@
 
 #include "analysis/job.h"
 #include "analysis/measurement_table.h"
+#include "core/link_state.h"
 #include "core/sensor_models.h"
 #include "gui/panels/recent_files.h"
 
@@ -23,6 +24,7 @@ class Panel;
 namespace korvalix {
 
 class SensorLink;
+class ComPortWatcher;
 
 struct AppState {
     AppState();
@@ -71,6 +73,14 @@ struct AppState {
     std::unique_ptr<CompensatedRows> compensated;  // allocated once, like the table
 
     std::unique_ptr<SensorLink> link;
+    // The link settings as stored: read from the settings file at start-up,
+    // replaced only by the interface panel's Accept. What the panel shows
+    // otherwise is tried, never stored.
+    ConnectionSettings acceptedConnection;
+    // The stored settings name a link the user set up (storage/accepted_link.h).
+    bool sensorSetUp = false;
+    // Serial devices coming and going refresh the COM port selector.
+    std::unique_ptr<ComPortWatcher> portWatcher;
 
     // The last upload of this run as the journal recorded it (empty: none yet).
     struct LastUpload {

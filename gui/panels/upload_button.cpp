@@ -91,10 +91,18 @@ bool ConfirmCloseDuringUpload()
     const auto& upload = app().upload;
     if (!upload.running)
         return true;
+    // The request waiting for its reply says what is on the line: the
+    // parameter requests first, then the tables one by one.
+    const bool tableOnLine = app().link->busy() && app().link->ex.TxBuffer[1] == kCmdTableWrite;
+    const QString onLine = tableOnLine ? QStringLiteral("table %1 of %2 on the line")
+                                             .arg(std::min(upload.written + 1, upload.total))
+                                             .arg(upload.total)
+                                       : QStringLiteral(
+                                             "the parameter requests on the line, none of %1 tables "
+                                             "written yet")
+                                             .arg(upload.total);
     return ui::confirmPopup(QStringLiteral("ATTENTION!"),
-                            QStringLiteral("An upload is in progress: %1 of %2 tables written. Stop it and close?")
-                                .arg(upload.written)
-                                .arg(upload.total));
+                            QStringLiteral("An upload is in progress: %1. Stop it and close?").arg(onLine));
 }
 
 KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)

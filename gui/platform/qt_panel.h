@@ -79,6 +79,8 @@ public:
     void setDouble(const QString& ctrl, double) override;
     void setDimmed(const QString& ctrl, bool) override;
     bool isDimmed(const QString& ctrl) const override;
+    void setTabStop(const QString& ctrl, bool) override;
+    bool isTabStop(const QString& ctrl) const override;
     void setCtrlVisible(const QString& ctrl, bool) override;
     bool isCtrlVisible(const QString& ctrl) const override;
     void setColour(const QString& ctrl, Rgb) override;
@@ -86,6 +88,7 @@ public:
     Graph* graph(const QString& ctrl) override;
 
     void setRingItems(const QString& ctrl, const std::vector<std::pair<QString, int>>& items) override;
+    void setBeforeListOpens(const QString& ctrl, std::function<void()> refresh) override;
 
     int comboItemCount(const QString& ctrl) const override;
     QString comboItem(const QString& ctrl, int index) const override;

@@ -216,6 +216,10 @@ public:
     virtual void setDouble(const QString& ctrl, double) = 0;
     virtual void setDimmed(const QString& ctrl, bool) = 0;
     virtual bool isDimmed(const QString& ctrl) const = 0;  // as set on the control itself
+    // A control that is no Tab stop is passed over by Tab (it still takes the
+    // focus when clicked); every control starts as the resource file has it.
+    virtual void setTabStop(const QString& ctrl, bool) = 0;
+    virtual bool isTabStop(const QString& ctrl) const = 0;
     virtual void setCtrlVisible(const QString& ctrl, bool) = 0;
     virtual bool isCtrlVisible(const QString& ctrl) const = 0;  // as set, whether or not the panel is shown
     virtual void setColour(const QString& ctrl, Rgb) = 0;
@@ -224,6 +228,9 @@ public:
 
     // Ring controls: the (label, value) items offered.
     virtual void setRingItems(const QString& ctrl, const std::vector<std::pair<QString, int>>& items) = 0;
+    // Runs `refresh` each time the ring's list opens (rings declared as
+    // RefreshedList in the resource file; others ignore it).
+    virtual void setBeforeListOpens(const QString& ctrl, std::function<void()> refresh) = 0;
 
     // Drop-down list with history (the server address field; works on any
     // ring as well). Item changes leave the text being edited as it is.

@@ -7,6 +7,7 @@
 #include "gui/program/startup.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
+#include "storage/accepted_link.h"
 #include "storage/panel_settings_file.h"
 #include "tests/link/sim_process.h"
 
@@ -129,10 +130,23 @@ protected:
     }
     // Starts the program; without a settings file given, the link points at a
     // closed loopback port so the first connection attempt fails at once.
+    // Unless `sensorSetUp` is false, the link the settings file names counts
+    // as accepted by the user, so the program connects at start-up.
     void start()
     {
+        const std::string settings = dir.filePath(kSettingsFile).toStdString();
         if (!QFile::exists(dir.filePath(kSettingsFile)))
             writeSettings(tcpSettings("127.0.0.1", ClosedLoopbackPort()));
+        if (sensorSetUp) {
+            ASSERT_EQ(WriteAcceptedLink(settings, ReadConnectionSettings(settings)), 0);
+        }
+        ASSERT_EQ(InitApplication(dir.path().toStdString()), 0);
+        started = true;
+    }
+    // Starts the program as a new user does: no settings file, no sensor set up.
+    void startFirstTime()
+    {
+        sensorSetUp = false;
         ASSERT_EQ(InitApplication(dir.path().toStdString()), 0);
         started = true;
     }
@@ -159,6 +173,7 @@ protected:
     ScriptedPopups popups;
     Simulator sim;  // stopped after the program has shut down
     bool started = false;
+    bool sensorSetUp = true;
 };
 
 }  // namespace korvalix::test

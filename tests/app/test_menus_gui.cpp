@@ -222,7 +222,7 @@ TEST_F(MenuTest, MenusAndTheirOrder)
     QStringList titles;
     for (QAction* a : bar()->actions())
         titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"&File", "&Sensor", "&Help"}));
+    EXPECT_EQ(titles, (QStringList{"&File", "&Calculate", "&Sensor", "&Help"}));
     EXPECT_EQ(action(QStringLiteral("MENU_HELP_CONTROLS"))->shortcut(), QKeySequence(Qt::Key_F1));
     // The window is announced by its title.
     EXPECT_EQ(main().widget()->accessibleName(), main().title());

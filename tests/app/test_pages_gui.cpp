@@ -3,6 +3,9 @@
 
 #include "app_fixture.h"
 
+#include <QAccessible>
+#include <QWidget>
+
 #include "link/sensor_link.h"
 
 #include <QRegularExpression>
@@ -114,6 +117,13 @@ TEST_F(PagesTest, UploadSummaryCountsTheTablesAndGivesTheTime)
     EXPECT_TRUE(
         QRegularExpression("^3 of 3 tables, \\d\\d:\\d\\d:\\d\\d$").match(main().text(ctl::UPLOAD_SUMMARY)).hasMatch())
         << main().text(ctl::UPLOAD_SUMMARY).toStdString();
+    // Assistive technology hears the summary, not only the label's name.
+    QWidget* summary = main().widget()->findChild<QWidget*>(ctl::UPLOAD_SUMMARY);
+    ASSERT_NE(summary, nullptr);
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(summary);
+    ASSERT_NE(heard, nullptr);
+    EXPECT_EQ(heard->text(QAccessible::Name), "upload summary");
+    EXPECT_EQ(heard->text(QAccessible::Description), "upload summary: " + main().text(ctl::UPLOAD_SUMMARY));
 }
 
 // An open port on which nothing answers: the words say so and what to check.

@@ -206,15 +206,72 @@ TEST_F(Persistence, SettingsAreRestoredAndStoredByteForByte)
     EXPECT_EQ(app().link->settings.ServerAddress, "192.0.2.10");
 }
 
-TEST_F(Persistence, InterfacePanelCloseStoresNothing)
+// Changes on the interface panel count only after Accept: closing it without
+// Accept stores nothing, puts the stored settings back on the panel and in the
+// link (closing a link that a test opened elsewhere), and the store at quit
+// keeps the stored link. Accept stores and marks the sensor as set up.
+TEST_F(Persistence, InterfacePanelChangesCountOnlyAfterAccept)
 {
+    ASSERT_TRUE(sim.start({"--tcp", "0", "--pty", "--firmware", "OKA V1"}));
+    writeSettings(tcpSettings("127.0.0.1", sim.tcpPort));
     start();
+    ASSERT_EQ(main().text(ctl::STATUS_TEXT), "OKA V1");
     const QByteArray before = ReadAll(dir.filePath(kSettingsFile));
+    const ConnectionSettings stored = app().link->settings;
+
+    // Picked, not tried, closed.
+    main().fire(ctl::BTN_INTERFACE, ui::Event::Commit);
+    iface().setInt(ctl::PROTOCOL, 0);
+    iface().fire(ctl::PROTOCOL, ui::Event::Commit);
     iface().setText(ctl::PORT_NUMBER, "4711");
     iface().fire(QString(), ui::Event::Close);
     EXPECT_FALSE(iface().isDisplayed());
+    EXPECT_EQ(iface().intValue(ctl::PROTOCOL), 1);
+    EXPECT_EQ(iface().text(ctl::PORT_NUMBER), QString::number(sim.tcpPort));
+    EXPECT_TRUE(iface().isCtrlVisible(ctl::SERVER_ADDRESS));
+    EXPECT_FALSE(iface().isCtrlVisible(ctl::COMPORT));
+    EXPECT_EQ(app().link->settings, stored);
+    EXPECT_EQ(app().link->conn.TcpConnected, 1) << "nothing was tried: the link stays as it was";
     EXPECT_EQ(ReadAll(dir.filePath(kSettingsFile)), before);
-    EXPECT_EQ(iface().text(ctl::PORT_NUMBER), "4711");
+
+    // Tried with success over the pseudo-terminal, closed without Accept: the
+    // tried port is closed and the link goes back to the stored server.
+    main().fire(ctl::BTN_INTERFACE, ui::Event::Commit);
+    iface().setInt(ctl::PROTOCOL, 0);
+    iface().fire(ctl::PROTOCOL, ui::Event::Commit);
+    iface().setInt(ctl::COMPORT, sim.ptyComPort);
+    iface().fire(ctl::BTN_TEST, ui::Event::Commit);
+    ASSERT_EQ(iface().text(ctl::STATUS_TEXT), "OKA V1");
+    ASSERT_TRUE(app().link->serialOpen());
+    iface().fire(QString(), ui::Event::Close);
+    EXPECT_EQ(iface().intValue(ctl::PROTOCOL), 1);
+    EXPECT_EQ(app().link->settings, stored);
+    EXPECT_FALSE(app().link->serialOpen());
+    EXPECT_EQ(main().text(ctl::STATUS_TEXT), "NOT CONNECTED");
+    EXPECT_EQ(ReadAll(dir.filePath(kSettingsFile)), before);
+
+    // Tried again and accepted: stored, and the sensor counts as set up.
+    main().fire(ctl::BTN_INTERFACE, ui::Event::Commit);
+    iface().setInt(ctl::PROTOCOL, 0);
+    iface().fire(ctl::PROTOCOL, ui::Event::Commit);
+    iface().setInt(ctl::COMPORT, sim.ptyComPort);
+    iface().fire(ctl::BTN_TEST, ui::Event::Commit);
+    iface().fire(ctl::BTN_ACCEPT, ui::Event::Commit);
+    EXPECT_FALSE(iface().isDisplayed());
+    const std::string settings = dir.filePath(kSettingsFile).toStdString();
+    EXPECT_EQ(ReadConnectionSettings(settings).ComProtocol, kProtocolRs232);
+    EXPECT_EQ(ReadConnectionSettings(settings).ComPort, sim.ptyComPort);
+    EXPECT_TRUE(SensorSetUp(settings));
+
+    // Picked TCP/IP and quit with the panel still open: the store at quit
+    // keeps the accepted link.
+    main().fire(ctl::BTN_INTERFACE, ui::Event::Commit);
+    iface().setInt(ctl::PROTOCOL, 1);
+    iface().fire(ctl::PROTOCOL, ui::Event::Commit);
+    main().fire(QString(), ui::Event::Close);
+    ASSERT_TRUE(app().quitRequested);
+    EXPECT_EQ(ReadConnectionSettings(settings).ComProtocol, kProtocolRs232);
+    EXPECT_TRUE(SensorSetUp(settings));
 }
 
 // A settings file that cannot be written (a folder stands in its place) is
@@ -248,7 +305,9 @@ TEST_F(Persistence, UnwritableSettingsFileIsReported)
     EXPECT_TRUE(app().quitRequested);
     EXPECT_TRUE(QFileInfo(dir.filePath(kSettingsFile)).isDir());
     // No temporary file is left behind.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kResourceFile});
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{kResourceFile, kAcceptedLinkFile}));
 }
 
 // A settings file that is there but was not read at start (too large, no
@@ -359,7 +418,7 @@ TEST_F(Persistence, EquationSaveThatFailsSaysWhyAndKeepsTheFile)
     EXPECT_EQ(ReadAll(existing), "old content");
     EXPECT_EQ(ReadAll(notAFolder), "notes");
     QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-    QStringList expected{"bench.equ", kResourceFile, kSettingsFile, "notes.txt"};
+    QStringList expected{"bench.equ", kResourceFile, kSettingsFile, kAcceptedLinkFile, "notes.txt"};
     files.sort();
     expected.sort();
     EXPECT_EQ(files, expected);

@@ -254,7 +254,9 @@ TEST_F(Upload, ClosingDuringTheWaitEndsTheProgramCleanly)
     EXPECT_TRUE(app().quitRequested);
     ASSERT_EQ(popups.shown.size(), 1u);
     EXPECT_EQ(popups.shown[0].kind, "confirm");
-    EXPECT_EQ(popups.shown[0].text, "An upload is in progress: 0 of 3 tables written. Stop it and close?");
+    EXPECT_EQ(popups.shown[0].text,
+              "An upload is in progress: the parameter requests on the line, none of 3 tables written yet. Stop it "
+              "and close?");
     EXPECT_TRUE(QFile::exists(dir.filePath(kSettingsFile)));
     // Wait out the late reply: still no table goes out.
     QElapsedTimer t;
@@ -289,7 +291,8 @@ TEST_P(UploadClosedAnsweredNo, LetsTheUploadFinish)
     upload();
     ASSERT_EQ(popups.shown.size(), 1u);
     EXPECT_EQ(popups.shown[0].kind, "confirm");
-    EXPECT_EQ(popups.shown[0].text, "An upload is in progress: 1 of 3 tables written. Stop it and close?");
+    // Table 1 is in, table 2 waits for its reply.
+    EXPECT_EQ(popups.shown[0].text, "An upload is in progress: table 2 of 3 on the line. Stop it and close?");
     EXPECT_FALSE(app().quitRequested);
     EXPECT_FALSE(app().link->isShutDown());
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), GetParam().result);
