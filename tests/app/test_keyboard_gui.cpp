@@ -122,13 +122,14 @@ TEST_F(Keyboard, EveryButtonIsInAMenu)
     // The calculate entries run their buttons' commands.
     selectModel(200);
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);  // every channel the constant 1000
-    ASSERT_NE(app().tl[0][50], 1000.0);
+    main().setDouble(ctl::coeff(0, 0), 500.0);             // typed, not yet taken
+    ASSERT_EQ(app().job.compensation.tl[0][50], 1000.0);
     main().widget()->findChild<QAction*>("MENU_CALC_CURVES")->trigger();
-    EXPECT_EQ(app().tl[0][50], 1000.0);
+    EXPECT_EQ(app().job.compensation.tl[0][50], 500.0);
     main().setInt(ctl::SETPOINT_TEMP, 35);
     main().widget()->findChild<QAction*>("MENU_CALC_CF")->trigger();
     for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(app().cf[k][35], 1024) << k;
+        EXPECT_EQ(app().job.compensation.cf[k][35], 1024) << k;
 }
 
 // Ctrl+U pressed while a set point is being typed takes the typed value first
@@ -142,10 +143,10 @@ TEST_F(Keyboard, UploadShortcutTakesTheTypedSetPointFirst)
     // The tables for 40 °C, computed by the button.
     main().setInt(ctl::SETPOINT_TEMP, 40);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
-    const CfTables for40 = app().cf;
+    const CfTables for40 = app().job.compensation.cf;
     main().setInt(ctl::SETPOINT_TEMP, 35);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
-    ASSERT_NE(app().cf, for40);
+    ASSERT_NE(app().job.compensation.cf, for40);
     activate();
     QWidget* field = main().widget()->findChild<QWidget*>(ctl::SETPOINT_TEMP);
     field->setFocus(Qt::TabFocusReason);
@@ -154,7 +155,7 @@ TEST_F(Keyboard, UploadShortcutTakesTheTypedSetPointFirst)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::ControlModifier);
     EXPECT_EQ(main().intValue(ctl::SETPOINT_TEMP), 40);
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
-    EXPECT_TRUE(app().cf == for40) << "the tables sent are not those of 40 \u00b0C";
+    EXPECT_TRUE(app().job.compensation.cf == for40) << "the tables sent are not those of 40 \u00b0C";
     EXPECT_EQ(sim.received().size(), 5);  // identification, parameter request, three tables
     EXPECT_EQ(app().tlPages[0]->graph(ctl::GRAPH)->markX(), 40.0) << "the field's own commit ran";
 }

@@ -178,7 +178,7 @@ int PortItem(ui::Panel& iface, const QString& start)
 
 QString PtyItemStart(const Simulator& sim)
 {
-    return QStringLiteral("COM%1  %2").arg(sim.ptyComPort).arg(sim.ptyDevice);
+    return QStringLiteral("COM%1  %2").arg(sim.comPort()).arg(sim.ptyPath());
 }
 
 }  // namespace
@@ -192,14 +192,14 @@ TEST_F(LinkPanel, PortListFollowsTheDevicesAndTakesTypedPaths)
 {
     start();
     Simulator later;
-    ASSERT_TRUE(later.start({"--pty", "--firmware", "NAVIR V3"}));
+    ASSERT_TRUE(later.start({"--firmware", "NAVIR V3"}, false, true));
     auto* selector = iface().widget()->findChild<QComboBox*>(ctl::COMPORT);
     ASSERT_NE(selector, nullptr);
     // Opening the list brings it up to date.
     selector->showPopup();
     selector->hidePopup();
     const int item = PortItem(iface(), PtyItemStart(later));
-    ASSERT_GE(item, 0) << "no item for " << later.ptyDevice.toStdString();
+    ASSERT_GE(item, 0) << "no item for " << later.ptyPath().toStdString();
     EXPECT_TRUE(iface().comboItem(ctl::COMPORT, item).endsWith("(pseudo-terminal)"))
         << iface().comboItem(ctl::COMPORT, item).toStdString();
     // The stored port is offered even where it does not exist.
@@ -214,33 +214,33 @@ TEST_F(LinkPanel, PortListFollowsTheDevicesAndTakesTypedPaths)
         return (PortItem(iface(), start) >= 0) == present;
     };
     Simulator plugged;
-    ASSERT_TRUE(plugged.start({"--pty"}));
+    ASSERT_TRUE(plugged.start({}, false, true));
     EXPECT_TRUE(waitFor(PtyItemStart(plugged), true)) << "the port list missed a device that came";
     later.stop();
     EXPECT_TRUE(waitFor(PtyItemStart(later), false)) << "the port list kept a device that went away";
 
     // A link to the simulator's device, typed in and committed, selects its port.
-    ASSERT_TRUE(sim.start({"--pty", "--firmware", "LUMAVEX2 V2.03"}));
+    ASSERT_TRUE(sim.start({"--firmware", "LUMAVEX2 V2.03"}, false, true));
     QTemporaryDir links;
     const QString link = links.filePath("usb-Bench_Adapter_A1-if00-port0");
-    ASSERT_TRUE(QFile::link(sim.ptyDevice, link));
+    ASSERT_TRUE(QFile::link(sim.ptyPath(), link));
     iface().setInt(ctl::PROTOCOL, 0);
     iface().fire(ctl::PROTOCOL, ui::Event::Commit);
     iface().setText(ctl::COMPORT, link);
     iface().fire(ctl::COMPORT, ui::Event::Commit);
-    EXPECT_EQ(iface().intValue(ctl::COMPORT), sim.ptyComPort);
+    EXPECT_EQ(iface().intValue(ctl::COMPORT), sim.comPort());
     EXPECT_TRUE(iface().text(ctl::COMPORT).startsWith(PtyItemStart(sim))) << iface().text(ctl::COMPORT).toStdString();
     iface().fire(ctl::BTN_TEST, ui::Event::Commit);
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "LUMAVEX2 V2.03");
 
     // Typed but not committed: the connect test takes it as well.
-    iface().setText(ctl::COMPORT, sim.ptyDevice);
+    iface().setText(ctl::COMPORT, sim.ptyPath());
     iface().fire(ctl::BTN_TEST, ui::Event::Commit);
-    EXPECT_EQ(app().link->settings.ComPort, sim.ptyComPort);
+    EXPECT_EQ(app().link->settings.ComPort, sim.comPort());
 
     iface().setText(ctl::COMPORT, "/dev/ttyAMA0");
     iface().fire(ctl::COMPORT, ui::Event::Commit);
-    EXPECT_EQ(iface().intValue(ctl::COMPORT), sim.ptyComPort);
+    EXPECT_EQ(iface().intValue(ctl::COMPORT), sim.comPort());
     EXPECT_TRUE(iface().text(ctl::ERROR_TEXT).startsWith("\"/dev/ttyAMA0\" names no port"))
         << iface().text(ctl::ERROR_TEXT).toStdString();
 }

@@ -107,8 +107,7 @@ TEST_F(Persistence, LoadDialogCancelledAndForeignFiles)
 
     QFile foreign(dir.filePath("foreign.equ"));
     foreign.open(QIODevice::WriteOnly);
-    foreign.write(
-        "[GENERAL INFO]\r\nFILE TYPE = \"equation file\"\r\n\r\n[EQUATION CH0]\r\nX^0 = 42\r\nX^1 = oops\r\n");
+    foreign.write("[GENERAL INFO]\r\nFILE TYPE = \"equation file\"\r\n\r\n[EQUATION CH0]\r\nX^0 = 42\r\n");
     foreign.close();
     main().fire(ctl::BTN_CALC_CURVES, ui::Event::Commit);
     const int tlPlots = tlGraph(2).plotCount();
@@ -128,7 +127,7 @@ TEST_F(Persistence, LoadDialogCancelledAndForeignFiles)
     popups.fileAnswers.push_back({1, foreign.fileName()});
     main().fire(ctl::BTN_LOAD_EQU, ui::Event::Commit);
     EXPECT_EQ(main().doubleValue(ctl::coeff(0, 0)), 42.0);
-    EXPECT_EQ(main().doubleValue(ctl::coeff(1, 0)), 0.0);  // malformed: 0
+    EXPECT_EQ(main().doubleValue(ctl::coeff(1, 0)), 0.0);  // missing: 0
     EXPECT_EQ(main().doubleValue(ctl::coeff(0, 2)), 0.0);  // absent channel: 0
 }
 
@@ -212,8 +211,8 @@ TEST_F(Persistence, SettingsAreRestoredAndStoredByteForByte)
 // keeps the stored link. Accept stores and marks the sensor as set up.
 TEST_F(Persistence, InterfacePanelChangesCountOnlyAfterAccept)
 {
-    ASSERT_TRUE(sim.start({"--tcp", "0", "--pty", "--firmware", "OKA V1"}));
-    writeSettings(tcpSettings("127.0.0.1", sim.tcpPort));
+    ASSERT_TRUE(sim.start({"--firmware", "OKA V1"}, true, true));
+    writeSettings(tcpSettings("127.0.0.1", sim.tcpPort()));
     start();
     ASSERT_EQ(main().text(ctl::STATUS_TEXT), "OKA V1");
     const QByteArray before = ReadAll(dir.filePath(kSettingsFile));
@@ -227,7 +226,7 @@ TEST_F(Persistence, InterfacePanelChangesCountOnlyAfterAccept)
     iface().fire(QString(), ui::Event::Close);
     EXPECT_FALSE(iface().isDisplayed());
     EXPECT_EQ(iface().intValue(ctl::PROTOCOL), 1);
-    EXPECT_EQ(iface().text(ctl::PORT_NUMBER), QString::number(sim.tcpPort));
+    EXPECT_EQ(iface().text(ctl::PORT_NUMBER), QString::number(sim.tcpPort()));
     EXPECT_TRUE(iface().isCtrlVisible(ctl::SERVER_ADDRESS));
     EXPECT_FALSE(iface().isCtrlVisible(ctl::COMPORT));
     EXPECT_EQ(app().link->settings, stored);
@@ -239,7 +238,7 @@ TEST_F(Persistence, InterfacePanelChangesCountOnlyAfterAccept)
     main().fire(ctl::BTN_INTERFACE, ui::Event::Commit);
     iface().setInt(ctl::PROTOCOL, 0);
     iface().fire(ctl::PROTOCOL, ui::Event::Commit);
-    iface().setInt(ctl::COMPORT, sim.ptyComPort);
+    iface().setInt(ctl::COMPORT, sim.comPort());
     iface().fire(ctl::BTN_TEST, ui::Event::Commit);
     ASSERT_EQ(iface().text(ctl::STATUS_TEXT), "OKA V1");
     ASSERT_TRUE(app().link->serialOpen());
@@ -254,13 +253,13 @@ TEST_F(Persistence, InterfacePanelChangesCountOnlyAfterAccept)
     main().fire(ctl::BTN_INTERFACE, ui::Event::Commit);
     iface().setInt(ctl::PROTOCOL, 0);
     iface().fire(ctl::PROTOCOL, ui::Event::Commit);
-    iface().setInt(ctl::COMPORT, sim.ptyComPort);
+    iface().setInt(ctl::COMPORT, sim.comPort());
     iface().fire(ctl::BTN_TEST, ui::Event::Commit);
     iface().fire(ctl::BTN_ACCEPT, ui::Event::Commit);
     EXPECT_FALSE(iface().isDisplayed());
     const std::string settings = dir.filePath(kSettingsFile).toStdString();
     EXPECT_EQ(ReadConnectionSettings(settings).ComProtocol, kProtocolRs232);
-    EXPECT_EQ(ReadConnectionSettings(settings).ComPort, sim.ptyComPort);
+    EXPECT_EQ(ReadConnectionSettings(settings).ComPort, sim.comPort());
     EXPECT_TRUE(SensorSetUp(settings));
 
     // Picked TCP/IP and quit with the panel still open: the store at quit

@@ -112,7 +112,7 @@ TEST(EquationFile, UnreadableCoefficientsAreNamedNotZero)
         std::string bytes = whole;
         const std::size_t at = bytes.find("X^1 = 0", bytes.find("[EQUATION CH1]"));
         bytes.replace(at, 7, std::string("X^1 = ") + text);
-        test::TempFolder folder;
+        test::ScratchFolder folder;
         const std::string path = folder.file("run.equ");
         test::WriteBytes(path, bytes);
         const EquationLoad load = ReadEquationFile(path);
@@ -130,7 +130,7 @@ TEST(EquationFile, UnreadableCoefficientsAreNamedNotZero)
     // Several are named in file order; a long value is cut to 80 bytes; numbers
     // in every spelling the writer or a hand may use stay numbers.
     const std::string header = CrLfLines({"[GENERAL INFO]", "FILE TYPE = \"Equation File\""});
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const std::string path = folder.file("two.equ");
     test::WriteBytes(path,
                      header + CrLfLines({"[EQUATION CH0]", "X^4 = 1e-300", "X^3 = -Inf", "X^2 = .5", "X^1 = \"7\"",

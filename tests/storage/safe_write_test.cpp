@@ -241,7 +241,7 @@ TEST(SafeWrite, RelativePathInWorkingFolder)
 // under any name is never replaced by its output.
 TEST(SafeWrite, RefusesWhatIsNoRegularFileAndInputs)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const std::string fifo = folder.file("out.fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const std::string socketPath = folder.file("out.sock");
@@ -297,7 +297,7 @@ TEST(SafeWrite, RefusesWhatIsNoRegularFileAndInputs)
 // shortened temporary is still recognised as a leftover.
 TEST(SafeWrite, LongestNamesAreWritten)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const long limit = ::pathconf(folder.path().c_str(), _PC_NAME_MAX);
     ASSERT_GT(limit, 20);
     const std::size_t max = static_cast<std::size_t>(limit);
