@@ -81,7 +81,7 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     const bool modelGiven = line.isSet(line.opt().model);
     const SensorModelCode expected = modelGiven ? line.model() : 0;
     const LinkTarget target = ReadLinkTarget(line);
-    journal.start(JournalPath(line), target.described);
+    journal.start(JournalPath(line, true), target.described);
 
     // With the model known, bad input fails before the sensor is touched.
     Job job;

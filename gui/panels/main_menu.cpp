@@ -136,8 +136,20 @@ QString LastEquationFolder()
 
 QString JournalPath()
 {
-    const QString settings = QString::fromStdString(app().settingsPath);
-    return QFileInfo(settings).absolutePath() + QStringLiteral("/journal.jsonl");
+    return QString::fromStdString(app().journalPath);
+}
+
+bool IsOpenableFile(const QString& path)
+{
+    return HasSuffix(path, "dat") || HasSuffix(path, "equ");
+}
+
+void OpenNamedFile(const QString& path)
+{
+    if (HasSuffix(path, "dat"))
+        LoadDataFileFrom(path);
+    else if (HasSuffix(path, "equ"))
+        LoadEquationFileFrom(path);
 }
 
 QString AboutText()
@@ -260,13 +272,7 @@ void InstallMainMenu()
     AddAction(kHelp, QStringLiteral("&About Korvalix"), QString(), QStringLiteral("MENU_ABOUT"),
               [] { ui::messagePopup(QStringLiteral("About Korvalix"), AboutText()); });
 
-    main.acceptFileDrops([](const QString& path) { return HasSuffix(path, "dat") || HasSuffix(path, "equ"); },
-                         [](const QString& path) {
-                             if (HasSuffix(path, "dat"))
-                                 LoadDataFileFrom(path);
-                             else
-                                 LoadEquationFileFrom(path);
-                         });
+    main.acceptFileDrops(IsOpenableFile, OpenNamedFile);
 }
 
 }  // namespace korvalix

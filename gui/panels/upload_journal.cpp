@@ -65,7 +65,7 @@ void FillFromPanels(JournalRecord& r)
 
 std::string ProgramJournalPath()
 {
-    return JournalPathBeside(app().settingsPath);
+    return app().journalPath;
 }
 
 JournalRecord UploadRecordAtPress(const ChannelLayout& layout, const CfTables& cf, bool tablesComputed)

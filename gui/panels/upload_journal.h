@@ -10,7 +10,7 @@
 
 namespace korvalix {
 
-// The journal of this program: beside its settings file.
+// The journal of this program: beside the program, or in the user's data folder.
 std::string ProgramJournalPath();
 
 // The record of an upload pressed now: firmware, model, link, the source of

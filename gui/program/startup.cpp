@@ -55,6 +55,9 @@ void RemoveLeftoversOfKilledSaves()
 {
     const auto& s = app();
     RemoveLeftoverTemporaries(s.projectDir);
+    const std::string settingsFolder = s.settingsPath.substr(0, s.settingsPath.rfind('/'));
+    if (settingsFolder != s.projectDir)
+        RemoveLeftoverTemporaries(settingsFolder);
     const std::size_t slash = s.equationFilePath.rfind('/');
     if (s.equationFilePath == s.projectDir || slash == std::string::npos)
         return;
@@ -65,7 +68,7 @@ void RemoveLeftoversOfKilledSaves()
 
 }  // namespace
 
-int InitApplication(const std::string& programDir)
+int InitApplication(const std::string& programDir, const QStringList& files)
 {
     auto& s = app();
     const QString file = QString::fromStdString(FindResourceFile(programDir, kResourceFile));
@@ -96,12 +99,15 @@ int InitApplication(const std::string& programDir)
     s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsTlPage);
     s.mainPanel->setActiveTabPage(ctl::TAB_CF, ctl::kAllChannelsPage);
 
-    const ProgramPlaces places = ChooseProgramPlaces(programDir, UserFoldersFromEnvironment(), IsWritableFolder);
+    const ProgramPlaces places = ProgramPlacesOf(programDir);
     // A folder that cannot be made shows up as a failed save, as a read-only one always did.
-    if (!places.besideProgram)
+    if (!places.besideProgram) {
         CreateFolders(places.settingsFolder);
+        CreateFolders(places.journalFolder);
+    }
     s.projectDir = places.fileFolder;
-    s.settingsPath = places.settingsFolder + "/" + kSettingsFile;
+    s.settingsPath = places.settingsFile();
+    s.journalPath = places.journalFile();
     InstallMainMenu();
 
     InstallLinkDisplays();
@@ -114,6 +120,8 @@ int InitApplication(const std::string& programDir)
     GetConnectionSettingsFromFile();
     InitConnectPanel();
     TryToConnect();
+    for (const QString& file : files)
+        OpenNamedFile(file);
     return 0;
 }
 
