@@ -14,6 +14,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth dbus fonts-dejavu-core
   libqt6svg6 qt6-svg-dev qt6-qpa-plugins desktop-file-utils appstream dpkg-dev file help2man man-db poppler-utils
+  lintian shared-mime-info libxml2-utils
 )
 
 missing=()
