@@ -29,16 +29,6 @@ void CheckReadable(const std::string& path)
         throw CliError(kExitNoInput, path + ": " + std::strerror(errno) + ".");
 }
 
-// The reader's popup text on one line, without the advice meant for the GUI.
-std::string OneSentence(std::string text)
-{
-    const std::size_t hint = text.find(" \n");
-    if (hint != std::string::npos)
-        text.resize(hint);
-    std::replace(text.begin(), text.end(), '\n', ' ');
-    return text;
-}
-
 void Summarise(const MeasurementTable& table, Job& job)
 {
     job.rows = table.RowCount;
@@ -118,7 +108,7 @@ void FitDataFile(const std::string& path, SensorModelCode model, const FitDegree
         throw CliError(kExitNoInput, path + ": cannot be read.");
     if (result.status != DataFileResult::Status::Loaded)
         throw CliError(kExitDataError,
-                       path + ": " + (result.message.empty() ? "not a data file." : OneSentence(result.message)));
+                       path + ": " + (result.message.empty() ? "not a data file." : DataFileResultSentence(result)));
     Summarise(table, job);
     FitAtDegrees(table, job.layout, degrees, job.coefficients);
     FitResiduals(table, job.layout, job.coefficients, job.residuals);
@@ -150,6 +140,11 @@ void CompensateJob(const SetPointRequest& request, const MeasurementTable* table
                            table
                                ? job.source + ": --setpoint auto needs at least 3 data rows."
                                : "--setpoint auto needs a data file; give the set-point temperature with --equation.");
+        // A run that ended below 0 degrees proposes 0: said, not done silently.
+        const std::int32_t rowTemperature = table->Int[job.layout.TempColumn][table->RowCount - 2];
+        if (rowTemperature < 0)
+            job.warnings.push_back("set point auto: the next-to-last row is at " + std::to_string(rowTemperature) +
+                                   " degrees, below 0, and was taken as 0");
     }
     job.automaticSetPoint = request.automatic;
     job.requestedSetPoint = requested;

@@ -10,4 +10,8 @@ namespace korvalix::cli {
 // Empty path: standard output. Throws CliError(kExitCantCreate).
 void WriteOutput(const std::string& path, std::string_view text);
 
+// True once a command wrote its result to standard output: a failure after
+// that (an upload that went wrong) has said so in that document already.
+bool StandardOutputWritten();
+
 }  // namespace korvalix::cli

@@ -39,7 +39,8 @@ inline constexpr const char* kServerClosedText = "SERVER HAS CLOSED CONNECTION!"
 // What the technician can do about a failure.
 enum class LinkFault {
     None,
-    SerialPermission,   // the device exists but may not be opened by this user, or is in use
+    SerialPermission,   // the device exists but this user may not open it
+    SerialInUse,        // this user may open the device, but another program holds it
     SerialMissing,      // no such device
     SerialInvalidPort,  // COM number outside the map
     SerialOther,

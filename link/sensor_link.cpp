@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <unistd.h>
 
 namespace korvalix {
 
@@ -152,7 +153,12 @@ void SensorLink::InitRS232()
             return;
         case QSerialPort::PermissionError:
         case QSerialPort::OpenError:
-            failSerialOpen(kSerialCannotOpenPort, LinkFault::SerialPermission);
+            // Refused although this user may read and write the device (root
+            // always may): another program holds it, and group membership
+            // would not help.
+            failSerialOpen(kSerialCannotOpenPort, ::access(device.toLocal8Bit().constData(), R_OK | W_OK) == 0
+                                                      ? LinkFault::SerialInUse
+                                                      : LinkFault::SerialPermission);
             return;
         case QSerialPort::UnsupportedOperationError:
             failSerialOpen(kSerialInvalidBaudrate, LinkFault::SerialOther);

@@ -292,7 +292,8 @@ TEST(LinkSerial, ReopeningThePortWorks)
 // check, without the platform's code names.
 TEST(LinkWords, EveryFaultIsASentenceWithWhatToCheck)
 {
-    const LinkFault faults[] = {LinkFault::SerialPermission, LinkFault::SerialMissing, LinkFault::SerialInvalidPort,
+    const LinkFault faults[] = {LinkFault::SerialPermission, LinkFault::SerialInUse, LinkFault::SerialMissing,
+                                LinkFault::SerialInvalidPort,
                                 LinkFault::SerialOther,      LinkFault::TcpBadPort,    LinkFault::TcpHostNotFound,
                                 LinkFault::TcpRefused,       LinkFault::TcpTimeout,    LinkFault::TcpOther,
                                 LinkFault::ServerClosed,     LinkFault::NoReply,       LinkFault::BadReply};

@@ -171,5 +171,29 @@ TEST(LinkSerial, UnreadablePortIsRefused)
     EXPECT_EQ(*report, "");
 }
 
+// A port this user may open but another program holds (here: another link
+// of this very process): said so, without the dialout advice that would not
+// help, for root as for anyone else.
+TEST(LinkSerial, PortHeldByAnotherProgramGetsNoDialoutAdvice)
+{
+    LinkRig holder;
+    ASSERT_TRUE(holder.open(Transport::Pty));
+    SensorLink second;
+    int displays = 0;
+    second.timeoutDisplay = [&] { ++displays; };
+    second.settings.ComPort = std::uint16_t(holder.sim.comPort());
+    second.InitRS232();
+    ASSERT_EQ(second.conn.OpenResult, kSerialCannotOpenPort) << second.conn.LastErrorText;
+    EXPECT_EQ(second.lastFault(), LinkFault::SerialInUse);
+    EXPECT_EQ(displays, 1);
+    const std::string text = second.LinkErrorMessage();
+    EXPECT_NE(text.find("another program holds it"), std::string::npos) << text;
+    EXPECT_EQ(text.find("dialout"), std::string::npos) << text;
+    EXPECT_EQ(LinkFaultHint(LinkFault::SerialInUse).find("dialout"), std::string::npos);
+    EXPECT_NE(LinkFaultHint(LinkFault::SerialPermission).find("dialout"), std::string::npos);
+    // The holder's line still works.
+    EXPECT_EQ(holder.link.RequestFirmwareString(), 1);
+}
+
 }  // namespace
 }  // namespace korvalix::test
