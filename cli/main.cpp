@@ -113,8 +113,7 @@ int Run(int argc, char** argv)
             arguments << QString::fromLocal8Bit(argv[i]);
         return command.run(arguments);
     }
-    std::fprintf(stderr, "korvalix-cli: unknown command \"%s\" (see korvalix-cli --help).\n", argv[1]);
-    return kExitUsage;
+    throw CliError(kExitUsage, "unknown command \"" + std::string(word) + "\" (see korvalix-cli --help).");
 }
 
 }  // namespace

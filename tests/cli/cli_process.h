@@ -16,6 +16,8 @@ struct CliRun {
 };
 
 CliRun RunCli(const QStringList& arguments, int timeoutMs = 30000);
+// The same with the environment changed: `unset` removed, `set` ("NAME=value") added.
+CliRun RunCliWith(const QStringList& unset, const QStringList& set, const QStringList& arguments);
 
 // A file of the examples/ folder.
 QString ExampleFile(const char* name);
