@@ -244,8 +244,8 @@ std::string ModelWithName(SensorModelCode code);
 std::string LayoutAdvice(SensorModelCode code, const ChannelLayout& layout, int numericTokens)
 {
     std::string text = " \nThe selected " + ModelWithName(code) + " expects rows of date, time and " +
-                       std::to_string(numericTokens) +
-                       " numbers: the temperature in number " + NumberPosition(layout.TempColumn);
+                       std::to_string(numericTokens) + " numbers: the temperature in number " +
+                       NumberPosition(layout.TempColumn);
     const int channels = std::min<int>(layout.ChannelCount, kMaxChannels);
     for (int k = 0; k < channels; ++k)
         text += ", CH" + std::to_string(k) + " in number " + NumberPosition(layout.ChannelColumn[k]);

@@ -52,9 +52,9 @@ void FindLastUpload(const std::string& journal, const std::string& sha256, Repor
 int RunReport(const QStringList& arguments)
 {
     using O = CommonOptions;
-    const CommandLine line("report", arguments,
-                           {&O::equation, &O::model, &O::setPoint, &O::degrees, &O::output, &O::firmware, &O::journal,
-                            &O::json});
+    const CommandLine line(
+        "report", arguments,
+        {&O::equation, &O::model, &O::setPoint, &O::degrees, &O::output, &O::firmware, &O::journal, &O::json});
     if (line.helpAsked())
         return PrintCommandHelp("report");
     const bool fromEquation = line.isSet(line.opt().equation);

@@ -65,10 +65,9 @@ const char* OutcomeName(UploadOutcome outcome)
 int Upload(const QStringList& arguments, UploadJournal& journal)
 {
     using O = CommonOptions;
-    const CommandLine line(
-        "upload", arguments,
-        {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::model, &O::degrees, &O::force, &O::json,
-         &O::journal});
+    const CommandLine line("upload", arguments,
+                           {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::model, &O::degrees,
+                            &O::force, &O::json, &O::journal});
     if (line.helpAsked())
         return PrintCommandHelp("upload");
     UploadInput input;

@@ -43,8 +43,8 @@ struct ProgramPlaces {
     std::string settingsFolder;
     // Holds journal.jsonl: a record worth keeping, so user data, not state.
     std::string journalFolder;
-    std::string fileFolder;      // where file dialogs start until a path is remembered
-    bool besideProgram = true;   // both folders are the program's own folder
+    std::string fileFolder;     // where file dialogs start until a path is remembered
+    bool besideProgram = true;  // both folders are the program's own folder
 
     std::string settingsFile() const { return settingsFolder + "/" + kSettingsFile; }
     std::string journalFile() const { return journalFolder + "/" + kJournalFile; }

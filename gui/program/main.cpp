@@ -85,8 +85,7 @@ QStringList FilesToOpen(const QStringList& arguments, int& status)
             return {};
         }
         if (!korvalix::IsOpenableFile(word)) {
-            std::fprintf(stderr,
-                         "korvalix: \"%s\" is neither a data file (.dat) nor an equation file (.equ).\n",
+            std::fprintf(stderr, "korvalix: \"%s\" is neither a data file (.dat) nor an equation file (.equ).\n",
                          qPrintable(word));
             status = kExitUsage;
             return {};

@@ -337,11 +337,11 @@ TEST_F(ReaderTest, AFileWithoutTextSaysWhatItIs)
 TEST_F(ReaderTest, ARowOfAnotherLengthAsksWhetherTheFileIsOfAnotherModel)
 {
     const std::string model200Rows =
-        "DATE TIME CH0 CH1 CH2 ...\r\n" +
-        Join({Row({"1200", "1300", "1400", "1", "2", "3", "4", "5", "6", "7", "25"}),
-              Row({"1201", "1301", "1401", "1", "2", "3", "4", "5", "6", "7", "26"})},
-             " ", "\r\n");
-    const std::string model100Rows = "DATE TIME CH0 TEMP STATUS\n" + Join({Row({"1200", "25"}), Row({"1210", "26"})}, " ", "\n");
+        "DATE TIME CH0 CH1 CH2 ...\r\n" + Join({Row({"1200", "1300", "1400", "1", "2", "3", "4", "5", "6", "7", "25"}),
+                                                Row({"1201", "1301", "1401", "1", "2", "3", "4", "5", "6", "7", "26"})},
+                                               " ", "\r\n");
+    const std::string model100Rows =
+        "DATE TIME CH0 TEMP STATUS\n" + Join({Row({"1200", "25"}), Row({"1210", "26"})}, " ", "\n");
     struct Case {
         const char* name;
         SensorModelCode model;

@@ -180,14 +180,17 @@ TEST(CliBadInput, StatusMessageAndNoOutput)
         {{"equation", example}, 64, "--model is required."},
         {{"equation", badToken, "--model", "100"}, 65, "bad_token.dat: Data row 2: \"1x00\" is not a whole number."},
         {{"equation", noRows, "--model", "100"}, 65, "no_rows.dat: No data rows found after the line with DATE."},
-        {{"equation", empty, "--model", "100"}, 65,
+        {{"equation", empty, "--model", "100"},
+         65,
          "empty.dat: The file is empty: no line with DATE, so this is not a data file of a temperature run.\n"},
         {{"equation", utf16, "--model", "100"}, 65, "utf16.dat: This file is UTF-16 (little-endian) text;"},
-        {{"equation", ExampleFile("model600_two_channels.dat"), "--model", "200"}, 65,
+        {{"equation", ExampleFile("model600_two_channels.dat"), "--model", "200"},
+         65,
          "model600_two_channels.dat: The row with \"OK\" has 7 columns, model 200 (LUMAVEX3) expects 14: is this a "
          "file of another model?\n"},
         {{"equation", example, "--model", "100", "--model", "600"}, 64, "--model is given more than once."},
-        {{"cf", example, "--model", "100", "--setpoint", "30", "--setpoint", "40"}, 64,
+        {{"cf", example, "--model", "100", "--setpoint", "30", "--setpoint", "40"},
+         64,
          "--setpoint is given more than once."},
         {{"equation", example, "--model", "100", "--frobnicate"}, 64, "Unknown option 'frobnicate'."},
         {{"equation", example, "--model", "100", "--degrees", "5"}, 64, "--degrees \"5\" is not a list"},
@@ -256,10 +259,10 @@ TEST(CliJson, ReportDocumentAndNoPlatformChatter)
 {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("run.pdf");
-    const CliRun run = RunCliWith({"XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"}, {},
-                                  {"report", ExampleFile("model200_three_channels.dat"), "--model", "200",
-                                   "--setpoint", "35", "-o", pdf, "--firmware", "LUMAVEX3 V3.12", "--journal",
-                                   dir.filePath("none.jsonl"), "--json"});
+    const CliRun run =
+        RunCliWith({"XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"}, {},
+                   {"report", ExampleFile("model200_three_channels.dat"), "--model", "200", "--setpoint", "35", "-o",
+                    pdf, "--firmware", "LUMAVEX3 V3.12", "--journal", dir.filePath("none.jsonl"), "--json"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.err, "");
     const QJsonObject doc = run.json();
@@ -282,8 +285,9 @@ TEST(CliSetPoint, AutoBelowZeroIsClampedWithAWarning)
     {
         QFile f(cold);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("DATE TIME CH0 T S\n2026-01-01 10:00:00 1200 20 OK\n2026-01-01 10:00:05 1210 10 OK\n"
-                "2026-01-01 10:00:10 1220 -5 OK\n2026-01-01 10:00:15 1230 -8 OK\n");
+        f.write(
+            "DATE TIME CH0 T S\n2026-01-01 10:00:00 1200 20 OK\n2026-01-01 10:00:05 1210 10 OK\n"
+            "2026-01-01 10:00:10 1220 -5 OK\n2026-01-01 10:00:15 1230 -8 OK\n");
     }
     const CliRun run = RunCli({"cf", cold, "--model", "100", "--setpoint", "auto", "--degrees", "1", "--json"});
     ASSERT_EQ(run.status, 0) << run.err.toStdString();

@@ -113,14 +113,26 @@ TEST(CliLinkFaults, StatusPerFault)
         {{"--fault", "no-reply-to=2"}, {}, 75, 2, "the parameter request to the sensor on"},
         {{"--fault", "close-after=1"}, {}, 75, 1, "failed: the sensor closed the connection; no table was written."},
         // 76 only once the sensor accepted a table; the first table's failure is 75.
-        {{"--fault", "no-reply-to=3"}, {}, 75, 3,
+        {{"--fault", "no-reply-to=3"},
+         {},
+         75,
+         3,
          "failed (table 1 of 3): no valid reply within 3 s; the sensor accepted none of the new tables, upload again."},
-        {{"--fault", "bad-header-crc", "--fault-on=3"}, {}, 75, 3,
+        {{"--fault", "bad-header-crc", "--fault-on=3"},
+         {},
+         75,
+         3,
          "failed (table 1 of 3): what came back was no valid reply frame"},
-        {{"--fault", "no-reply-to=4"}, {}, 76, 4,
+        {{"--fault", "no-reply-to=4"},
+         {},
+         76,
+         4,
          "failed (table 2 of 3): no valid reply within 3 s; the sensor accepted 1 of the 3 new tables, the others "
          "may be old, upload again."},
-        {{"--fault", "close-after=3"}, {}, 76, 3,
+        {{"--fault", "close-after=3"},
+         {},
+         76,
+         3,
          "the sensor closed the connection; the sensor accepted 1 of the 3 new tables"},
     };
     for (const Case& c : cases) {
@@ -145,7 +157,8 @@ TEST(CliLinkFaults, FloodingLineIsSaidForWhatItIs)
         ASSERT_TRUE(s.start(via, {"--flood"}));
         const CliRun run = RunCli(QStringList{"identify"} + s.link());
         EXPECT_EQ(run.status, 69) << run.err.toStdString();
-        EXPECT_TRUE(run.err.contains("was not identified: what came back was no valid reply frame")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("was not identified: what came back was no valid reply frame"))
+            << run.err.toStdString();
         EXPECT_FALSE(run.err.contains("within 3 s")) << run.err.toStdString();
     }
 }

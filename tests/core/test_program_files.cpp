@@ -71,16 +71,31 @@ TEST(SettingsPlaces, BesideAProgramRunFromItsBuildFolderOtherwiseTheUsersFolders
     const ProgramPlaces beside{"/opt/k/bin", "/opt/k/bin", "/opt/k/bin", true};
     const Case cases[] = {
         {"build folder, writable", {"/x/cfg", "/x/data", "/home/t"}, false, true, beside},
-        {"build folder, read-only", {"/x/cfg/", "/x/data/", "/home/t"}, false, false,
+        {"build folder, read-only",
+         {"/x/cfg/", "/x/data/", "/home/t"},
+         false,
+         false,
          {"/x/cfg/korvalix", "/x/data/korvalix", "/home/t", false}},
         // Root may write /usr/bin: an installed program still keeps nothing there.
-        {"installed, writable bindir", {"", "", "/root"}, true, true,
+        {"installed, writable bindir",
+         {"", "", "/root"},
+         true,
+         true,
          {"/root/.config/korvalix", "/root/.local/share/korvalix", "/root", false}},
-        {"installed, XDG set", {"/x/cfg", "/x/data", "/home/t"}, true, false,
+        {"installed, XDG set",
+         {"/x/cfg", "/x/data", "/home/t"},
+         true,
+         false,
          {"/x/cfg/korvalix", "/x/data/korvalix", "/home/t", false}},
-        {"XDG relative", {"cfg", "data", "/home/t"}, true, false,
+        {"XDG relative",
+         {"cfg", "data", "/home/t"},
+         true,
+         false,
          {"/home/t/.config/korvalix", "/home/t/.local/share/korvalix", "/home/t", false}},
-        {"XDG set, no home", {"/x/cfg", "/x/data", ""}, true, false,
+        {"XDG set, no home",
+         {"/x/cfg", "/x/data", ""},
+         true,
+         false,
          {"/x/cfg/korvalix", "/x/data/korvalix", "/opt/k/bin", false}},
         {"no home either", {"", "", ""}, true, true, beside},
         {"only one XDG folder and no home", {"/x/cfg", "", ""}, true, true, beside},
@@ -133,8 +148,7 @@ TEST(SettingsPlaces, RealChecksOnAFolderNobodyCanWrite)
     EXPECT_FALSE(IsWritableFolder((scratch.path / "plain_file").string()));  // not a folder
     EXPECT_TRUE(IsWritableFolder(scratch.path.string()));
 
-    const UserFolders user{(scratch.path / "config").string(), (scratch.path / "data").string(),
-                           scratch.path.string()};
+    const UserFolders user{(scratch.path / "config").string(), (scratch.path / "data").string(), scratch.path.string()};
     const ProgramPlaces places = ChooseProgramPlaces(programDir, false, user, IsWritableFolder);
     EXPECT_FALSE(places.besideProgram);
     EXPECT_EQ(places.settingsFolder, (scratch.path / "config/korvalix").string());

@@ -6,7 +6,8 @@
 #   sensor for its firmware string;
 # - settings and recent files go to $XDG_CONFIG_HOME/korvalix, the journal of
 #   an upload to $XDG_DATA_HOME/korvalix, where both programs look for it;
-# - nothing but the three programs is ever in <prefix>/bin, root or not.
+# - nothing but the three programs is ever in <prefix>/bin, root or not;
+# - the README's example round against the simulator runs as written.
 set -euo pipefail
 BUILD=$2
 TMP=$(mktemp -d)
@@ -88,6 +89,26 @@ JOURNAL=$XDG_DATA_HOME/korvalix/journal.jsonl
 
 kill "$KORVALIX"
 wait "$KORVALIX" 2>/dev/null || true
+
+# The README's round against the simulator, as written, with the installed
+# programs first on the PATH; only the port is one that is free here.
+SRC=$1
+awk '/<!-- simulator example -->/{found=1; next} found && /^```sh/{inside=1; next} inside && /^```/{exit} inside' \
+  "$SRC/README.md" > "$TMP/readme_example.sh"
+[ -s "$TMP/readme_example.sh" ] || fail "the README's simulator example was not found"
+grep -q '^examples=/usr/share/doc/korvalix/examples ' "$TMP/readme_example.sh" || fail "the example's folder changed"
+FREE=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+sed -i -e "s|^examples=/usr/share/doc/korvalix/examples|examples=$D/examples|" -e "s/10001/$FREE/g" \
+  "$TMP/readme_example.sh"
+# Should a line fail, the simulator it started goes with the script.
+sed -i '1i trap '"'"'kill $(jobs -p) 2>/dev/null || true'"'"' EXIT' "$TMP/readme_example.sh"
+mkdir "$TMP/work"
+(cd "$TMP/work" && PATH="$P/bin:$PATH" bash -e "$TMP/readme_example.sh") > "$TMP/readme.out" 2>&1 ||
+  fail "the README's example failed: $(cat "$TMP/readme.out")"
+grep -q '^model: 520 LUMAVEX3 TZU' "$TMP/readme.out" || fail "identify: $(cat "$TMP/readme.out")"
+grep -q '^uploaded 3 CF tables' "$TMP/readme.out" || fail "upload: $(cat "$TMP/readme.out")"
+[ "$(head -c 5 "$TMP/work/report.pdf")" = "%PDF-" ] || fail "no report: $(cat "$TMP/readme.out")"
+[ "$(wc -l < "$JOURNAL")" -eq 2 ] || fail "the example's upload is not in the journal"
 [ "$(ls -A "$P/bin" | sort | tr '\n' ' ')" = "korvalix korvalix-cli sensor_sim " ] ||
   fail "files in the program folder: $(ls -A "$P/bin")"
 echo "installed programs: panels from $P/share/korvalix, files in $XDG_CONFIG_HOME and $XDG_DATA_HOME, $P/bin untouched"

@@ -292,11 +292,11 @@ TEST(LinkSerial, ReopeningThePortWorks)
 // check, without the platform's code names.
 TEST(LinkWords, EveryFaultIsASentenceWithWhatToCheck)
 {
-    const LinkFault faults[] = {LinkFault::SerialPermission, LinkFault::SerialInUse, LinkFault::SerialMissing,
-                                LinkFault::SerialInvalidPort,
-                                LinkFault::SerialOther,      LinkFault::TcpBadPort,    LinkFault::TcpHostNotFound,
-                                LinkFault::TcpRefused,       LinkFault::TcpTimeout,    LinkFault::TcpOther,
-                                LinkFault::ServerClosed,     LinkFault::NoReply,       LinkFault::BadReply};
+    const LinkFault faults[] = {LinkFault::SerialPermission,  LinkFault::SerialInUse,  LinkFault::SerialMissing,
+                                LinkFault::SerialInvalidPort, LinkFault::SerialOther,  LinkFault::TcpBadPort,
+                                LinkFault::TcpHostNotFound,   LinkFault::TcpRefused,   LinkFault::TcpTimeout,
+                                LinkFault::TcpOther,          LinkFault::ServerClosed, LinkFault::NoReply,
+                                LinkFault::BadReply};
     for (const LinkFault fault : faults)
         for (const bool tcp : {false, true}) {
             const std::string text = LinkFaultText(fault, tcp);

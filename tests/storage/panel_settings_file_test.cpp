@@ -224,8 +224,7 @@ TEST(PanelSettingsFile, HandEditedFiles)
              EXPECT_EQ(connection.PortNumberText, "");
          }},
         {"a COM port far beyond the map stays beyond it",
-         settingsFile({"[COMMUNICATION SETTINGS]", "COMPORT = 70000", "BAUDRATE = -2147483648",
-                       "COMPROTOCOL = 65535"}),
+         settingsFile({"[COMMUNICATION SETTINGS]", "COMPORT = 70000", "BAUDRATE = -2147483648", "COMPROTOCOL = 65535"}),
          [](const PanelSettingsLoad&, const ConnectionSettings& connection) {
              EXPECT_EQ(connection.ComPort, 65535);  // wrapped, it was 4464
              EXPECT_EQ(connection.BaudrateIndex, 0);
