@@ -218,7 +218,8 @@ TEST_F(Persistence, OutOfRangeComPortIsStoredBackClamped)
     writeSettings(text.toStdString());
     start();
     EXPECT_EQ(app().link->settings.ComPort, 65535);
-    iface().fire(ctl::BTN_ACCEPT, ui::Event::Commit);
+    main().fire(QString(), ui::Event::Close);  // the store at quit
+    ASSERT_TRUE(app().quitRequested);
     EXPECT_EQ(ReadConnectionSettings(dir.filePath(kSettingsFile).toStdString()).ComPort, 65535);
     EXPECT_TRUE(ReadAll(dir.filePath(kSettingsFile)).contains("COMPORT = 65535\r\n"));
 }

@@ -139,8 +139,10 @@ class Startup : public AppTest {};
 TEST_F(Startup, FilesNamedOnTheCommandLineOpenAsDroppedFiles)
 {
     // The sensor is identified first, so the data file is read with its model.
-    ASSERT_TRUE(sim.start(QStringList{"--tcp", "0"}));
-    writeSettings(tcpSettings("127.0.0.1", sim.tcpPort));
+    ASSERT_TRUE(sim.start({}, true, false));
+    writeSettings(tcpSettings("127.0.0.1", sim.tcpPort()));
+    const std::string settings = dir.filePath(kSettingsFile).toStdString();
+    ASSERT_EQ(WriteAcceptedLink(settings, ReadConnectionSettings(settings)), 0);
     EquationCoefficients coefficients{};
     coefficients[2] = {950.0, -0.5, 0.0, 0.0, 0.0};
     const QString equ = dir.filePath("named.equ");

@@ -120,7 +120,7 @@ TEST(CliLinkFaults, StatusPerFault)
          {},
          75,
          3,
-         "failed (table 1 of 3): no valid reply within 3 s; the sensor accepted none of the new tables, upload again."},
+         "failed (table 1 of 3): no valid reply within 0.3 s; the sensor accepted none of the new tables, upload again."},
         {{"--fault", "bad-header-crc", "--fault-on=3"},
          {},
          75,
@@ -130,7 +130,7 @@ TEST(CliLinkFaults, StatusPerFault)
          {},
          76,
          4,
-         "failed (table 2 of 3): no valid reply within 3 s; the sensor accepted 1 of the 3 new tables, the others "
+         "failed (table 2 of 3): no valid reply within 0.3 s; the sensor accepted 1 of the 3 new tables, the others "
          "may be old, upload again."},
         {{"--fault", "close-after=3"},
          {},

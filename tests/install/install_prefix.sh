@@ -84,7 +84,7 @@ kill -0 "$KORVALIX" 2>/dev/null || fail "the installed program ended: $(cat "$TM
 "$P/bin/korvalix-cli" upload "$EXAMPLE" --setpoint auto --tcp "127.0.0.1:$PORT" > "$TMP/upload.out" 2>&1 ||
   fail "korvalix-cli upload: $(cat "$TMP/upload.out")"
 JOURNAL=$XDG_DATA_HOME/korvalix/journal.jsonl
-[ "$(wc -l < "$JOURNAL")" -eq 1 ] || fail "no journal record in $JOURNAL"
+[ "$(wc -l < "$JOURNAL")" -eq 2 ] || fail "no journal records (STARTED and outcome) in $JOURNAL"
 "$P/bin/korvalix-cli" journal --csv | grep -q ',SUCCESS,' || fail "korvalix-cli journal does not find the record"
 
 kill "$KORVALIX"
@@ -108,7 +108,7 @@ mkdir "$TMP/work"
 grep -q '^model: 520 LUMAVEX3 TZU' "$TMP/readme.out" || fail "identify: $(cat "$TMP/readme.out")"
 grep -q '^uploaded 3 CF tables' "$TMP/readme.out" || fail "upload: $(cat "$TMP/readme.out")"
 [ "$(head -c 5 "$TMP/work/report.pdf")" = "%PDF-" ] || fail "no report: $(cat "$TMP/readme.out")"
-[ "$(wc -l < "$JOURNAL")" -eq 2 ] || fail "the example's upload is not in the journal"
+[ "$(wc -l < "$JOURNAL")" -eq 4 ] || fail "the example's upload is not in the journal"
 [ "$(ls -A "$P/bin" | sort | tr '\n' ' ')" = "korvalix korvalix-cli sensor_sim " ] ||
   fail "files in the program folder: $(ls -A "$P/bin")"
 echo "installed programs: panels from $P/share/korvalix, files in $XDG_CONFIG_HOME and $XDG_DATA_HOME, $P/bin untouched"
