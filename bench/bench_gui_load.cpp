@@ -106,7 +106,7 @@ int main(int argc, char** argv)
         idle.add(paint);
     const double atStart = bench::ResidentMegabytes();
 
-    Times load, tl, cf, dataChannel, compChannel;
+    Times load, callback, tl, cf, dataChannel, compChannel;
     double loaded = 0, everyGroup = 0;
     for (int run = 0; run < 9; ++run) {
         // In front while the file loads: all channels' data and compensated signal.
@@ -114,7 +114,7 @@ int main(int argc, char** argv)
         s.mainPanel->setActiveTabPage(ctl::TAB_CF, ctl::kFirstCompPage + ctl::kAllChannelsPage);
         paint();
         load.add([&] {
-            s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+            callback.add([&] { s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit); });
             paint();
         });
         if (s.table->RowCount != kTableRows || !painted)
@@ -144,6 +144,7 @@ int main(int argc, char** argv)
                 bytes / 1e6);
     idle.print("window painted again, nothing changed");
     load.print("file chosen to every visible plot drawn [target <= 30 ms]");
+    callback.print("  of which the callback (read, fit, plot)");
     tl.print("first showing after the load: TL, all channels");
     cf.print("first showing after the load: CF, all channels");
     dataChannel.print("first showing after the load: data, CH0");

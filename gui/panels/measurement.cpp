@@ -49,6 +49,9 @@ std::string DialogFolderOf(const std::string& rememberedPath)
 void ReadDataFromFile()
 {
     auto& s = app();
+    // The graphs keep views of the table's rows: none may show them while it is read into.
+    DeletePlotDataGraph();
+    DeletePlotCompGraph();
     s.table->RowCount = 0;
     InitSettingsFromSelSensor();
     const DataFileResult result = ReadDataFile(s.dataFilePath, s.modelCode, s.layout, *s.table);

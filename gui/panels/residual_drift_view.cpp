@@ -55,12 +55,13 @@ void ShowResidualDrift()
     CalcCfTables(checked.tl, checked.setPoint.values, s.layout.ChannelCount, checked.cf);
     const MeasurementTable* rows = s.table->RowCount > 0 ? s.table.get() : nullptr;
     ComputeResidualDrift(rows, s.layout, s.fit, checked, s.drift);
+    // The compensated pages keep views of the rows written next.
+    DeletePlotCompGraph();
     if (rows)
         for (int k = 0; k < std::min<int>(s.layout.ChannelCount, kMaxChannels); ++k)
             CompensatedSignal(*rows, s.layout, k, checked.cf[k], (*s.compensated)[k].data());
     WriteDriftTable();
     ShowSetPointWarning();
-    DeletePlotCompGraph();
     PlotCompensated();
     MarkMeasuredRange(s.drift.range);
 }

@@ -6,8 +6,8 @@
 namespace korvalix {
 
 AppState::AppState()
-    : table(std::make_unique<MeasurementTable>()),
-      compensated(std::make_unique<CompensatedRows>()),
+    : table(std::make_shared<MeasurementTable>()),
+      compensated(std::make_shared<CompensatedRows>()),
       link(std::make_unique<SensorLink>())
 {
     for (std::uint16_t i = 0; i < TemperatureAxis.size(); ++i)

@@ -51,7 +51,10 @@ struct AppState {
     SensorModelCode modelCode = 0;
     ChannelLayout layout;
 
-    std::unique_ptr<MeasurementTable> table;  // 32 x 32767 in both forms, allocated once
+    // 32 x 32767 in both forms, allocated once. Shared with the graphs that
+    // show its rows (they keep views, not copies): delete those plots before
+    // the table is read into again.
+    std::shared_ptr<MeasurementTable> table;
     FitCoefficients fit{};
     TlCurves tl{};
     CfTables cf{};
@@ -61,7 +64,7 @@ struct AppState {
     Compensation checked;
     ResidualDrift drift;
     using CompensatedRows = std::array<std::array<double, kTableRows>, kMaxChannels>;
-    std::unique_ptr<CompensatedRows> compensated;  // allocated once, like the table
+    std::shared_ptr<CompensatedRows> compensated;  // allocated once and shared, like the table
 
     std::unique_ptr<SensorLink> link;
 

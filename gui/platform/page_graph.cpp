@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace ui {
 
@@ -63,34 +64,59 @@ QPen penFor(PlotStyle style, Rgb colour)
     return pen;
 }
 
-// Appends what a polyline through `pts` shows on the screen. A run of points
-// at the same x draws one vertical stroke from its lowest to its highest
-// point, so the first, lowest, highest and last point of the run stand for
-// all of it: a data file holds whole degrees, and thousands of rows share one.
-void appendDrawn(QList<QPointF>& out, const std::vector<QPointF>& pts)
+template <class T>
+bool Finite(T v)
 {
-    std::size_t start = 0;
-    while (start < pts.size()) {
-        const double x = pts[start].x();
-        std::size_t end = start, lo = start, hi = start;
-        while (end + 1 < pts.size() && pts[end + 1].x() == x) {
-            ++end;
-            if (pts[end].y() < pts[lo].y())
-                lo = end;
-            if (pts[end].y() > pts[hi].y())
-                hi = end;
-        }
-        out.push_back(pts[start]);
-        const std::size_t a = std::min(lo, hi), b = std::max(lo, hi);
-        if (a != start && a != end)
-            out.push_back(pts[a]);
-        if (b != start && b != end && b != a)
-            out.push_back(pts[b]);
-        if (end != start)
-            out.push_back(pts[end]);
-        start = end + 1;
-    }
+    if constexpr (std::is_floating_point_v<T>)
+        return std::isfinite(v);
+    else
+        return true;
 }
+
+// Appends what a polyline through the finite points shows on the screen, for
+// every run of consecutive rows whose x falls into one bucket: the first,
+// lowest, highest and last point of the run, in the order of the rows. Within
+// one pixel column a run draws one vertical stroke from its lowest to its
+// highest point, so these four stand for all of it. False as soon as more than
+// `limit` points would be needed.
+template <class X, class Y, class Bucket>
+bool AppendRuns(const X* x, const Y* y, std::size_t n, Bucket bucketOf, std::size_t limit, QList<QPointF>& out)
+{
+    const auto point = [&](std::size_t i) { return QPointF(static_cast<double>(x[i]), static_cast<double>(y[i])); };
+    std::size_t i = 0;
+    while (i < n && !(Finite(x[i]) && Finite(y[i])))
+        ++i;
+    while (i < n) {
+        const auto bucket = bucketOf(static_cast<double>(x[i]));
+        std::size_t first = i, last = i, lo = i, hi = i;
+        for (++i; i < n; ++i) {
+            if (!(Finite(x[i]) && Finite(y[i])))
+                continue;
+            if (bucketOf(static_cast<double>(x[i])) != bucket)
+                break;
+            last = i;
+            if (y[i] < y[lo])
+                lo = i;
+            if (y[i] > y[hi])
+                hi = i;
+        }
+        out.push_back(point(first));
+        const std::size_t a = std::min(lo, hi), b = std::max(lo, hi);
+        if (a != first && a != last)
+            out.push_back(point(a));
+        if (b != first && b != last && b != a)
+            out.push_back(point(b));
+        if (last != first)
+            out.push_back(point(last));
+        if (static_cast<std::size_t>(out.size()) > limit)
+            return false;
+    }
+    return true;
+}
+
+// About one pass up and one pass down the temperature range per pixel column,
+// four points each.
+constexpr int kPointsPerColumn = 8;
 
 }  // namespace
 
@@ -144,37 +170,87 @@ PageGraph::PageGraph(QWidget* parent) : QChartView(parent), markX_(std::numeric_
 
 PageGraph::~PageGraph() = default;
 
+int PageGraph::Columns::of(double x) const
+{
+    const double c = std::floor(offset + (x - min) * perUnit);
+    if (!(c >= 0.0))
+        return -1;
+    return c >= count ? count : static_cast<int>(c);
+}
+
 template <class X, class Y>
-void PageGraph::addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle style, Rgb colour)
+QPointF PageGraph::pointAt(const Plot& p, std::size_t i)
+{
+    return {static_cast<double>(static_cast<const X*>(p.x)[i]), static_cast<double>(static_cast<const Y*>(p.y)[i])};
+}
+
+template <class X, class Y>
+void PageGraph::drawRows(const Plot& p, const Columns& columns, std::size_t limit, QList<QPointF>& out)
+{
+    const auto* x = static_cast<const X*>(p.x);
+    const auto* y = static_cast<const Y*>(p.y);
+    out.clear();
+    if (p.finite <= limit) {
+        // Few enough for the chart as they are; runs at one x (a data file
+        // holds whole degrees, and thousands of rows share one) still draw
+        // the same strokes with four points.
+        AppendRuns(
+            x, y, p.size, [](double v) { return v; }, limit, out);
+        return;
+    }
+    // Runs within one pixel column; should the rows cross the columns too often
+    // for the limit (a temperature flickering between two degrees all run long),
+    // within two columns, four, ... until they fit.
+    for (int width = 1;; width *= 2) {
+        out.clear();
+        const auto bucketOf = [&](double v) { return (columns.of(v) + 1) / width; };
+        if (AppendRuns(x, y, p.size, bucketOf, limit, out) || width > columns.count + 2)
+            return;
+    }
+}
+
+template <class X, class Y>
+void PageGraph::addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle style, Rgb colour, RowOwner owner)
 {
     const std::size_t n = std::min(x.size(), y.size());
-    Plot p{style, colour, {}, nullptr, {}};
-    p.points.reserve(n);
-    std::vector<QPointF> finite;
-    finite.reserve(n);
+    Plot p;
+    p.style = style;
+    p.colour = colour;
+    if (owner) {
+        p.x = x.data();
+        p.y = y.data();
+    } else {
+        auto copy = std::make_shared<std::pair<std::vector<X>, std::vector<Y>>>(
+            std::vector<X>(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n)),
+            std::vector<Y>(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n)));
+        p.x = copy->first.data();
+        p.y = copy->second.data();
+        owner = std::move(copy);
+    }
+    p.owner = std::move(owner);
+    p.size = n;
+    p.at = &pointAt<X, Y>;
+    p.draw = &drawRows<X, Y>;
     for (std::size_t i = 0; i < n; ++i) {
-        const QPointF pt(static_cast<double>(x[i]), static_cast<double>(y[i]));
-        p.points.push_back(pt);
         // Qt Charts cannot draw a point that is not finite; it is kept for
         // inspection and left out of the line.
-        if (!std::isfinite(pt.x()) || !std::isfinite(pt.y()))
+        if (!Finite(x[i]) || !Finite(y[i]))
             continue;
-        finite.push_back(pt);
-        if (!p.hasExtent) {
-            p.minX = p.maxX = pt.x();
-            p.minY = p.maxY = pt.y();
+        const auto px = static_cast<double>(x[i]), py = static_cast<double>(y[i]);
+        if (p.finite++ == 0) {
+            p.minX = p.maxX = px;
+            p.minY = p.maxY = py;
             p.hasExtent = true;
         } else {
-            p.minX = std::min(p.minX, pt.x());
-            p.maxX = std::max(p.maxX, pt.x());
-            p.minY = std::min(p.minY, pt.y());
-            p.maxY = std::max(p.maxY, pt.y());
+            p.minX = std::min(p.minX, px);
+            p.maxX = std::max(p.maxX, px);
+            p.minY = std::min(p.minY, py);
+            p.maxY = std::max(p.maxY, py);
         }
     }
-    QList<QPointF> drawn;
-    drawn.reserve(static_cast<qsizetype>(finite.size()));
-    appendDrawn(drawn, finite);
 
+    // The series gets its points when the graph is drawn (fillSeries), for the
+    // plot area it is drawn in.
     auto* series = new QLineSeries;
     series->setPen(penFor(style, colour));
     chart()->addSeries(series);
@@ -182,11 +258,9 @@ void PageGraph::addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle st
         marker->setVisible(false);
     series->attachAxis(x_.axis);
     series->attachAxis(y_.axis);
-    // Filled in one go once it is on its axes: the chart maps the points once,
-    // where appending point by point would redraw for every point.
-    series->replace(drawn);
     p.series = series;
     plots_.push_back(std::move(p));
+    viewport()->update();
 
     if (x_.scaling.autoscale)
         fit(x_, true);
@@ -194,24 +268,76 @@ void PageGraph::addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle st
         fit(y_, false);
 }
 
-void PageGraph::plotXY(std::span<const std::int32_t> x, std::span<const std::int32_t> y, PlotStyle s, Rgb c)
+PageGraph::Columns PageGraph::columnsNow() const
 {
-    addPlot(x, y, s, c);
+    const QRectF area = chart()->plotArea();
+    const double ratio = devicePixelRatioF();
+    Columns c;
+    c.count = static_cast<int>(std::lround(area.width() * ratio));
+    double left = area.left() * ratio;
+    if (c.count < 1) {
+        // Never laid out yet: the widget's own width stands in.
+        c.count = std::max(1, static_cast<int>(std::lround(width() * ratio)));
+        left = 0.0;
+    }
+    c.offset = left - std::floor(left);
+    c.min = x_.axis->min();
+    const double span = x_.axis->max() - c.min;
+    c.perUnit = span > 0.0 && std::isfinite(span) ? c.count / span : 0.0;
+    return c;
 }
 
-void PageGraph::plotXY(std::span<const std::uint16_t> x, std::span<const double> y, PlotStyle s, Rgb c)
+int PageGraph::pixelColumns() const
 {
-    addPlot(x, y, s, c);
+    return columnsNow().count;
 }
 
-void PageGraph::plotXY(std::span<const std::uint16_t> x, std::span<const std::uint16_t> y, PlotStyle s, Rgb c)
+int PageGraph::pixelColumnOf(double x) const
 {
-    addPlot(x, y, s, c);
+    return columnsNow().of(x);
 }
 
-void PageGraph::plotXY(std::span<const std::int32_t> x, std::span<const double> y, PlotStyle s, Rgb c)
+int PageGraph::drawnPointLimit() const
 {
-    addPlot(x, y, s, c);
+    return kPointsPerColumn * (columnsNow().count + 2);
+}
+
+void PageGraph::fillSeries()
+{
+    const Columns columns = columnsNow();
+    const auto limit = static_cast<std::size_t>(kPointsPerColumn) * static_cast<std::size_t>(columns.count + 2);
+    for (Plot& p : plots_) {
+        if (p.drawnFor == columns)
+            continue;
+        QList<QPointF> drawn;
+        p.draw(p, columns, limit, drawn);
+        // In one go: the chart maps the points once, where appending point by
+        // point would redraw for every point.
+        p.series->replace(drawn);
+        p.drawnFor = columns;
+    }
+}
+
+void PageGraph::plotXY(std::span<const std::int32_t> x, std::span<const std::int32_t> y, PlotStyle s, Rgb c,
+                       RowOwner owner)
+{
+    addPlot(x, y, s, c, std::move(owner));
+}
+
+void PageGraph::plotXY(std::span<const std::uint16_t> x, std::span<const double> y, PlotStyle s, Rgb c, RowOwner owner)
+{
+    addPlot(x, y, s, c, std::move(owner));
+}
+
+void PageGraph::plotXY(std::span<const std::uint16_t> x, std::span<const std::uint16_t> y, PlotStyle s, Rgb c,
+                       RowOwner owner)
+{
+    addPlot(x, y, s, c, std::move(owner));
+}
+
+void PageGraph::plotXY(std::span<const std::int32_t> x, std::span<const double> y, PlotStyle s, Rgb c, RowOwner owner)
+{
+    addPlot(x, y, s, c, std::move(owner));
 }
 
 void PageGraph::setMarkedRange(const MarkedRange& range)
@@ -360,6 +486,8 @@ bool PageGraph::viewportEvent(QEvent* e)
 {
     if (e->type() == QEvent::Leave)
         readout_->hide();
+    else if (e->type() == QEvent::Paint)
+        fillSeries();  // whatever drawing it is: on screen, grabbed or rendered into an image
     return QChartView::viewportEvent(e);
 }
 
@@ -373,7 +501,11 @@ PlotInfo PageGraph::plot(int index) const
     if (index < 0 || index >= plotCount())
         return {PlotStyle::Trace, 0, {}, {}};
     const Plot& p = plots_[static_cast<std::size_t>(index)];
-    return {p.style, p.colour, p.points, p.name};
+    std::vector<QPointF> points;
+    points.reserve(p.size);
+    for (std::size_t i = 0; i < p.size; ++i)
+        points.push_back(p.at(p, i));
+    return {p.style, p.colour, std::move(points), p.name};
 }
 
 void PageGraph::setXScaling(bool autoscale, double min, double max)
@@ -452,10 +584,11 @@ QString PageGraph::yTitle() const
     return y_.axis->titleText();
 }
 
-QList<QPointF> PageGraph::drawnPoints(int index) const
+QList<QPointF> PageGraph::drawnPoints(int index)
 {
     if (index < 0 || index >= plotCount())
         return {};
+    fillSeries();
     return plots_[static_cast<std::size_t>(index)].series->points();
 }
 
