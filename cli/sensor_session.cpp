@@ -31,15 +31,6 @@ int ComPortOf(const std::string& device)
 
 }  // namespace
 
-std::string Printable(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return out;
-}
-
 LinkTarget ReadLinkTarget(const CommandLine& line)
 {
     const CommonOptions& o = line.opt();

@@ -8,6 +8,7 @@
 
 #include "core/sensor_models.h"
 #include "cli/command_line.h"
+#include "cli/printable.h"
 #include "link/sensor_link.h"
 
 namespace korvalix::cli {
@@ -25,9 +26,6 @@ struct SensorIdentity {
     std::string firmware;
     SensorModelCode model = 0;
 };
-
-// Text off the line as a terminal may show it: control bytes become '?'.
-std::string Printable(std::string_view text);
 
 class SensorSession {
 public:

@@ -10,10 +10,26 @@ QJsonObject CliRun::json() const
     return QJsonDocument::fromJson(out).object();
 }
 
+QString CliPath()
+{
+    return QStringLiteral(KORVALIX_CLI_PATH);
+}
+
 CliRun RunCli(const QStringList& arguments, int timeoutMs)
 {
+    return RunCliAt(CliPath(), arguments, {}, timeoutMs);
+}
+
+CliRun RunCliAt(const QString& program, const QStringList& arguments, const QStringList& environment, int timeoutMs)
+{
     QProcess process;
-    process.start(QStringLiteral(KORVALIX_CLI_PATH), arguments);
+    if (!environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& variable : environment)
+            env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+        process.setProcessEnvironment(env);
+    }
+    process.start(program, arguments);
     CliRun run;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();

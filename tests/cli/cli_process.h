@@ -16,6 +16,10 @@ struct CliRun {
 };
 
 CliRun RunCli(const QStringList& arguments, int timeoutMs = 30000);
+// Another copy of the program, with variables ("NAME=value") added to the environment.
+CliRun RunCliAt(const QString& program, const QStringList& arguments, const QStringList& environment = {},
+                int timeoutMs = 30000);
+QString CliPath();
 
 // A file of the examples/ folder.
 QString ExampleFile(const char* name);

@@ -20,6 +20,8 @@ for f in /usr/bin/korvalix /usr/bin/korvalix-cli /usr/bin/sensor_sim /usr/share/
   /usr/share/icons/hicolor/scalable/apps/korvalix.svg /usr/share/man/man1/korvalix.1 /usr/share/man/man1/korvalix-cli.1 /usr/share/man/man1/sensor_sim.1; do
   grep -qx "$f" "$TMP/files" || fail "$f missing from the package"
 done
+grep -Eqx '/usr/lib/(.*/)?korvalix/korvalix-cli-link\.so' "$TMP/files" || fail "korvalix-cli-link.so missing from the package"
+grep -Eqx '/usr/lib/(.*/)?korvalix/korvalix-cli-draw\.so' "$TMP/files" || fail "korvalix-cli-draw.so missing from the package"
 # Only the three programs go to /usr/bin; nothing under the build's names.
 [ "$(grep -c '^/usr/bin/.' "$TMP/files")" -eq 3 ] || fail "unexpected programs: $(grep '^/usr/bin/' "$TMP/files")"
 ! grep -Eq 'test|bench|PanelSettings' "$TMP/files" || fail "build-only files packaged"

@@ -27,6 +27,16 @@ done
 man -l "$P/share/man/man1/sensor_sim.1" 2>/dev/null | grep -q -- '--tcp' || fail "sensor_sim.1 lacks --tcp"
 man -l "$P/share/man/man1/korvalix.1" 2>/dev/null | grep -q 'XDG_CONFIG_HOME' || fail "korvalix.1 lacks FILES"
 
+# The command-line tool finds the modules of its link and drawing commands
+# under the prefix it was installed into.
+modules=("$P"/lib*/korvalix/korvalix-cli-draw.so)
+[ -f "${modules[0]}" ] || fail "korvalix-cli-draw.so not installed: $(cd "$P" && find . -name '*.so')"
+[ -f "$(dirname "${modules[0]}")/korvalix-cli-link.so" ] || fail "korvalix-cli-link.so not installed"
+QT_QPA_PLATFORM=offscreen "$P/bin/korvalix-cli" report "$1/examples/model200_three_channels.dat" --model 200 \
+  --setpoint 35 --journal "$TMP/journal.jsonl" -o "$TMP/report.pdf" 2> "$TMP/report.err" ||
+  fail "the installed korvalix-cli report: $(cat "$TMP/report.err")"
+[ "$(head -c 5 "$TMP/report.pdf")" = "%PDF-" ] || fail "the installed korvalix-cli wrote no PDF"
+
 # The installed simulator, on a free port; its lines come through a FIFO.
 mkfifo "$TMP/sim.out"
 "$P/bin/sensor_sim" --tcp 0 > "$TMP/sim.out" 2>&1 &
