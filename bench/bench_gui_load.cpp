@@ -1,12 +1,17 @@
-// From the end of the file dialog to every plot drawn: the 32767-row x
-// 32-column monitoring file (three channels, model 200) loaded through the
-// real panels (read, plot, fit, TL curves, the residual drift and the
-// compensated page group) with the all-channels data page and the compensated
-// page in front, then the window painted. After each load every other page
+// From the end of the file dialog to every plot drawn, through the real
+// panels (read, plot, fit, TL curves, the residual drift and the compensated
+// page group) with the all-channels data page and the compensated page in
+// front, then the window painted: the event loop paints what changed, then
+// the whole window is painted once more. After each load every other page
 // group is brought to the front once, each showing timed on its own. Then the
 // compensated page group alone: calculate CF (tables, drift, 7 compensated
 // pages redrawn) and a paint. Prints medians of several runs (wall clock and
 // the GUI thread's processor time) and the resident memory the file adds.
+//
+// Two files of 32767 rows, three channels (model 200), each measured in a
+// process of its own: a temperature run of 11 columns, and the monitoring
+// program's 32 columns.
+//   bench_gui_load [run | monitoring]      (both when none is named)
 
 #include "bench/monitoring_file.h"
 #include "bench/resident_memory.h"
@@ -17,6 +22,7 @@
 #include "gui/tools/program_folder.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPixmap>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -24,9 +30,17 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <functional>
+#include <random>
+#include <string>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace {
 
@@ -60,9 +74,51 @@ struct Times {
     }
 };
 
+// Model 200 sensor file: 11 whole numbers per row, temperature in column 10.
+std::size_t WriteRun(const QString& path, int rows)
+{
+    std::string text = "Temperature run\nDATE TIME CH0 CH1 CH2 C3 C4 C5 C6 C7 C8 C9 TEMP STATE\n";
+    text.reserve(static_cast<std::size_t>(rows) * 80);
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0.0, 3.0);
+    char line[160];
+    for (int r = 0; r < rows; ++r) {
+        const double t = 10.0 + 70.0 * r / rows;
+        std::snprintf(line, sizeof line, "2026-03-14 09:%02d:%02d %d %d %d 1 2 3 4 5 6 7 %d OK\n", r / 60 % 60, r % 60,
+                      static_cast<int>(2000 - 4.0 * t + 0.02 * t * t + noise(rng)),
+                      static_cast<int>(1500 + 2.5 * t + noise(rng)),
+                      static_cast<int>(3000 - 0.001 * t * t * t + noise(rng)), static_cast<int>(t));
+        text += line;
+    }
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(text.data(), static_cast<qint64>(text.size()));
+    return text.size();
+}
+
+int Measure(int argc, char** argv, bool monitoring);
+
 }  // namespace
 
 int main(int argc, char** argv)
+{
+    if (argc == 2 && (std::strcmp(argv[1], "run") == 0 || std::strcmp(argv[1], "monitoring") == 0))
+        return Measure(argc, argv, std::strcmp(argv[1], "monitoring") == 0);
+    int status = 0;
+    for (const char* file : {"run", "monitoring"}) {
+        char* args[] = {argv[0], const_cast<char*>(file), nullptr};
+        pid_t pid = 0;
+        int child = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, args, environ) != 0 || waitpid(pid, &child, 0) != pid ||
+            !WIFEXITED(child) || WEXITSTATUS(child) != 0)
+            status = 1;
+    }
+    return status;
+}
+
+namespace {
+
+int Measure(int argc, char** argv, bool monitoring)
 {
     using namespace korvalix;
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
@@ -78,8 +134,9 @@ int main(int argc, char** argv)
         return 1;
 
     tools::AnswerWithFile popups;
-    popups.path = dir.filePath("monitoring.dat");
-    const std::size_t bytes = bench::WriteMonitoringFile(popups.path.toStdString(), kTableRows);
+    popups.path = dir.filePath(monitoring ? "monitoring.dat" : "run.dat");
+    const std::size_t bytes = monitoring ? bench::WriteMonitoringFile(popups.path.toStdString(), kTableRows)
+                                         : WriteRun(popups.path, kTableRows);
     ui::setPopupHandler(&popups);
     if (InitApplication(dir.path().toStdString()) != 0)
         return 1;
@@ -106,7 +163,7 @@ int main(int argc, char** argv)
         idle.add(paint);
     const double atStart = bench::ResidentMegabytes();
 
-    Times load, callback, tl, cf, dataChannel, compChannel;
+    Times load, callback, onScreen, tl, cf, dataChannel, compChannel;
     double loaded = 0, everyGroup = 0;
     for (int run = 0; run < 9; ++run) {
         // In front while the file loads: all channels' data and compensated signal.
@@ -114,7 +171,10 @@ int main(int argc, char** argv)
         s.mainPanel->setActiveTabPage(ctl::TAB_CF, ctl::kFirstCompPage + ctl::kAllChannelsPage);
         paint();
         load.add([&] {
-            callback.add([&] { s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit); });
+            onScreen.add([&] {
+                callback.add([&] { s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit); });
+                QApplication::processEvents();  // lays out and paints what changed, as on screen
+            });
             paint();
         });
         if (s.table->RowCount != kTableRows || !painted)
@@ -140,11 +200,12 @@ int main(int argc, char** argv)
     if (!painted || s.compPages[ctl::kAllChannelsPage]->graph(ctl::GRAPH)->plotCount() != 9)
         return 1;
 
-    std::printf("gui_load: %d rows x 32 columns (%.1f MB), three channels, window 1280 x 800, 9 runs\n", kTableRows,
-                bytes / 1e6);
+    std::printf("gui_load: %s, %d rows x %d columns (%.1f MB), three channels, window 1280 x 800, 9 runs\n",
+                monitoring ? "monitoring file" : "temperature run", kTableRows, monitoring ? 32 : 11, bytes / 1e6);
     idle.print("window painted again, nothing changed");
     load.print("file chosen to every visible plot drawn [target <= 30 ms]");
-    callback.print("  of which the callback (read, fit, plot)");
+    callback.print("  the callback (read, fit, plot)");
+    onScreen.print("  the callback and the event loop's paint");
     tl.print("first showing after the load: TL, all channels");
     cf.print("first showing after the load: CF, all channels");
     dataChannel.print("first showing after the load: data, CH0");
@@ -158,3 +219,5 @@ int main(int argc, char** argv)
     ShutdownApplication();
     return 0;
 }
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "gui/platform/page_graph.h"
 
+#include <QCoreApplication>
 #include <QDynamicPropertyChangeEvent>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
@@ -21,6 +22,10 @@
 namespace ui {
 
 namespace {
+
+// Posted to a graph on screen whose plots or axes changed: brought up to date
+// in one go before it is painted.
+const QEvent::Type kCatchUpEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 QColor toColor(Rgb rgb)
 {
@@ -122,7 +127,13 @@ constexpr int kPointsPerColumn = 8;
 
 PageGraph::PageGraph(QWidget* parent) : QChartView(parent), markX_(std::numeric_limits<double>::quiet_NaN())
 {
-    auto* c = new QChart;
+    // The chart the view made for itself: one set in its place would leave
+    // that one behind, never deleted.
+    QChart* c = chart();
+    if (!c) {
+        c = new QChart;
+        setChart(c);
+    }
     // Each entry shows its line as drawn, so solid data and dashed fit read
     // apart without colour (printed in black and white, or red/green blindness).
     c->legend()->setAlignment(Qt::AlignTop);
@@ -133,7 +144,6 @@ PageGraph::PageGraph(QWidget* parent) : QChartView(parent), markX_(std::numeric_
     c->setMargins(QMargins(2, 4, 8, 2));
     c->layout()->setContentsMargins(0, 0, 0, 0);
     c->setAnimationOptions(QChart::NoAnimation);
-    setChart(c);
     setFrameShape(QFrame::NoFrame);
     setRubberBand(QChartView::NoRubberBand);
     setRenderHint(QPainter::Antialiasing, false);
@@ -169,14 +179,6 @@ PageGraph::PageGraph(QWidget* parent) : QChartView(parent), markX_(std::numeric_
 }
 
 PageGraph::~PageGraph() = default;
-
-int PageGraph::Columns::of(double x) const
-{
-    const double c = std::floor(offset + (x - min) * perUnit);
-    if (!(c >= 0.0))
-        return -1;
-    return c >= count ? count : static_cast<int>(c);
-}
 
 template <class X, class Y>
 QPointF PageGraph::pointAt(const Plot& p, std::size_t i)
@@ -231,45 +233,47 @@ void PageGraph::addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle st
     p.size = n;
     p.at = &pointAt<X, Y>;
     p.draw = &drawRows<X, Y>;
-    for (std::size_t i = 0; i < n; ++i) {
-        // Qt Charts cannot draw a point that is not finite; it is kept for
-        // inspection and left out of the line.
-        if (!Finite(x[i]) || !Finite(y[i]))
-            continue;
-        const auto px = static_cast<double>(x[i]), py = static_cast<double>(y[i]);
-        if (p.finite++ == 0) {
-            p.minX = p.maxX = px;
-            p.minY = p.maxY = py;
-            p.hasExtent = true;
-        } else {
-            p.minX = std::min(p.minX, px);
-            p.maxX = std::max(p.maxX, px);
-            p.minY = std::min(p.minY, py);
-            p.maxY = std::max(p.maxY, py);
+    // Qt Charts cannot draw a point that is not finite; it is kept for
+    // inspection and left out of the line and the extent.
+    if constexpr (std::is_integral_v<X> && std::is_integral_v<Y>) {
+        if (n > 0) {
+            const auto [x0, x1] = std::minmax_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
+            const auto [y0, y1] = std::minmax_element(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
+            p.minX = *x0, p.maxX = *x1, p.minY = *y0, p.maxY = *y1;
+            p.finite = n;
         }
+    } else {
+        double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!Finite(x[i]) || !Finite(y[i]))
+                continue;
+            ++p.finite;
+            const auto px = static_cast<double>(x[i]), py = static_cast<double>(y[i]);
+            minX = std::min(minX, px);
+            maxX = std::max(maxX, px);
+            minY = std::min(minY, py);
+            maxY = std::max(maxY, py);
+        }
+        if (p.finite > 0)
+            p.minX = minX, p.maxX = maxX, p.minY = minY, p.maxY = maxY;
     }
+    p.hasExtent = p.finite > 0;
 
-    // The series gets its points when the graph is drawn (fillSeries), for the
-    // plot area it is drawn in.
-    auto* series = new QLineSeries;
-    series->setPen(penFor(style, colour));
-    chart()->addSeries(series);
-    for (QLegendMarker* marker : chart()->legend()->markers(series))
-        marker->setVisible(false);
-    series->attachAxis(x_.axis);
-    series->attachAxis(y_.axis);
-    p.series = series;
     plots_.push_back(std::move(p));
-    viewport()->update();
-
+    // Qt Charts hears of the plot when the graph is shown (syncChart) and
+    // gets its points when it is drawn (fillSeries): a page not in front
+    // costs the chart nothing.
+    chartBehind_ = true;
     if (x_.scaling.autoscale)
-        fit(x_, true);
+        x_.fitPending = true;
     if (y_.scaling.autoscale)
-        fit(y_, false);
+        y_.fitPending = true;
+    scheduleCatchUp();
 }
 
 PageGraph::Columns PageGraph::columnsNow() const
 {
+    applyPendingFits();
     const QRectF area = chart()->plotArea();
     const double ratio = devicePixelRatioF();
     Columns c;
@@ -302,12 +306,68 @@ int PageGraph::drawnPointLimit() const
     return kPointsPerColumn * (columnsNow().count + 2);
 }
 
+void PageGraph::syncChart()
+{
+    if (!chartBehind_)
+        return;
+    chartBehind_ = false;
+    // The series of deleted plots serve the new plots in turn while they are
+    // drawn alike (a file loaded again): the legend and the chart's layout stay
+    // as they are, only the points change. From the first that differs on, the
+    // rest go and new series are made.
+    std::size_t reused = 0;
+    for (Plot& p : plots_) {
+        if (p.series)
+            continue;
+        const QPen pen = penFor(p.style, p.colour);
+        if (reused < spare_.size() && spare_[reused]->pen() == pen) {
+            p.series = spare_[reused++];
+            if (p.series->name() != p.name) {
+                p.series->setName(p.name);
+                for (QLegendMarker* marker : chart()->legend()->markers(p.series))
+                    marker->setVisible(!p.name.isEmpty());
+            }
+            continue;
+        }
+        spare_.erase(spare_.begin(), spare_.begin() + static_cast<std::ptrdiff_t>(reused));
+        reused = 0;
+        dropSpareSeries();
+        auto* series = new QLineSeries;
+        series->setPen(pen);
+        series->setName(p.name);
+        chart()->addSeries(series);
+        for (QLegendMarker* marker : chart()->legend()->markers(series))
+            marker->setVisible(!p.name.isEmpty());
+        series->attachAxis(x_.axis);
+        series->attachAxis(y_.axis);
+        p.series = series;
+    }
+    spare_.erase(spare_.begin(), spare_.begin() + static_cast<std::ptrdiff_t>(reused));
+    dropSpareSeries();
+    chart()->legend()->setVisible(legendShown_);
+}
+
+void PageGraph::dropSpareSeries()
+{
+    for (QLineSeries* series : spare_) {
+        chart()->removeSeries(series);
+        delete series;
+    }
+    spare_.clear();
+}
+
+QChart* PageGraph::chartNow()
+{
+    syncChart();
+    return chart();
+}
+
 void PageGraph::fillSeries()
 {
     const Columns columns = columnsNow();
     const auto limit = static_cast<std::size_t>(kPointsPerColumn) * static_cast<std::size_t>(columns.count + 2);
     for (Plot& p : plots_) {
-        if (p.drawnFor == columns)
+        if (!p.series || p.drawnFor == columns)
             continue;
         QList<QPointF> drawn;
         p.draw(p, columns, limit, drawn);
@@ -348,10 +408,14 @@ void PageGraph::setMarkedRange(const MarkedRange& range)
 
 void PageGraph::deleteAllPlots()
 {
-    chart()->removeAllSeries();
+    // Every series in the chart is spare now, in the order the chart draws them.
+    spare_.clear();
+    for (QAbstractSeries* series : chart()->series())
+        spare_.push_back(static_cast<QLineSeries*>(series));
     plots_.clear();
     legendShown_ = false;
-    chart()->legend()->hide();
+    chartBehind_ = true;
+    scheduleCatchUp();
 }
 
 void PageGraph::setPlotName(int index, const QString& name)
@@ -360,13 +424,16 @@ void PageGraph::setPlotName(int index, const QString& name)
         return;
     Plot& p = plots_[static_cast<std::size_t>(index)];
     p.name = name;
+    legendShown_ = legendShown_ || !name.isEmpty();
+    if (!p.series) {
+        chartBehind_ = true;  // named when its series is made
+        scheduleCatchUp();
+        return;
+    }
     p.series->setName(name);
     for (QLegendMarker* marker : chart()->legend()->markers(p.series))
         marker->setVisible(!name.isEmpty());
-    if (!name.isEmpty()) {
-        legendShown_ = true;
-        chart()->legend()->show();
-    }
+    chart()->legend()->setVisible(legendShown_);
 }
 
 QStringList PageGraph::legendEntries() const
@@ -386,7 +453,8 @@ QPen PageGraph::plotPen(int index) const
 {
     if (index < 0 || index >= plotCount())
         return {};
-    return plots_[static_cast<std::size_t>(index)].series->pen();
+    const Plot& p = plots_[static_cast<std::size_t>(index)];
+    return p.series ? p.series->pen() : penFor(p.style, p.colour);
 }
 
 void PageGraph::setMarkX(double x, const QString& caption)
@@ -453,6 +521,7 @@ QString PageGraph::readout() const
 
 void PageGraph::showReadout(const QPointF& viewPos)
 {
+    applyPendingFits();
     const QPointF scenePos = mapToScene(viewPos.toPoint());
     const QPointF chartPos = chart()->mapFromScene(scenePos);
     if (!chart()->plotArea().contains(chartPos)) {
@@ -486,8 +555,11 @@ bool PageGraph::viewportEvent(QEvent* e)
 {
     if (e->type() == QEvent::Leave)
         readout_->hide();
-    else if (e->type() == QEvent::Paint)
-        fillSeries();  // whatever drawing it is: on screen, grabbed or rendered into an image
+    else if (e->type() == QEvent::Paint) {
+        // Whatever drawing it is: on screen, grabbed or rendered into an image.
+        catchUp();
+        fillSeries();
+    }
     return QChartView::viewportEvent(e);
 }
 
@@ -521,16 +593,45 @@ void PageGraph::setScaling(Axis& a, bool autoscale, double min, double max)
 {
     if (autoscale) {
         a.scaling.autoscale = true;
-        fit(a, &a == &x_);
+        a.fitPending = true;
+        scheduleCatchUp();
         return;
     }
     a.scaling = {false, min, max};
+    a.fitPending = false;
     if (min < max && std::isfinite(min) && std::isfinite(max))
         showRange(a, min, max);
 }
 
-void PageGraph::fit(Axis& a, bool horizontal)
+void PageGraph::scheduleCatchUp()
 {
+    // Whatever more the caller plots or names before it returns to the event
+    // loop is taken in the same pass, still before the paint (update requests
+    // come after the events posted before them).
+    if (isVisible() && !catchUpPosted_) {
+        catchUpPosted_ = true;
+        QCoreApplication::postEvent(this, new QEvent(kCatchUpEvent));
+    }
+}
+
+void PageGraph::catchUp()
+{
+    applyPendingFits();
+    syncChart();
+}
+
+void PageGraph::applyPendingFits() const
+{
+    for (Axis* a : {&x_, &y_})
+        if (a->fitPending) {
+            a->fitPending = false;
+            fit(*a);
+        }
+}
+
+void PageGraph::fit(Axis& a) const
+{
+    const bool horizontal = &a == &x_;
     bool any = false;
     double lo = 0, hi = 0;
     for (const Plot& p : plots_) {
@@ -569,10 +670,12 @@ void PageGraph::setResourceLimit(Axis& a, bool isMin, double v)
 
 QPointF PageGraph::xRange() const
 {
+    applyPendingFits();
     return {x_.axis->min(), x_.axis->max()};
 }
 QPointF PageGraph::yRange() const
 {
+    applyPendingFits();
     return {y_.axis->min(), y_.axis->max()};
 }
 QString PageGraph::xTitle() const
@@ -588,8 +691,16 @@ QList<QPointF> PageGraph::drawnPoints(int index)
 {
     if (index < 0 || index >= plotCount())
         return {};
+    syncChart();
     fillSeries();
     return plots_[static_cast<std::size_t>(index)].series->points();
+}
+
+void PageGraph::showEvent(QShowEvent* e)
+{
+    // Brought up to date before the chart is laid out for the first paint.
+    catchUp();
+    QChartView::showEvent(e);
 }
 
 void PageGraph::resizeEvent(QResizeEvent* e)
@@ -610,6 +721,11 @@ void PageGraph::fitTicksToSize()
 
 bool PageGraph::event(QEvent* e)
 {
+    if (e->type() == kCatchUpEvent) {
+        catchUpPosted_ = false;
+        catchUp();
+        return true;
+    }
     if (e->type() == QEvent::DynamicPropertyChange)
         applyResourceProperty(static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName());
     else if (e->type() == QEvent::FontChange)

@@ -15,6 +15,7 @@
 class QGraphicsSimpleTextItem;
 class QLineSeries;
 class QValueAxis;
+class QChart;
 
 namespace ui {
 
@@ -49,6 +50,9 @@ public:
     QPointF yRange() const;
     QString xTitle() const;
     QString yTitle() const;
+    // The chart with a series for every plot: Qt Charts hears of plots when
+    // the graph is shown, so a graph not on screen may still be behind.
+    QChart* chartNow();
     // The points the chart draws for plot `index`, worked out for the plot
     // area as it is now: at most `drawnPointLimit()`, or every finite point of
     // a plot with no more than that.
@@ -69,6 +73,7 @@ protected:
     bool event(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
     void drawMarkedRange(QPainter* painter);   // shading outside the measured range
@@ -81,7 +86,13 @@ private:
         double perUnit = 0.0;  // columns per unit of x
         double offset = 0.0;   // how far into its first pixel column the plot area starts
         int count = 0;
-        int of(double x) const;
+        int of(double x) const
+        {
+            const double c = offset + (x - min) * perUnit;
+            if (!(c >= 0.0))
+                return -1;
+            return c >= count ? count : static_cast<int>(c);  // whole columns: truncation is the floor
+        }
         bool operator==(const Columns&) const = default;
     };
     struct Plot {
@@ -95,7 +106,7 @@ private:
         std::size_t finite = 0;  // points Qt Charts can draw
         QPointF (*at)(const Plot&, std::size_t) = nullptr;
         void (*draw)(const Plot&, const Columns&, std::size_t limit, QList<QPointF>&) = nullptr;
-        QLineSeries* series = nullptr;
+        QLineSeries* series = nullptr;  // made when the graph is shown
         // The columns the series was last filled for; unset: not filled yet.
         std::optional<Columns> drawnFor;
         // Extent of the finite points; empty when there are none.
@@ -106,6 +117,10 @@ private:
         QValueAxis* axis = nullptr;
         AxisScaling scaling;
         int targetTicks = 6;
+        // Autoscaled to plots not yet fitted: fitted once for all of them when
+        // the graph catches up, is shown or its range is asked for (laying out
+        // the labels of an axis costs more than the plot itself).
+        bool fitPending = false;
     };
 
     template <class X, class Y>
@@ -115,10 +130,18 @@ private:
     template <class X, class Y>
     static void drawRows(const Plot& p, const Columns& columns, std::size_t limit, QList<QPointF>& out);
     Columns columnsNow() const;
+    // Brings the chart's series and legend in step with the plots.
+    void syncChart();
+    void dropSpareSeries();
+    // Fits pending axes and brings the chart in step: posted once for a graph
+    // on screen, else when it is shown or drawn.
+    void scheduleCatchUp();
+    void catchUp();
     // Fills the series of every plot not yet drawn for the plot area as it is.
     void fillSeries();
     void setScaling(Axis& a, bool autoscale, double min, double max);
-    void fit(Axis& a, bool horizontal);
+    void applyPendingFits() const;
+    void fit(Axis& a) const;
     static void showRange(Axis& a, double lo, double hi);
     void fitTicksToSize();
     void applyResourceProperty(const QByteArray& name);
@@ -127,10 +150,13 @@ private:
 
     void showReadout(const QPointF& viewPos);
 
-    Axis x_, y_;
+    mutable Axis x_, y_;  // mutable: pending fits are applied when a range is read
     std::vector<Plot> plots_;
     QGraphicsSimpleTextItem* readout_ = nullptr;  // owned by the scene
     bool legendShown_ = false;
+    bool chartBehind_ = false;  // plots or names the chart has not heard of
+    bool catchUpPosted_ = false;
+    std::vector<QLineSeries*> spare_;  // series of deleted plots, still in the chart until the next plots are made
     double markX_;
     QString markCaption_;
     MarkedRange marked_;

@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QtCharts/QChart>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 
 #include <array>
 #include <cmath>
@@ -88,7 +90,7 @@ TEST_F(UiGraphTest, PlotsAccumulateUntilDeleted)
     EXPECT_EQ(g->plot(2).points[50], QPointF(50, 1050));
 
     // The overlay must stand out from the trace it is drawn over.
-    const auto series = g->chart()->series();
+    const auto series = g->chartNow()->series();
     ASSERT_EQ(series.size(), 3);
     const QPen trace = static_cast<QLineSeries*>(series[0])->pen();
     const QPen overlay = static_cast<QLineSeries*>(series[1])->pen();
@@ -100,7 +102,7 @@ TEST_F(UiGraphTest, PlotsAccumulateUntilDeleted)
 
     g->deleteAllPlots();
     EXPECT_EQ(g->plotCount(), 0);
-    EXPECT_TRUE(g->chart()->series().isEmpty());
+    EXPECT_TRUE(g->chartNow()->series().isEmpty());
     EXPECT_TRUE(g->plot(0).points.empty());
     // Other graphs are not touched.
     EXPECT_EQ(graph("TAB_DATA", 5)->plotCount(), 0);
@@ -615,21 +617,42 @@ TEST_F(UiGraphResolutionTest, SharedRowsLiveWhilePlottedAndOthersAreCopied)
     EXPECT_TRUE(watch.expired());
 }
 
-TEST_F(UiGraphResolutionTest, AGraphNotOnScreenDrawsNothingUntilShown)
+// A page not in front costs the chart nothing: Qt Charts hears of its plots,
+// fits its axes and gets points once it is shown.
+TEST_F(UiGraphResolutionTest, AGraphNotOnScreenIsBroughtUpToDateWhenShown)
 {
     ui::PageGraph hidden;
     hidden.resize(600, 400);
     hidden.setXScaling(false, 0.0, kRows);
+    hidden.setYScaling(true, 0.0, 0.0);
+    const auto* yAxis = static_cast<QValueAxis*>(hidden.chart()->axes(Qt::Vertical).at(0));
+    const double yMaxBefore = yAxis->max();
     const Rows r = Ramp();
     hidden.plotXY(std::span<const std::int32_t>(r.x), std::span<const std::int32_t>(r.y), ui::PlotStyle::Trace,
                   0xFF0000);
+    hidden.setPlotName(0, "CH0 data");
     QCoreApplication::processEvents();
-    const auto* series = static_cast<QLineSeries*>(hidden.chart()->series().at(0));
-    EXPECT_EQ(series->count(), 0);
+    EXPECT_TRUE(hidden.chart()->series().isEmpty());
+    EXPECT_EQ(yAxis->max(), yMaxBefore);
+    EXPECT_EQ(hidden.legendEntries(), QStringList{"CH0 data"});
+
     hidden.show();
     QCoreApplication::processEvents();
+    ASSERT_EQ(hidden.chart()->series().size(), 1);
+    const auto* series = static_cast<QLineSeries*>(hidden.chart()->series().at(0));
+    EXPECT_EQ(series->name(), "CH0 data");
     EXPECT_GT(series->count(), 1000);
     EXPECT_LE(series->count(), hidden.drawnPointLimit());
+    EXPECT_GE(yAxis->max(), *std::max_element(r.y.begin(), r.y.end()));
+    EXPECT_TRUE(hidden.chart()->legend()->isVisible());
+
+    // Deleted while hidden: gone from the chart when it is next shown.
+    hidden.hide();
+    hidden.deleteAllPlots();
+    hidden.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hidden.chart()->series().isEmpty());
+    EXPECT_FALSE(hidden.chart()->legend()->isVisible());
 }
 
 }  // namespace
