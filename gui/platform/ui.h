@@ -323,6 +323,10 @@ QString saveGraphImage(Panel& page, const QString& path, QSize size);
 void setWaitCursor(bool on);
 bool isWaitCursorOn();
 void processSystemEvents();
+// Lays out and paints what waits to be, taking no user input: before a wait
+// for the sensor, so that while it runs only what the wait itself changes
+// repaints.
+void drawPendingChanges();
 void quitUserInterface(int code);
 // Forgets a quit asked for before the loop ran, for a fresh start of the
 // panels in the same process (the GUI tests start the program many times).
