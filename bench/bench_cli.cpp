@@ -1,4 +1,5 @@
 // korvalix-cli as a production line runs it: whole processes, start included.
+//   --version against a program that only creates a QCoreApplication (41 runs each, median)
 //   fit of a 32767-row monitoring file (41 runs, median)
 //   batch over 200 generated 2000-row files with --jobs 1 and --jobs 2
 //   journal over 1 GB of junk lines (text and --json): time and peak memory
@@ -90,6 +91,28 @@ Medians Repeat(int runs, const std::vector<std::string>& args)
 int main()
 {
     const std::string cli = KORVALIX_CLI_PATH;
+    {
+        // Taken in turns, so that both see the same machine.
+        const std::vector<std::string> version{cli, "--version"}, bare{BARE_CORE_PROGRAM_PATH};
+        Repeat(3, version);
+        Repeat(3, bare);
+        std::vector<double> v, b, vc, bc;
+        for (int i = 0; i < 41; ++i) {
+            const ProcessTime tv = Run(version), tb = Run(bare);
+            v.push_back(tv.wallMs);
+            vc.push_back(tv.cpuMs);
+            b.push_back(tb.wallMs);
+            bc.push_back(tb.cpuMs);
+        }
+        for (auto* list : {&v, &b, &vc, &bc})
+            std::sort(list->begin(), list->end());
+        const std::size_t m = v.size() / 2;
+        std::printf("start: korvalix-cli --version (41 runs): median %.1f ms wall, %.1f ms processor\n", v[m], vc[m]);
+        std::printf("       a program that only creates a QCoreApplication: median %.1f ms wall, %.1f ms processor\n",
+                    b[m], bc[m]);
+        std::printf("       --version / QCoreApplication program: %.2f x wall, %.2f x processor [target <= 1.2 x]\n",
+                    v[m] / b[m], vc[m] / bc[m]);
+    }
     const fs::path folder = fs::temp_directory_path() / ("korvalix-bench-cli-" + std::to_string(::getpid()));
     fs::create_directories(folder);
 
@@ -99,8 +122,9 @@ int main()
     const std::vector<std::string> fit{cli, "fit", big.string(), "--model", "200"};
     Repeat(3, fit);  // page cache warm
     const Medians f = Repeat(41, fit);
-    std::printf("  whole process (41 runs): median %.1f ms wall, %.1f ms processor, best %.1f ms, exit %d\n", f.wall,
-                f.cpu, f.best, f.status);
+    std::printf(
+        "  whole process (41 runs): median %.1f ms wall, %.1f ms processor, best %.1f ms, exit %d [target <= 25 ms]\n",
+        f.wall, f.cpu, f.best, f.status);
     const Medians h = Repeat(41, {cli, "--help"});
     std::printf("  start alone (--help):    median %.1f ms wall, %.1f ms processor\n", h.wall, h.cpu);
 

@@ -1,53 +1,81 @@
-// From the end of the file dialog to every plot drawn: a three-channel file of
-// 32767 rows loaded through the real panels (read, plot, fit, TL curves, the
-// residual drift and the compensated page group), then the main panel painted
-// once with the compensated page in front. Then the compensated page group on
-// its own: calculate CF (tables, drift, 7 compensated pages redrawn) and a
-// paint. Prints the medians of several runs. First of all, the same file
-// loaded 20 times from the event loop as the program takes it: resident and
-// anonymous memory after loads 1, 2, 5, 10 and 20.
+// From the end of the file dialog to every plot drawn, through the real
+// panels (read, plot, fit, TL curves, the residual drift and the compensated
+// page group) with the all-channels data page and the compensated page in
+// front, then the window painted: the event loop paints what changed, then
+// the whole window is painted once more. After each load every other page
+// group is brought to the front once, each showing timed on its own. Then the
+// compensated page group alone: calculate CF (tables, drift, 7 compensated
+// pages redrawn) and a paint. Prints medians of several runs (wall clock and
+// the GUI thread's processor time) and the resident memory the file adds.
+//
+// Two files of 32767 rows, three channels (model 200), each measured in a
+// process of its own: a temperature run of 11 columns, and the monitoring
+// program's 32 columns.
+//   bench_gui_load [run | monitoring]      (both when none is named)
 
+#include "bench/monitoring_file.h"
+#include "bench/resident_memory.h"
 #include "gui/panels/controls.h"
-#include "gui/program/startup.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
+#include "gui/program/startup.h"
 #include "gui/tools/program_folder.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QPixmap>
 #include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
 namespace {
 
-// "VmRSS" or "RssAnon" of this process in MB, 0 when unknown.
-double StatusMb(const char* field)
+double Now(clockid_t clock)
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith(QByteArray(field) + ':'))
-            return line.mid(static_cast<qsizetype>(std::strlen(field)) + 1).trimmed().split(' ').value(0).toDouble() /
-                   1024.0;
-    return 0;
+    timespec t{};
+    clock_gettime(clock, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// Wall clock and the GUI thread's processor time of several runs.
+struct Times {
+    std::vector<double> wall, cpu;
+    void add(const std::function<void()>& step)
+    {
+        const double w = Now(CLOCK_MONOTONIC), c = Now(CLOCK_THREAD_CPUTIME_ID);
+        step();
+        cpu.push_back(Now(CLOCK_THREAD_CPUTIME_ID) - c);
+        wall.push_back(Now(CLOCK_MONOTONIC) - w);
+    }
+    static double median(std::vector<double> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    }
+    void print(const char* what) const
+    {
+        std::printf("  %-58s median %6.1f ms wall, %6.1f ms processor (min %.1f, max %.1f)\n", what, median(wall),
+                    median(cpu), *std::min_element(wall.begin(), wall.end()),
+                    *std::max_element(wall.begin(), wall.end()));
+    }
+};
+
 // Model 200 sensor file: 11 whole numbers per row, temperature in column 10.
-void WriteRun(const QString& path, int rows)
+std::size_t WriteRun(const QString& path, int rows)
 {
     std::string text = "Temperature run\nDATE TIME CH0 CH1 CH2 C3 C4 C5 C6 C7 C8 C9 TEMP STATE\n";
     text.reserve(static_cast<std::size_t>(rows) * 80);
@@ -65,12 +93,34 @@ void WriteRun(const QString& path, int rows)
     QFile f(path);
     f.open(QIODevice::WriteOnly);
     f.write(text.data(), static_cast<qint64>(text.size()));
+    return text.size();
 }
+
+int Measure(int argc, char** argv, bool monitoring);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "run") == 0 || std::strcmp(argv[1], "monitoring") == 0))
+        return Measure(argc, argv, std::strcmp(argv[1], "monitoring") == 0);
+    int status = 0;
+    for (const char* file : {"run", "monitoring"}) {
+        char* args[] = {argv[0], const_cast<char*>(file), nullptr};
+        pid_t pid = 0;
+        int child = 0;
+        if (posix_spawn(&pid, argv[0], nullptr, nullptr, args, environ) != 0 || waitpid(pid, &child, 0) != pid ||
+            !WIFEXITED(child) || WEXITSTATUS(child) != 0)
+            status = 1;
+    }
+    return status;
+}
+
+namespace {
+
+int Measure(int argc, char** argv, bool monitoring)
+{
+    using namespace korvalix;
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
     QTemporaryDir dir;
@@ -80,87 +130,94 @@ int main(int argc, char** argv)
         s.listen(QHostAddress::LocalHost, 0);
         closedPort = s.serverPort();
     }
-    if (!korvalix::tools::PrepareProgramFolder(dir.path(), closedPort))
+    if (!tools::PrepareProgramFolder(dir.path(), closedPort))
         return 1;
 
-    korvalix::tools::AnswerWithFile popups;
-    popups.path = dir.filePath("run.dat");
-    WriteRun(popups.path, 32767);
+    tools::AnswerWithFile popups;
+    popups.path = dir.filePath(monitoring ? "monitoring.dat" : "run.dat");
+    const std::size_t bytes = monitoring ? bench::WriteMonitoringFile(popups.path.toStdString(), kTableRows)
+                                         : WriteRun(popups.path, kTableRows);
     ui::setPopupHandler(&popups);
-    if (korvalix::InitApplication(dir.path().toStdString()) != 0)
+    if (InitApplication(dir.path().toStdString()) != 0)
         return 1;
-    auto& s = korvalix::app();
+    auto& s = app();
     s.interfacePanel->hide();
     s.mainPanel->setInt(ctl::SENSOR_SELECT, 200);
     s.mainPanel->fire(ctl::SENSOR_SELECT, ui::Event::Commit);
     QWidget* window = s.mainPanel->widget();
     window->resize(1280, 800);
-
-    s.mainPanel->setActiveTabPage(ctl::TAB_CF, 13);  // compensated, all channels
-    // Repeated loads as the program meets them: each started from the event
-    // loop and followed by its turn (painting, objects given up with deleteLater).
-    std::printf("gui_repeated_loads: the same 32767-row file loaded 20 times from the event loop, memory after:\n");
-    double second = 0;
-    int load = 0;
-    bool failed = false;
-    QEventLoop loop;
-    std::function<void()> next = [&] {
-        ++load;
-        s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
-        failed = failed || window->grab().isNull() || s.table->RowCount != 32767;
-        if (load == 2)
-            second = StatusMb("VmRSS");
-        if (load == 1 || load == 2 || load == 5 || load == 10 || load == 20)
-            std::printf("  load %2d: resident %.1f MB, anonymous %.1f MB\n", load, StatusMb("VmRSS"),
-                        StatusMb("RssAnon"));
-        if (load < 20 && !failed)
-            QTimer::singleShot(50, &loop, next);
-        else
-            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    bool painted = true;
+    const auto paint = [&] {
+        QApplication::processEvents();
+        painted = !window->grab().isNull() && painted;  // paints what is in front, with all its plots
     };
-    QTimer::singleShot(0, &loop, next);
-    loop.exec();
-    if (failed)
-        return 1;
-    std::printf("  resident after load 20 minus after load 2: %+.1f MB [target: about 0]\n",
-                StatusMb("VmRSS") - second);
-    std::vector<double> totals, loads;
-    for (int run = 0; run < 9; ++run) {
-        QElapsedTimer t;
-        t.start();
-        s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
-        const double loaded = t.nsecsElapsed() / 1e6;
-        QApplication::processEvents();
-        const QPixmap picture = window->grab();  // paints the visible page with all its plots
-        totals.push_back(t.nsecsElapsed() / 1e6);
-        loads.push_back(loaded);
-        if (picture.isNull() || s.table->RowCount != 32767)
-            return 1;
-    }
-    std::vector<double> compensated;
-    for (int run = 0; run < 9; ++run) {
-        QElapsedTimer t;
-        t.start();
-        s.mainPanel->fire(ctl::BTN_CALC_CF, ui::Event::Commit);
-        QApplication::processEvents();
-        const QPixmap picture = window->grab();
-        compensated.push_back(t.nsecsElapsed() / 1e6);
-        if (picture.isNull() || s.compPages[6]->graph(ctl::GRAPH)->plotCount() != 9)
-            return 1;
-    }
-    std::sort(totals.begin(), totals.end());
-    std::sort(loads.begin(), loads.end());
-    std::sort(compensated.begin(), compensated.end());
-    std::printf(
-        "gui_load_to_plots_drawn: 3 channels x 32767 rows, median %.1f ms (callback %.1f ms, "
-        "min %.1f, max %.1f) [target < 200 ms]\n",
-        totals[totals.size() / 2], loads[loads.size() / 2], totals.front(), totals.back());
-    std::printf(
-        "gui_compensated_group_drawn: calculate CF, drift and 7 compensated pages of 3 channels x 32767 rows, "
-        "painted, median %.1f ms (min %.1f, max %.1f)\n",
-        compensated[compensated.size() / 2], compensated.front(), compensated.back());
+    const auto show = [&](const QString& tab, int page) {
+        return [&, tab, page] {
+            s.mainPanel->setActiveTabPage(tab, page);
+            paint();
+        };
+    };
+    paint();
+    Times idle;
+    for (int run = 0; run < 9; ++run)
+        idle.add(paint);
+    const double atStart = bench::ResidentMegabytes();
 
+    Times load, callback, onScreen, tl, cf, dataChannel, compChannel;
+    double loaded = 0, everyGroup = 0;
+    for (int run = 0; run < 9; ++run) {
+        // In front while the file loads: all channels' data and compensated signal.
+        s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsPage);
+        s.mainPanel->setActiveTabPage(ctl::TAB_CF, ctl::kFirstCompPage + ctl::kAllChannelsPage);
+        paint();
+        load.add([&] {
+            onScreen.add([&] {
+                callback.add([&] { s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit); });
+                QApplication::processEvents();  // lays out and paints what changed, as on screen
+            });
+            paint();
+        });
+        if (s.table->RowCount != kTableRows || !painted)
+            return 1;
+        if (run == 0)
+            loaded = bench::ResidentMegabytes();
+        tl.add(show(ctl::TAB_DATA, ctl::kAllChannelsTlPage));
+        cf.add(show(ctl::TAB_CF, ctl::kAllChannelsPage));
+        dataChannel.add(show(ctl::TAB_DATA, 0));
+        compChannel.add(show(ctl::TAB_CF, ctl::kFirstCompPage));
+        if (run == 0)
+            everyGroup = bench::ResidentMegabytes();
+    }
+
+    s.mainPanel->setActiveTabPage(ctl::TAB_CF, ctl::kFirstCompPage + ctl::kAllChannelsPage);
+    paint();
+    Times compensated;
+    for (int run = 0; run < 9; ++run)
+        compensated.add([&] {
+            s.mainPanel->fire(ctl::BTN_CALC_CF, ui::Event::Commit);
+            paint();
+        });
+    if (!painted || s.compPages[ctl::kAllChannelsPage]->graph(ctl::GRAPH)->plotCount() != 9)
+        return 1;
+
+    std::printf("gui_load: %s, %d rows x %d columns (%.1f MB), three channels, window 1280 x 800, 9 runs\n",
+                monitoring ? "monitoring file" : "temperature run", kTableRows, monitoring ? 32 : 11, bytes / 1e6);
+    idle.print("window painted again, nothing changed");
+    load.print("file chosen to every visible plot drawn [target <= 30 ms]");
+    callback.print("  the callback (read, fit, plot)");
+    onScreen.print("  the callback and the event loop's paint");
+    tl.print("first showing after the load: TL, all channels");
+    cf.print("first showing after the load: CF, all channels");
+    dataChannel.print("first showing after the load: data, CH0");
+    compChannel.print("first showing after the load: compensated, CH0");
+    compensated.print("calculate CF with the compensated page in front");
+    std::printf(
+        "  resident memory: %.1f MB at start, +%.1f MB after the first load [target <= 30 MB], "
+        "+%.1f MB once every group was shown\n",
+        atStart, loaded - atStart, everyGroup - atStart);
     ui::setPopupHandler(nullptr);
-    korvalix::ShutdownApplication();
+    ShutdownApplication();
     return 0;
 }
+
+}  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 // The commands of korvalix-cli. Each takes the arguments after the command
-// word and returns the exit status; failures throw CliError.
+// word and returns the exit status; failures throw CliError. identify and
+// upload are in the link module, report in the draw module (command_modules.h).
 
 #include <QStringList>
 

@@ -8,7 +8,7 @@
 #include "cli/json_writer.h"
 #include "cli/output.h"
 #include "cli/reports.h"
-#include "cli/sensor_session.h"
+#include "cli/printable.h"
 #include "cli/upload_record.h"
 #include "records/journal_reader.h"
 
@@ -126,8 +126,7 @@ std::string TextRow(const JournalEntry& entry, const FinishedUploads& finished)
 
 int RunJournal(const QStringList& arguments)
 {
-    if (!arguments.isEmpty() && arguments.front() == QLatin1String("push"))
-        return RunJournalPush(arguments.mid(1));
+    // "journal push" runs in the plant module (main.cpp).
     using O = CommonOptions;
     const CommandLine line("journal", arguments, {&O::journal, &O::since, &O::firmware, &O::csv, &O::json});
     if (line.helpAsked())

@@ -1,6 +1,7 @@
 #include "cli/output.h"
 
 #include "cli/cli_error.h"
+#include "core/printable_text.h"
 #include "storage/safe_write.h"
 
 #include <cerrno>
@@ -38,6 +39,11 @@ void CheckOutputTarget(const std::string& path, const InputFiles* inputs)
     const std::string problem = OutputTargetProblem(path, inputs);
     if (!problem.empty())
         throw CliError(kExitCantCreate, path + ": cannot be written (" + problem + ").");
+}
+
+std::string Printable(std::string_view text)
+{
+    return EscapedForDisplay(text);
 }
 
 }  // namespace korvalix::cli

@@ -23,4 +23,8 @@ void CheckOutputTarget(const std::string& path, const InputFiles* inputs);
 // that (an upload that went wrong) has said so in that document already.
 bool StandardOutputWritten();
 
+// Text off the line as a terminal may show it: controls and bytes that are
+// no UTF-8 escaped (core/printable_text.h).
+std::string Printable(std::string_view text);
+
 }  // namespace korvalix::cli

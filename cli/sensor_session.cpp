@@ -1,7 +1,7 @@
 #include "cli/sensor_session.h"
 
 #include "cli/cli_error.h"
-#include "core/printable_text.h"
+#include "cli/output.h"
 #include "link/com_ports.h"
 
 #include <charconv>
@@ -31,11 +31,6 @@ int ComPortOf(const std::string& device)
 }
 
 }  // namespace
-
-std::string Printable(std::string_view text)
-{
-    return EscapedForDisplay(text);
-}
 
 LinkTarget ReadLinkTarget(const CommandLine& line)
 {

@@ -8,6 +8,7 @@
 
 #include "core/sensor_models.h"
 #include "cli/command_line.h"
+#include "cli/printable.h"
 #include "link/sensor_link.h"
 
 namespace korvalix::cli {
@@ -26,10 +27,6 @@ struct SensorIdentity {
     std::string firmware;
     SensorModelCode model = 0;
 };
-
-// Text off the line as a terminal may show it: controls and bytes that are
-// no UTF-8 escaped (core/printable_text.h).
-std::string Printable(std::string_view text);
 
 class SensorSession {
 public:

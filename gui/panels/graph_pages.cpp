@@ -4,7 +4,9 @@
 #include "gui/panels/state.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
+#include <utility>
 
 namespace korvalix {
 
@@ -56,6 +58,12 @@ QString Channel(int c)
     return QStringLiteral("CH%1").arg(c);
 }
 
+// Keeps both the table and the compensated rows for a plot of one against the other.
+ui::RowOwner Both(const ui::RowOwner& a, const ui::RowOwner& b)
+{
+    return std::make_shared<const std::pair<ui::RowOwner, ui::RowOwner>>(a, b);
+}
+
 }  // namespace
 
 void PlotDataFile()
@@ -71,13 +79,13 @@ void PlotDataFile()
     for (int c = 0; c < n; ++c) {
         const std::span<const std::int32_t> y(table->Int[job.layout.ChannelColumn[c]].data(), rows);
         ui::Graph* graph = GraphOf(s.dataPages[c]);
-        graph->plotXY(x, y, ui::PlotStyle::Trace, ChannelColours[c]);
+        graph->plotXY(x, y, ui::PlotStyle::Trace, ChannelColours[c], s.table);
         NameLast(graph, Channel(c) + QStringLiteral(" data"));
     }
     ui::Graph* all = GraphOf(s.dataPages[kAllChannels]);
     for (int c = 0; c < n; ++c) {
         const std::span<const std::int32_t> y(table->Int[job.layout.ChannelColumn[c]].data(), rows);
-        all->plotXY(x, y, ui::PlotStyle::Trace, ChannelColours[c]);
+        all->plotXY(x, y, ui::PlotStyle::Trace, ChannelColours[c], s.table);
         NameLast(all, Channel(c) + QStringLiteral(" data"));
     }
 }
@@ -112,6 +120,7 @@ void PlotCompensated()
     const std::span<const std::int32_t> x(table->Int[job.layout.TempColumn].data(), rows);
     // The set-point value as a line across the whole temperature axis.
     static constexpr std::array<std::int32_t, 2> kAcross{0, kCurvePoints - 1};
+    const ui::RowOwner compensated = Both(s.table, s.compensated);
     for (const bool allChannelsPage : {false, true})
         for (int c = 0; c < n; ++c) {
             ui::Graph* g = GraphOf(s.compPages[allChannelsPage ? kAllChannels : c]);
@@ -119,12 +128,12 @@ void PlotCompensated()
             const std::array<double, 2> levels{level, level};
             const std::span<const std::int32_t> measured(table->Int[job.layout.ChannelColumn[c]].data(), rows);
             if (rows > 0)
-                g->plotXY(x, measured, ui::PlotStyle::Faint, ChannelColours[c]);
+                g->plotXY(x, measured, ui::PlotStyle::Faint, ChannelColours[c], s.table);
             g->plotXY(std::span<const std::int32_t>(kAcross), std::span<const double>(levels), ui::PlotStyle::Reference,
                       ChannelColours[c]);
             if (rows > 0)
                 g->plotXY(x, std::span<const double>((*s.compensated)[c].data(), rows), ui::PlotStyle::Trace,
-                          ChannelColours[c]);
+                          ChannelColours[c], compensated);
         }
 }
 

@@ -40,6 +40,10 @@ std::string DialogFolderOf(const std::string& rememberedPath)
 void ReadDataFromFile()
 {
     auto& s = app();
+    // The graphs keep views of the table's rows: none may show them while it is read into.
+    DeletePlotDataGraph();
+    DeletePlotCompGraph();
+    s.table->RowCount = 0;
     InitSettingsFromSelSensor();
     const JobResult result = LoadDataFile(s.job, s.dataFilePath, s.job.model, DegreeFields());
     s.cfPagesShown = false;

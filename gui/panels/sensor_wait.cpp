@@ -54,6 +54,9 @@ SensorWaitScope::SensorWaitScope()
         s.controls.push_back({c.onMain, c.name, panel->isDimmed(c.name)});
         panel->setDimmed(c.name, true);
     }
+    // Dimmed once for the whole wait, and everything that led to it drawn now:
+    // between the frames of an upload only its progress and result repaint.
+    ui::drawPendingChanges();
 }
 
 SensorWaitScope::~SensorWaitScope()

@@ -6,7 +6,8 @@
 
 namespace korvalix {
 
-// Dims for its lifetime. Scopes nest; the outermost one restores.
+// Dims for its lifetime. Scopes nest; the outermost one restores. The
+// outermost one also draws what is pending before the wait starts.
 class SensorWaitScope {
 public:
     SensorWaitScope();

@@ -59,7 +59,10 @@ struct AppState {
     std::string reportPath;
     std::string exportPath;
 
-    std::unique_ptr<MeasurementTable> table;  // 32 x 32767 in both forms, allocated once: the job's rows
+    // 32 x 32767 in both forms, allocated once: the job's rows. Shared with the
+    // graphs that show them (they keep views, not copies): delete those plots
+    // before the table is read into again.
+    std::shared_ptr<MeasurementTable> table;
 
     // The one compensation job: every page, the coefficient fields, the
     // set-point values, the drift table and the warnings are drawn from it,
@@ -73,7 +76,7 @@ struct AppState {
     bool tlPagesShown = false;
     bool cfPagesShown = false;
     using CompensatedRows = std::array<std::array<double, kTableRows>, kMaxChannels>;
-    std::unique_ptr<CompensatedRows> compensated;  // allocated once, like the table
+    std::shared_ptr<CompensatedRows> compensated;  // allocated once and shared, like the table
 
     std::unique_ptr<SensorLink> link;
     // The link settings as stored: read from the settings file at start-up,

@@ -35,6 +35,13 @@ void processSystemEvents()
     QCoreApplication::processEvents();
 }
 
+void drawPendingChanges()
+{
+    // A layout done in the first pass can ask for one more paint.
+    for (int pass = 0; pass < 2; ++pass)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void quitUserInterface(int code)
 {
     if (mainLoopRunning) {

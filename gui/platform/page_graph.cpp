@@ -1,5 +1,6 @@
 #include "gui/platform/page_graph.h"
 
+#include <QCoreApplication>
 #include <QDynamicPropertyChangeEvent>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
@@ -16,10 +17,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace ui {
 
 namespace {
+
+// Posted to a graph on screen whose plots or axes changed: brought up to date
+// in one go before it is painted.
+const QEvent::Type kCatchUpEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 QColor toColor(Rgb rgb)
 {
@@ -63,40 +69,71 @@ QPen penFor(PlotStyle style, Rgb colour)
     return pen;
 }
 
-// Appends what a polyline through `pts` shows on the screen. A run of points
-// at the same x draws one vertical stroke from its lowest to its highest
-// point, so the first, lowest, highest and last point of the run stand for
-// all of it: a data file holds whole degrees, and thousands of rows share one.
-void appendDrawn(QList<QPointF>& out, const std::vector<QPointF>& pts)
+template <class T>
+bool Finite(T v)
 {
-    std::size_t start = 0;
-    while (start < pts.size()) {
-        const double x = pts[start].x();
-        std::size_t end = start, lo = start, hi = start;
-        while (end + 1 < pts.size() && pts[end + 1].x() == x) {
-            ++end;
-            if (pts[end].y() < pts[lo].y())
-                lo = end;
-            if (pts[end].y() > pts[hi].y())
-                hi = end;
-        }
-        out.push_back(pts[start]);
-        const std::size_t a = std::min(lo, hi), b = std::max(lo, hi);
-        if (a != start && a != end)
-            out.push_back(pts[a]);
-        if (b != start && b != end && b != a)
-            out.push_back(pts[b]);
-        if (end != start)
-            out.push_back(pts[end]);
-        start = end + 1;
-    }
+    if constexpr (std::is_floating_point_v<T>)
+        return std::isfinite(v);
+    else
+        return true;
 }
+
+// Appends what a polyline through the finite points shows on the screen, for
+// every run of consecutive rows whose x falls into one bucket: the first,
+// lowest, highest and last point of the run, in the order of the rows. Within
+// one pixel column a run draws one vertical stroke from its lowest to its
+// highest point, so these four stand for all of it. False as soon as more than
+// `limit` points would be needed.
+template <class X, class Y, class Bucket>
+bool AppendRuns(const X* x, const Y* y, std::size_t n, Bucket bucketOf, std::size_t limit, QList<QPointF>& out)
+{
+    const auto point = [&](std::size_t i) { return QPointF(static_cast<double>(x[i]), static_cast<double>(y[i])); };
+    std::size_t i = 0;
+    while (i < n && !(Finite(x[i]) && Finite(y[i])))
+        ++i;
+    while (i < n) {
+        const auto bucket = bucketOf(static_cast<double>(x[i]));
+        std::size_t first = i, last = i, lo = i, hi = i;
+        for (++i; i < n; ++i) {
+            if (!(Finite(x[i]) && Finite(y[i])))
+                continue;
+            if (bucketOf(static_cast<double>(x[i])) != bucket)
+                break;
+            last = i;
+            if (y[i] < y[lo])
+                lo = i;
+            if (y[i] > y[hi])
+                hi = i;
+        }
+        out.push_back(point(first));
+        const std::size_t a = std::min(lo, hi), b = std::max(lo, hi);
+        if (a != first && a != last)
+            out.push_back(point(a));
+        if (b != first && b != last && b != a)
+            out.push_back(point(b));
+        if (last != first)
+            out.push_back(point(last));
+        if (static_cast<std::size_t>(out.size()) > limit)
+            return false;
+    }
+    return true;
+}
+
+// About one pass up and one pass down the temperature range per pixel column,
+// four points each.
+constexpr int kPointsPerColumn = 8;
 
 }  // namespace
 
 PageGraph::PageGraph(QWidget* parent) : QChartView(parent), markX_(std::numeric_limits<double>::quiet_NaN())
 {
-    auto* c = new QChart;
+    // The chart the view made for itself: one set in its place would leave
+    // that one behind, never deleted.
+    QChart* c = chart();
+    if (!c) {
+        c = new QChart;
+        setChart(c);
+    }
     // Each entry shows its line as drawn, so solid data and dashed fit read
     // apart without colour (printed in black and white, or red/green blindness).
     c->legend()->setAlignment(Qt::AlignTop);
@@ -107,7 +144,6 @@ PageGraph::PageGraph(QWidget* parent) : QChartView(parent), markX_(std::numeric_
     c->setMargins(QMargins(2, 4, 8, 2));
     c->layout()->setContentsMargins(0, 0, 0, 0);
     c->setAnimationOptions(QChart::NoAnimation);
-    setChart(c);
     setFrameShape(QFrame::NoFrame);
     setRubberBand(QChartView::NoRubberBand);
     setRenderHint(QPainter::Antialiasing, false);
@@ -145,73 +181,223 @@ PageGraph::PageGraph(QWidget* parent) : QChartView(parent), markX_(std::numeric_
 PageGraph::~PageGraph() = default;
 
 template <class X, class Y>
-void PageGraph::addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle style, Rgb colour)
+QPointF PageGraph::pointAt(const Plot& p, std::size_t i)
+{
+    return {static_cast<double>(static_cast<const X*>(p.x)[i]), static_cast<double>(static_cast<const Y*>(p.y)[i])};
+}
+
+template <class X, class Y>
+void PageGraph::drawRows(const Plot& p, const Columns& columns, std::size_t limit, QList<QPointF>& out)
+{
+    const auto* x = static_cast<const X*>(p.x);
+    const auto* y = static_cast<const Y*>(p.y);
+    out.clear();
+    if (p.finite <= limit) {
+        // Few enough for the chart as they are; runs at one x (a data file
+        // holds whole degrees, and thousands of rows share one) still draw
+        // the same strokes with four points.
+        AppendRuns(
+            x, y, p.size, [](double v) { return v; }, limit, out);
+        return;
+    }
+    // Runs within one pixel column; should the rows cross the columns too often
+    // for the limit (a temperature flickering between two degrees all run long),
+    // within two columns, four, ... until they fit.
+    for (int width = 1;; width *= 2) {
+        out.clear();
+        const auto bucketOf = [&](double v) { return (columns.of(v) + 1) / width; };
+        if (AppendRuns(x, y, p.size, bucketOf, limit, out) || width > columns.count + 2)
+            return;
+    }
+}
+
+template <class X, class Y>
+void PageGraph::addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle style, Rgb colour, RowOwner owner)
 {
     const std::size_t n = std::min(x.size(), y.size());
-    Plot p{style, colour, {}, nullptr, {}};
-    p.points.reserve(n);
-    std::vector<QPointF> finite;
-    finite.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        const QPointF pt(static_cast<double>(x[i]), static_cast<double>(y[i]));
-        p.points.push_back(pt);
-        // Qt Charts cannot draw a point that is not finite; it is kept for
-        // inspection and left out of the line.
-        if (!std::isfinite(pt.x()) || !std::isfinite(pt.y()))
-            continue;
-        finite.push_back(pt);
-        if (!p.hasExtent) {
-            p.minX = p.maxX = pt.x();
-            p.minY = p.maxY = pt.y();
-            p.hasExtent = true;
-        } else {
-            p.minX = std::min(p.minX, pt.x());
-            p.maxX = std::max(p.maxX, pt.x());
-            p.minY = std::min(p.minY, pt.y());
-            p.maxY = std::max(p.maxY, pt.y());
-        }
+    Plot p;
+    p.style = style;
+    p.colour = colour;
+    if (owner) {
+        p.x = x.data();
+        p.y = y.data();
+    } else {
+        auto copy = std::make_shared<std::pair<std::vector<X>, std::vector<Y>>>(
+            std::vector<X>(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n)),
+            std::vector<Y>(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n)));
+        p.x = copy->first.data();
+        p.y = copy->second.data();
+        owner = std::move(copy);
     }
-    QList<QPointF> drawn;
-    drawn.reserve(static_cast<qsizetype>(finite.size()));
-    appendDrawn(drawn, finite);
+    p.owner = std::move(owner);
+    p.size = n;
+    p.at = &pointAt<X, Y>;
+    p.draw = &drawRows<X, Y>;
+    // Qt Charts cannot draw a point that is not finite; it is kept for
+    // inspection and left out of the line and the extent.
+    if constexpr (std::is_integral_v<X> && std::is_integral_v<Y>) {
+        if (n > 0) {
+            const auto [x0, x1] = std::minmax_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
+            const auto [y0, y1] = std::minmax_element(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
+            p.minX = *x0, p.maxX = *x1, p.minY = *y0, p.maxY = *y1;
+            p.finite = n;
+        }
+    } else {
+        double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!Finite(x[i]) || !Finite(y[i]))
+                continue;
+            ++p.finite;
+            const auto px = static_cast<double>(x[i]), py = static_cast<double>(y[i]);
+            minX = std::min(minX, px);
+            maxX = std::max(maxX, px);
+            minY = std::min(minY, py);
+            maxY = std::max(maxY, py);
+        }
+        if (p.finite > 0)
+            p.minX = minX, p.maxX = maxX, p.minY = minY, p.maxY = maxY;
+    }
+    p.hasExtent = p.finite > 0;
 
-    auto* series = new QLineSeries;
-    series->setPen(penFor(style, colour));
-    chart()->addSeries(series);
-    for (QLegendMarker* marker : chart()->legend()->markers(series))
-        marker->setVisible(false);
-    series->attachAxis(x_.axis);
-    series->attachAxis(y_.axis);
-    // Filled in one go once it is on its axes: the chart maps the points once,
-    // where appending point by point would redraw for every point.
-    series->replace(drawn);
-    p.series = series;
     plots_.push_back(std::move(p));
-
+    // Qt Charts hears of the plot when the graph is shown (syncChart) and
+    // gets its points when it is drawn (fillSeries): a page not in front
+    // costs the chart nothing.
+    chartBehind_ = true;
     if (x_.scaling.autoscale)
-        fit(x_, true);
+        x_.fitPending = true;
     if (y_.scaling.autoscale)
-        fit(y_, false);
+        y_.fitPending = true;
+    scheduleCatchUp();
 }
 
-void PageGraph::plotXY(std::span<const std::int32_t> x, std::span<const std::int32_t> y, PlotStyle s, Rgb c)
+PageGraph::Columns PageGraph::columnsNow() const
 {
-    addPlot(x, y, s, c);
+    applyPendingFits();
+    const QRectF area = chart()->plotArea();
+    const double ratio = devicePixelRatioF();
+    Columns c;
+    c.count = static_cast<int>(std::lround(area.width() * ratio));
+    double left = area.left() * ratio;
+    if (c.count < 1) {
+        // Never laid out yet: the widget's own width stands in.
+        c.count = std::max(1, static_cast<int>(std::lround(width() * ratio)));
+        left = 0.0;
+    }
+    c.offset = left - std::floor(left);
+    c.min = x_.axis->min();
+    const double span = x_.axis->max() - c.min;
+    c.perUnit = span > 0.0 && std::isfinite(span) ? c.count / span : 0.0;
+    return c;
 }
 
-void PageGraph::plotXY(std::span<const std::uint16_t> x, std::span<const double> y, PlotStyle s, Rgb c)
+int PageGraph::pixelColumns() const
 {
-    addPlot(x, y, s, c);
+    return columnsNow().count;
 }
 
-void PageGraph::plotXY(std::span<const std::uint16_t> x, std::span<const std::uint16_t> y, PlotStyle s, Rgb c)
+int PageGraph::pixelColumnOf(double x) const
 {
-    addPlot(x, y, s, c);
+    return columnsNow().of(x);
 }
 
-void PageGraph::plotXY(std::span<const std::int32_t> x, std::span<const double> y, PlotStyle s, Rgb c)
+int PageGraph::drawnPointLimit() const
 {
-    addPlot(x, y, s, c);
+    return kPointsPerColumn * (columnsNow().count + 2);
+}
+
+void PageGraph::syncChart()
+{
+    if (!chartBehind_)
+        return;
+    chartBehind_ = false;
+    // The series of deleted plots serve the new plots in turn while they are
+    // drawn alike (a file loaded again): the legend and the chart's layout stay
+    // as they are, only the points change. From the first that differs on, the
+    // rest go and new series are made.
+    std::size_t reused = 0;
+    for (Plot& p : plots_) {
+        if (p.series)
+            continue;
+        const QPen pen = penFor(p.style, p.colour);
+        if (reused < spare_.size() && spare_[reused]->pen() == pen) {
+            p.series = spare_[reused++];
+            if (p.series->name() != p.name) {
+                p.series->setName(p.name);
+                for (QLegendMarker* marker : chart()->legend()->markers(p.series))
+                    marker->setVisible(!p.name.isEmpty());
+            }
+            continue;
+        }
+        spare_.erase(spare_.begin(), spare_.begin() + static_cast<std::ptrdiff_t>(reused));
+        reused = 0;
+        dropSpareSeries();
+        auto* series = new QLineSeries;
+        series->setPen(pen);
+        series->setName(p.name);
+        chart()->addSeries(series);
+        for (QLegendMarker* marker : chart()->legend()->markers(series))
+            marker->setVisible(!p.name.isEmpty());
+        series->attachAxis(x_.axis);
+        series->attachAxis(y_.axis);
+        p.series = series;
+    }
+    spare_.erase(spare_.begin(), spare_.begin() + static_cast<std::ptrdiff_t>(reused));
+    dropSpareSeries();
+    chart()->legend()->setVisible(legendShown_);
+}
+
+void PageGraph::dropSpareSeries()
+{
+    for (QLineSeries* series : spare_) {
+        chart()->removeSeries(series);
+        delete series;
+    }
+    spare_.clear();
+}
+
+QChart* PageGraph::chartNow()
+{
+    syncChart();
+    return chart();
+}
+
+void PageGraph::fillSeries()
+{
+    const Columns columns = columnsNow();
+    const auto limit = static_cast<std::size_t>(kPointsPerColumn) * static_cast<std::size_t>(columns.count + 2);
+    for (Plot& p : plots_) {
+        if (!p.series || p.drawnFor == columns)
+            continue;
+        QList<QPointF> drawn;
+        p.draw(p, columns, limit, drawn);
+        // In one go: the chart maps the points once, where appending point by
+        // point would redraw for every point.
+        p.series->replace(drawn);
+        p.drawnFor = columns;
+    }
+}
+
+void PageGraph::plotXY(std::span<const std::int32_t> x, std::span<const std::int32_t> y, PlotStyle s, Rgb c,
+                       RowOwner owner)
+{
+    addPlot(x, y, s, c, std::move(owner));
+}
+
+void PageGraph::plotXY(std::span<const std::uint16_t> x, std::span<const double> y, PlotStyle s, Rgb c, RowOwner owner)
+{
+    addPlot(x, y, s, c, std::move(owner));
+}
+
+void PageGraph::plotXY(std::span<const std::uint16_t> x, std::span<const std::uint16_t> y, PlotStyle s, Rgb c,
+                       RowOwner owner)
+{
+    addPlot(x, y, s, c, std::move(owner));
+}
+
+void PageGraph::plotXY(std::span<const std::int32_t> x, std::span<const double> y, PlotStyle s, Rgb c, RowOwner owner)
+{
+    addPlot(x, y, s, c, std::move(owner));
 }
 
 void PageGraph::setMarkedRange(const MarkedRange& range)
@@ -222,10 +408,14 @@ void PageGraph::setMarkedRange(const MarkedRange& range)
 
 void PageGraph::deleteAllPlots()
 {
-    chart()->removeAllSeries();
+    // Every series in the chart is spare now, in the order the chart draws them.
+    spare_.clear();
+    for (QAbstractSeries* series : chart()->series())
+        spare_.push_back(static_cast<QLineSeries*>(series));
     plots_.clear();
     legendShown_ = false;
-    chart()->legend()->hide();
+    chartBehind_ = true;
+    scheduleCatchUp();
 }
 
 void PageGraph::setPlotName(int index, const QString& name)
@@ -234,13 +424,16 @@ void PageGraph::setPlotName(int index, const QString& name)
         return;
     Plot& p = plots_[static_cast<std::size_t>(index)];
     p.name = name;
+    legendShown_ = legendShown_ || !name.isEmpty();
+    if (!p.series) {
+        chartBehind_ = true;  // named when its series is made
+        scheduleCatchUp();
+        return;
+    }
     p.series->setName(name);
     for (QLegendMarker* marker : chart()->legend()->markers(p.series))
         marker->setVisible(!name.isEmpty());
-    if (!name.isEmpty()) {
-        legendShown_ = true;
-        chart()->legend()->show();
-    }
+    chart()->legend()->setVisible(legendShown_);
 }
 
 QStringList PageGraph::legendEntries() const
@@ -260,7 +453,8 @@ QPen PageGraph::plotPen(int index) const
 {
     if (index < 0 || index >= plotCount())
         return {};
-    return plots_[static_cast<std::size_t>(index)].series->pen();
+    const Plot& p = plots_[static_cast<std::size_t>(index)];
+    return p.series ? p.series->pen() : penFor(p.style, p.colour);
 }
 
 void PageGraph::setMarkX(double x, const QString& caption)
@@ -327,6 +521,7 @@ QString PageGraph::readout() const
 
 void PageGraph::showReadout(const QPointF& viewPos)
 {
+    applyPendingFits();
     const QPointF scenePos = mapToScene(viewPos.toPoint());
     const QPointF chartPos = chart()->mapFromScene(scenePos);
     if (!chart()->plotArea().contains(chartPos)) {
@@ -360,6 +555,11 @@ bool PageGraph::viewportEvent(QEvent* e)
 {
     if (e->type() == QEvent::Leave)
         readout_->hide();
+    else if (e->type() == QEvent::Paint) {
+        // Whatever drawing it is: on screen, grabbed or rendered into an image.
+        catchUp();
+        fillSeries();
+    }
     return QChartView::viewportEvent(e);
 }
 
@@ -373,7 +573,11 @@ PlotInfo PageGraph::plot(int index) const
     if (index < 0 || index >= plotCount())
         return {PlotStyle::Trace, 0, {}, {}};
     const Plot& p = plots_[static_cast<std::size_t>(index)];
-    return {p.style, p.colour, p.points, p.name};
+    std::vector<QPointF> points;
+    points.reserve(p.size);
+    for (std::size_t i = 0; i < p.size; ++i)
+        points.push_back(p.at(p, i));
+    return {p.style, p.colour, std::move(points), p.name};
 }
 
 void PageGraph::setXScaling(bool autoscale, double min, double max)
@@ -389,16 +593,45 @@ void PageGraph::setScaling(Axis& a, bool autoscale, double min, double max)
 {
     if (autoscale) {
         a.scaling.autoscale = true;
-        fit(a, &a == &x_);
+        a.fitPending = true;
+        scheduleCatchUp();
         return;
     }
     a.scaling = {false, min, max};
+    a.fitPending = false;
     if (min < max && std::isfinite(min) && std::isfinite(max))
         showRange(a, min, max);
 }
 
-void PageGraph::fit(Axis& a, bool horizontal)
+void PageGraph::scheduleCatchUp()
 {
+    // Whatever more the caller plots or names before it returns to the event
+    // loop is taken in the same pass, still before the paint (update requests
+    // come after the events posted before them).
+    if (isVisible() && !catchUpPosted_) {
+        catchUpPosted_ = true;
+        QCoreApplication::postEvent(this, new QEvent(kCatchUpEvent));
+    }
+}
+
+void PageGraph::catchUp()
+{
+    applyPendingFits();
+    syncChart();
+}
+
+void PageGraph::applyPendingFits() const
+{
+    for (Axis* a : {&x_, &y_})
+        if (a->fitPending) {
+            a->fitPending = false;
+            fit(*a);
+        }
+}
+
+void PageGraph::fit(Axis& a) const
+{
+    const bool horizontal = &a == &x_;
     bool any = false;
     double lo = 0, hi = 0;
     for (const Plot& p : plots_) {
@@ -437,10 +670,12 @@ void PageGraph::setResourceLimit(Axis& a, bool isMin, double v)
 
 QPointF PageGraph::xRange() const
 {
+    applyPendingFits();
     return {x_.axis->min(), x_.axis->max()};
 }
 QPointF PageGraph::yRange() const
 {
+    applyPendingFits();
     return {y_.axis->min(), y_.axis->max()};
 }
 QString PageGraph::xTitle() const
@@ -452,11 +687,20 @@ QString PageGraph::yTitle() const
     return y_.axis->titleText();
 }
 
-QList<QPointF> PageGraph::drawnPoints(int index) const
+QList<QPointF> PageGraph::drawnPoints(int index)
 {
     if (index < 0 || index >= plotCount())
         return {};
+    syncChart();
+    fillSeries();
     return plots_[static_cast<std::size_t>(index)].series->points();
+}
+
+void PageGraph::showEvent(QShowEvent* e)
+{
+    // Brought up to date before the chart is laid out for the first paint.
+    catchUp();
+    QChartView::showEvent(e);
 }
 
 void PageGraph::resizeEvent(QResizeEvent* e)
@@ -477,6 +721,11 @@ void PageGraph::fitTicksToSize()
 
 bool PageGraph::event(QEvent* e)
 {
+    if (e->type() == kCatchUpEvent) {
+        catchUpPosted_ = false;
+        catchUp();
+        return true;
+    }
     if (e->type() == QEvent::DynamicPropertyChange)
         applyResourceProperty(static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName());
     else if (e->type() == QEvent::FontChange)

@@ -9,11 +9,13 @@
 
 #include <QtCharts/QChartView>
 
+#include <optional>
 #include <vector>
 
 class QGraphicsSimpleTextItem;
 class QLineSeries;
 class QValueAxis;
+class QChart;
 
 namespace ui {
 
@@ -23,10 +25,12 @@ public:
     explicit PageGraph(QWidget* parent = nullptr);
     ~PageGraph() override;
 
-    void plotXY(std::span<const std::int32_t> x, std::span<const std::int32_t> y, PlotStyle, Rgb) override;
-    void plotXY(std::span<const std::uint16_t> x, std::span<const double> y, PlotStyle, Rgb) override;
-    void plotXY(std::span<const std::uint16_t> x, std::span<const std::uint16_t> y, PlotStyle, Rgb) override;
-    void plotXY(std::span<const std::int32_t> x, std::span<const double> y, PlotStyle, Rgb) override;
+    void plotXY(std::span<const std::int32_t> x, std::span<const std::int32_t> y, PlotStyle, Rgb,
+                RowOwner = {}) override;
+    void plotXY(std::span<const std::uint16_t> x, std::span<const double> y, PlotStyle, Rgb, RowOwner = {}) override;
+    void plotXY(std::span<const std::uint16_t> x, std::span<const std::uint16_t> y, PlotStyle, Rgb,
+                RowOwner = {}) override;
+    void plotXY(std::span<const std::int32_t> x, std::span<const double> y, PlotStyle, Rgb, RowOwner = {}) override;
     void deleteAllPlots() override;
     void setMarkedRange(const MarkedRange& range) override;
     MarkedRange markedRange() const override { return marked_; }
@@ -46,9 +50,18 @@ public:
     QPointF yRange() const;
     QString xTitle() const;
     QString yTitle() const;
-    // The points the chart draws for plot `index` (a plot hands over fewer
-    // points than it holds where they would fall on the same strokes).
-    QList<QPointF> drawnPoints(int index) const;
+    // The chart with a series for every plot: Qt Charts hears of plots when
+    // the graph is shown, so a graph not on screen may still be behind.
+    QChart* chartNow();
+    // The points the chart draws for plot `index`, worked out for the plot
+    // area as it is now: at most `drawnPointLimit()`, or every finite point of
+    // a plot with no more than that.
+    QList<QPointF> drawnPoints(int index);
+    int drawnPointLimit() const;
+    // Pixel columns of the plot area (device pixels) and the one an x value
+    // falls into: -1 left of the plot area, pixelColumns() right of it.
+    int pixelColumns() const;
+    int pixelColumnOf(double x) const;
     // The legend entries shown, and the pen plot `index` is drawn with.
     QStringList legendEntries() const;
     QPen plotPen(int index) const;
@@ -60,18 +73,42 @@ protected:
     bool event(QEvent* e) override;
     bool viewportEvent(QEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
     void drawMarkedRange(QPainter* painter);   // shading outside the measured range
     void drawSetPointMark(QPainter* painter);  // the set-point line and its caption
 
 private:
+    // Where the x values fall on the screen: the plot area's pixel columns.
+    struct Columns {
+        double min = 0.0;      // x at the left edge of the plot area
+        double perUnit = 0.0;  // columns per unit of x
+        double offset = 0.0;   // how far into its first pixel column the plot area starts
+        int count = 0;
+        int of(double x) const
+        {
+            const double c = offset + (x - min) * perUnit;
+            if (!(c >= 0.0))
+                return -1;
+            return c >= count ? count : static_cast<int>(c);  // whole columns: truncation is the floor
+        }
+        bool operator==(const Columns&) const = default;
+    };
     struct Plot {
-        PlotStyle style;
-        Rgb colour;
-        std::vector<QPointF> points;
-        QLineSeries* series;
+        PlotStyle style = PlotStyle::Trace;
+        Rgb colour = 0;
         QString name;
+        RowOwner owner;  // keeps x and y alive
+        const void* x = nullptr;
+        const void* y = nullptr;
+        std::size_t size = 0;
+        std::size_t finite = 0;  // points Qt Charts can draw
+        QPointF (*at)(const Plot&, std::size_t) = nullptr;
+        void (*draw)(const Plot&, const Columns&, std::size_t limit, QList<QPointF>&) = nullptr;
+        QLineSeries* series = nullptr;  // made when the graph is shown
+        // The columns the series was last filled for; unset: not filled yet.
+        std::optional<Columns> drawnFor;
         // Extent of the finite points; empty when there are none.
         bool hasExtent = false;
         double minX = 0, maxX = 0, minY = 0, maxY = 0;
@@ -80,12 +117,31 @@ private:
         QValueAxis* axis = nullptr;
         AxisScaling scaling;
         int targetTicks = 6;
+        // Autoscaled to plots not yet fitted: fitted once for all of them when
+        // the graph catches up, is shown or its range is asked for (laying out
+        // the labels of an axis costs more than the plot itself).
+        bool fitPending = false;
     };
 
     template <class X, class Y>
-    void addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle style, Rgb colour);
+    void addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle style, Rgb colour, RowOwner owner);
+    template <class X, class Y>
+    static QPointF pointAt(const Plot& p, std::size_t i);
+    template <class X, class Y>
+    static void drawRows(const Plot& p, const Columns& columns, std::size_t limit, QList<QPointF>& out);
+    Columns columnsNow() const;
+    // Brings the chart's series and legend in step with the plots.
+    void syncChart();
+    void dropSpareSeries();
+    // Fits pending axes and brings the chart in step: posted once for a graph
+    // on screen, else when it is shown or drawn.
+    void scheduleCatchUp();
+    void catchUp();
+    // Fills the series of every plot not yet drawn for the plot area as it is.
+    void fillSeries();
     void setScaling(Axis& a, bool autoscale, double min, double max);
-    void fit(Axis& a, bool horizontal);
+    void applyPendingFits() const;
+    void fit(Axis& a) const;
     static void showRange(Axis& a, double lo, double hi);
     void fitTicksToSize();
     void applyResourceProperty(const QByteArray& name);
@@ -94,10 +150,13 @@ private:
 
     void showReadout(const QPointF& viewPos);
 
-    Axis x_, y_;
+    mutable Axis x_, y_;  // mutable: pending fits are applied when a range is read
     std::vector<Plot> plots_;
     QGraphicsSimpleTextItem* readout_ = nullptr;  // owned by the scene
     bool legendShown_ = false;
+    bool chartBehind_ = false;  // plots or names the chart has not heard of
+    bool catchUpPosted_ = false;
+    std::vector<QLineSeries*> spare_;  // series of deleted plots, still in the chart until the next plots are made
     double markX_;
     QString markCaption_;
     MarkedRange marked_;

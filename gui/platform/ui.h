@@ -102,14 +102,27 @@ struct PlotInfo {
     QString name;                 // its legend entry; empty: not in the legend
 };
 
+// Keeps the rows of a plot alive. A plot handed an owner keeps views of its x
+// and y rows (and the owner) instead of copies, so the graphs that show the
+// same table share it; the rows must then stay as they are until the plot is
+// deleted. Without an owner the graph copies the rows.
+using RowOwner = std::shared_ptr<const void>;
+
 // A page graph (Qt Charts underneath). Plots only accumulate until deleteAllPlots.
+// A graph draws at most a few points per pixel column of its plot area (per
+// column the first, lowest, highest and last of the rows that fall into it),
+// worked out again from the rows whenever the plot area or the x range changes
+// and only while the graph is on screen; everything it reports comes from the
+// rows themselves.
 class Graph {
 public:
     virtual ~Graph() = default;
-    virtual void plotXY(std::span<const std::int32_t> x, std::span<const std::int32_t> y, PlotStyle, Rgb) = 0;
-    virtual void plotXY(std::span<const std::uint16_t> x, std::span<const double> y, PlotStyle, Rgb) = 0;
-    virtual void plotXY(std::span<const std::uint16_t> x, std::span<const std::uint16_t> y, PlotStyle, Rgb) = 0;
-    virtual void plotXY(std::span<const std::int32_t> x, std::span<const double> y, PlotStyle, Rgb) = 0;
+    virtual void plotXY(std::span<const std::int32_t> x, std::span<const std::int32_t> y, PlotStyle, Rgb,
+                        RowOwner = {}) = 0;
+    virtual void plotXY(std::span<const std::uint16_t> x, std::span<const double> y, PlotStyle, Rgb, RowOwner = {}) = 0;
+    virtual void plotXY(std::span<const std::uint16_t> x, std::span<const std::uint16_t> y, PlotStyle, Rgb,
+                        RowOwner = {}) = 0;
+    virtual void plotXY(std::span<const std::int32_t> x, std::span<const double> y, PlotStyle, Rgb, RowOwner = {}) = 0;
     virtual void deleteAllPlots() = 0;
     // Shades the graph outside lo..hi (shown = false: no shading); kept
     // through deleteAllPlots, it is no plot.
@@ -328,6 +341,10 @@ QString saveGraphImage(Panel& page, const QString& path, QSize size);
 void setWaitCursor(bool on);
 bool isWaitCursorOn();
 void processSystemEvents();
+// Lays out and paints what waits to be, taking no user input: before a wait
+// for the sensor, so that while it runs only what the wait itself changes
+// repaints.
+void drawPendingChanges();
 void quitUserInterface(int code);
 // Forgets a quit asked for before the loop ran, for a fresh start of the
 // panels in the same process (the GUI tests start the program many times).

@@ -8,7 +8,10 @@
 #include "gui/panels/upload_button.h"
 #include "storage/equation_file.h"
 
+#include <QApplication>
 #include <QDoubleSpinBox>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -519,4 +522,59 @@ TEST_F(Upload, SuspectTablesAreConfirmedBeforeAnythingIsSent)
     const QStringList frames = sim.received();
     ASSERT_EQ(frames.size(), 5);
     EXPECT_EQ(frames[4], TableFrame(0x1400, ExpectedTable(a, 50)));
+}
+
+// Between the frames of an upload only its progress repaints: what the press
+// recomputed (curves, tables, compensated pages, drift figures) and the dimmed
+// controls are drawn before the first request goes out, not while the
+// sensor's replies wait behind them.
+TEST_F(Upload, BetweenTheFramesOnlyTheProgressRepaints)
+{
+    startConnected({"--firmware", "LUMAVEX3 V3.12", "--fault", "delay=40"});
+    popups.fileAnswers.push_back({1, QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model200_three_channels.dat")});
+    main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+    main().setInt(ctl::SETPOINT_TEMP, 35);
+    main().widget()->resize(1100, 750);
+    main().setActiveTabPage(ctl::TAB_CF, ctl::kFirstCompPage + ctl::kAllChannelsPage);
+    QCoreApplication::processEvents();
+
+    // The window area of the progress display and its bar (one row, the gap
+    // between them included) and of the result text.
+    const auto area = [&](const QString& name) {
+        const auto* w = main().widget()->findChild<QWidget*>(name);
+        return w ? QRect(w->mapTo(main().widget(), QPoint(0, 0)), w->size()) : QRect();
+    };
+    const QRegion quiet =
+        QRegion(area(ctl::UPLOAD_PROGRESS).united(area(ctl::UPLOAD_PROGRESS_BAR))) + area(ctl::UPLOAD_RESULT);
+    ASSERT_FALSE(area(ctl::UPLOAD_PROGRESS).isEmpty() || area(ctl::UPLOAD_PROGRESS_BAR).isEmpty());
+    struct PaintLog : QObject {
+        QWidget* window = nullptr;
+        QRegion quiet;
+        QStringList elsewhere;  // widgets painted outside it while the upload runs
+        int inside = 0;
+        bool eventFilter(QObject* watched, QEvent* e) override
+        {
+            if (e->type() != QEvent::Paint || !app().upload.running || !watched->isWidgetType())
+                return false;
+            auto* w = static_cast<QWidget*>(watched);
+            const QRect r = static_cast<QPaintEvent*>(e)->rect();
+            const QRect inWindow(w->mapTo(window, r.topLeft()), r.size());
+            if (w->window() == window && (QRegion(inWindow) - quiet).isEmpty())
+                ++inside;
+            else
+                elsewhere << QStringLiteral("%1 %2").arg(w->metaObject()->className(), w->objectName());
+            return false;
+        }
+    } log;
+    log.window = main().widget();
+    log.quiet = quiet;
+    const int flash = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);  // no caret blinking into the record
+    qApp->installEventFilter(&log);
+    upload();
+    qApp->removeEventFilter(&log);
+    QApplication::setCursorFlashTime(flash);
+    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    EXPECT_TRUE(log.elsewhere.isEmpty()) << log.elsewhere.join(QStringLiteral(", ")).toStdString();
+    EXPECT_GT(log.inside, 0);  // paints between the frames are seen
 }

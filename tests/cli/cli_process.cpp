@@ -12,9 +12,9 @@ QJsonObject CliRun::json() const
 
 namespace {
 
-CliRun Run(QProcess& process, const QStringList& arguments, int timeoutMs)
+CliRun Run(QProcess& process, const QString& program, const QStringList& arguments, int timeoutMs)
 {
-    process.start(QStringLiteral(KORVALIX_CLI_PATH), arguments);
+    process.start(program, arguments);
     CliRun run;
     if (!process.waitForFinished(timeoutMs)) {
         process.kill();
@@ -34,7 +34,7 @@ CliRun RunCli(const QStringList& arguments, int timeoutMs, const std::function<v
     QProcess process;
     if (inChild)
         process.setChildProcessModifier(inChild);
-    return Run(process, arguments, timeoutMs);
+    return Run(process, CliProgram(), arguments, timeoutMs);
 }
 
 CliRun RunCliWith(const QStringList& unset, const QStringList& set, const QStringList& arguments)
@@ -46,7 +46,7 @@ CliRun RunCliWith(const QStringList& unset, const QStringList& set, const QStrin
         env.insert(pair.section('=', 0, 0), pair.section('=', 1));
     QProcess process;
     process.setProcessEnvironment(env);
-    return Run(process, arguments, 30000);
+    return Run(process, CliProgram(), arguments, 30000);
 }
 
 QString CliProgram()
@@ -57,6 +57,18 @@ QString CliProgram()
 QString ExampleFile(const char* name)
 {
     return QStringLiteral(KORVALIX_SOURCE_DIR "/examples/") + QLatin1String(name);
+}
+
+CliRun RunCliAt(const QString& program, const QStringList& arguments, const QStringList& environment, int timeoutMs)
+{
+    QProcess process;
+    if (!environment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& variable : environment)
+            env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
+        process.setProcessEnvironment(env);
+    }
+    return Run(process, program, arguments, timeoutMs);
 }
 
 }  // namespace korvalix::test

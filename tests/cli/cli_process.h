@@ -24,6 +24,9 @@ CliRun RunCli(const QStringList& arguments, int timeoutMs = 30000, const std::fu
 QString CliProgram();
 // The same with the environment changed: `unset` removed, `set` ("NAME=value") added.
 CliRun RunCliWith(const QStringList& unset, const QStringList& set, const QStringList& arguments);
+// Another copy of the program, with variables ("NAME=value") added to the environment.
+CliRun RunCliAt(const QString& program, const QStringList& arguments, const QStringList& environment = {},
+                int timeoutMs = 30000);
 
 // A file of the examples/ folder.
 QString ExampleFile(const char* name);

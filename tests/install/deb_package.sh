@@ -28,6 +28,9 @@ done
 for f in $(grep -o '`[a-z0-9_]*\.dat`' "$1/examples/README.md" | tr -d '`'); do
   grep -qx "$D/examples/$f" "$TMP/files" || fail "example $f missing from the package"
 done
+grep -Eqx '/usr/lib/(.*/)?korvalix/korvalix-cli-link\.so' "$TMP/files" || fail "korvalix-cli-link.so missing from the package"
+grep -Eqx '/usr/lib/(.*/)?korvalix/korvalix-cli-draw\.so' "$TMP/files" || fail "korvalix-cli-draw.so missing from the package"
+grep -Eqx '/usr/lib/(.*/)?korvalix/korvalix-cli-plant\.so' "$TMP/files" || fail "korvalix-cli-plant.so missing from the package"
 # Only the three programs go to /usr/bin; nothing under the build's names.
 [ "$(grep -c '^/usr/bin/.' "$TMP/files")" -eq 3 ] || fail "unexpected programs: $(grep '^/usr/bin/' "$TMP/files")"
 ! grep -Eq 'test|bench|PanelSettings' "$TMP/files" || fail "build-only files packaged"

@@ -48,6 +48,16 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$P/bin/korvalix" --version
 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$P/bin/korvalix" --help | grep -q '^Usage: korvalix' ||
   fail "korvalix --help"
 
+# The command-line tool finds the modules of its link and drawing commands
+# under the prefix it was installed into.
+modules=("$P"/lib*/korvalix/korvalix-cli-draw.so)
+[ -f "${modules[0]}" ] || fail "korvalix-cli-draw.so not installed: $(cd "$P" && find . -name '*.so')"
+[ -f "$(dirname "${modules[0]}")/korvalix-cli-link.so" ] || fail "korvalix-cli-link.so not installed"
+QT_QPA_PLATFORM=offscreen "$P/bin/korvalix-cli" report "$1/examples/model200_three_channels.dat" --model 200 \
+  --setpoint 35 --journal "$TMP/journal.jsonl" -o "$TMP/report.pdf" 2> "$TMP/report.err" ||
+  fail "the installed korvalix-cli report: $(cat "$TMP/report.err")"
+[ "$(head -c 5 "$TMP/report.pdf")" = "%PDF-" ] || fail "the installed korvalix-cli wrote no PDF"
+
 # The installed simulator, on a free port; its lines come through a FIFO.
 mkfifo "$TMP/sim.out"
 "$P/bin/sensor_sim" --tcp 0 > "$TMP/sim.out" 2>&1 &

@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QtCharts/QChart>
+#include <QtCharts/QLegend>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 
 #include <array>
 #include <cmath>
@@ -88,7 +90,7 @@ TEST_F(UiGraphTest, PlotsAccumulateUntilDeleted)
     EXPECT_EQ(g->plot(2).points[50], QPointF(50, 1050));
 
     // The overlay must stand out from the trace it is drawn over.
-    const auto series = g->chart()->series();
+    const auto series = g->chartNow()->series();
     ASSERT_EQ(series.size(), 3);
     const QPen trace = static_cast<QLineSeries*>(series[0])->pen();
     const QPen overlay = static_cast<QLineSeries*>(series[1])->pen();
@@ -100,7 +102,7 @@ TEST_F(UiGraphTest, PlotsAccumulateUntilDeleted)
 
     g->deleteAllPlots();
     EXPECT_EQ(g->plotCount(), 0);
-    EXPECT_TRUE(g->chart()->series().isEmpty());
+    EXPECT_TRUE(g->chartNow()->series().isEmpty());
     EXPECT_TRUE(g->plot(0).points.empty());
     // Other graphs are not touched.
     EXPECT_EQ(graph("TAB_DATA", 5)->plotCount(), 0);
@@ -230,7 +232,13 @@ TEST_F(UiGraphTest, LongMeasuredPlotKeepsEveryPointAndDrawsTheSameStrokes)
     for (int i = 1000; i < 1100; ++i)
         temp[i] = 15 + (i % 2);
 
+    // On screen, wide enough for every degree to have pixel columns of its own.
+    main_->setActiveTabPage("TAB_DATA", 6);
+    main_->widget()->resize(1200, 800);
+    main_->display();
     ui::PageGraph* g = graph("TAB_DATA", 6);
+    QCoreApplication::processEvents();
+    ASSERT_GE(g->pixelColumns(), 200);
     for (int c = 0; c < 6; ++c)
         g->plotXY(std::span<const std::int32_t>(temp), std::span<const std::int32_t>(signal), ui::PlotStyle::Trace,
                   0xFF0000);
@@ -353,6 +361,298 @@ TEST_F(UiGraphReadingTest, SetPointMarkIsNoPlotAndOutlivesClearing)
     EXPECT_EQ(g->plotCount(), 0);
     g->setMarkX(std::numeric_limits<double>::quiet_NaN(), QString());
     EXPECT_TRUE(std::isnan(g->markX()));
+}
+
+}  // namespace
+}  // namespace uitest
+
+// Graphs at screen resolution: a graph hands Qt Charts a few points per pixel
+// column, worked out from the rows for the plot area it is drawn in.
+namespace uitest {
+namespace {
+
+constexpr int kRows = 32767;
+
+struct Rows {
+    std::vector<std::int32_t> x, y;
+    QPointF at(std::size_t i) const { return QPointF(x[i], y[i]); }
+};
+
+// A monitoring run against its row number: slow drift, noise and one spike.
+Rows Ramp()
+{
+    Rows r;
+    unsigned noise = 7;
+    for (int i = 0; i < kRows; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        r.x.push_back(i);
+        r.y.push_back(2000 + static_cast<int>(300.0 * std::sin(i / 3000.0)) + static_cast<int>((noise >> 16) % 81) -
+                      40);
+    }
+    r.y[20000] += 900;
+    return r;
+}
+
+// A temperature that flickers between neighbouring degrees all run long.
+Rows Flicker()
+{
+    Rows r;
+    unsigned noise = 11;
+    for (int i = 0; i < kRows; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        r.x.push_back(15 + i % 2 + i / 4096);
+        r.y.push_back(1500 + 3 * r.x.back() + static_cast<int>((noise >> 16) % 31) - 15);
+    }
+    return r;
+}
+
+// Rows in no order at all.
+Rows Scattered()
+{
+    Rows r;
+    unsigned noise = 3;
+    for (int i = 0; i < kRows; ++i) {
+        noise = noise * 1103515245u + 12345u;
+        r.x.push_back(static_cast<int>((noise >> 16) % 101));
+        noise = noise * 1103515245u + 12345u;
+        r.y.push_back(static_cast<int>((noise >> 16) % 4000));
+    }
+    return r;
+}
+
+// Lowest and highest value per pixel column of the graph.
+std::map<int, std::pair<double, double>> ExtremesPerColumn(const ui::PageGraph& g, const QList<QPointF>& points)
+{
+    std::map<int, std::pair<double, double>> out;
+    for (const QPointF& p : points) {
+        const auto [it, added] = out.try_emplace(g.pixelColumnOf(p.x()), p.y(), p.y());
+        it->second.first = std::min(it->second.first, p.y());
+        it->second.second = std::max(it->second.second, p.y());
+    }
+    return out;
+}
+
+QList<QPointF> AllOf(const Rows& r)
+{
+    QList<QPointF> out;
+    for (std::size_t i = 0; i < r.x.size(); ++i)
+        out.push_back(r.at(i));
+    return out;
+}
+
+// True when `drawn` are rows of `r`, in the order of the rows.
+bool AreRowsInOrder(const Rows& r, const QList<QPointF>& drawn)
+{
+    std::size_t i = 0;
+    for (const QPointF& p : drawn) {
+        while (i < r.x.size() && r.at(i) != p)
+            ++i;
+        if (i++ == r.x.size())
+            return false;
+    }
+    return true;
+}
+
+class UiGraphResolutionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_.resize(700, 400);
+        g_.show();
+        QCoreApplication::processEvents();
+    }
+    void plot(const Rows& r)
+    {
+        g_.plotXY(std::span<const std::int32_t>(r.x), std::span<const std::int32_t>(r.y), ui::PlotStyle::Trace,
+                  0xFF0000);
+    }
+    ui::PageGraph g_;
+};
+
+TEST_F(UiGraphResolutionTest, AGraphHoldsAFewPointsPerPixelColumnWithTheRowsExtremes)
+{
+    struct Case {
+        const char* name;
+        Rows rows;
+        double xMax;
+        bool everyColumnExact;  // rows cross the columns seldom enough for one pass per column
+    };
+    const Case cases[] = {
+        {"ramp", Ramp(), kRows, true},
+        {"flickering temperature", Flicker(), 100, false},
+        {"scattered", Scattered(), 100, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_.deleteAllPlots();
+        g_.setXScaling(false, 0.0, c.xMax);
+        g_.setYScaling(true, 0.0, 0.0);
+        plot(c.rows);
+        const QList<QPointF> drawn = g_.drawnPoints(0);
+        const int columns = g_.pixelColumns();
+        EXPECT_GT(columns, 500);
+        EXPECT_EQ(g_.drawnPointLimit(), 8 * (columns + 2));
+        EXPECT_LE(drawn.size(), g_.drawnPointLimit());
+        ASSERT_FALSE(drawn.isEmpty());
+        EXPECT_EQ(drawn.front(), c.rows.at(0));
+        EXPECT_EQ(drawn.back(), c.rows.at(kRows - 1));
+        EXPECT_TRUE(AreRowsInOrder(c.rows, drawn));
+        const auto data = ExtremesPerColumn(g_, AllOf(c.rows));
+        const auto shown = ExtremesPerColumn(g_, drawn);
+        if (c.everyColumnExact) {
+            EXPECT_EQ(shown, data);
+        } else {
+            const auto [lo, hi] = std::minmax_element(c.rows.y.begin(), c.rows.y.end());
+            const auto [dlo, dhi] =
+                std::minmax_element(drawn.begin(), drawn.end(), [](QPointF a, QPointF b) { return a.y() < b.y(); });
+            EXPECT_EQ(dlo->y(), *lo);
+            EXPECT_EQ(dhi->y(), *hi);
+        }
+        // What the graph reports comes from the rows: every one of them, and
+        // the autoscaled axis (a click on the graph) around the spike.
+        EXPECT_EQ(g_.plot(0).points.size(), static_cast<std::size_t>(kRows));
+        EXPECT_GE(g_.yRange().y(), *std::max_element(c.rows.y.begin(), c.rows.y.end()));
+    }
+}
+
+TEST_F(UiGraphResolutionTest, LinesLookAsWithEveryRowDrawn)
+{
+    const Rows r = Ramp();
+    plot(r);
+    g_.setXScaling(false, 0.0, kRows);
+    g_.setYScaling(false, 1500.0, 3300.0);
+    // The same graph with every row handed to Qt Charts as it is.
+    ui::PageGraph full;
+    full.resize(g_.size());
+    full.setXScaling(false, 0.0, kRows);
+    full.setYScaling(false, 1500.0, 3300.0);
+    full.show();
+    auto* series = new QLineSeries;
+    series->setPen(g_.plotPen(0));
+    full.chart()->addSeries(series);
+    for (QAbstractAxis* axis : full.chart()->axes())
+        series->attachAxis(axis);
+    series->replace(AllOf(r));
+    QCoreApplication::processEvents();
+    ASSERT_LT(g_.drawnPoints(0).size(), kRows / 4);
+
+    const auto linePixels = [](QWidget& w) {
+        const QImage image = w.grab().toImage();
+        std::vector<QPoint> out;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 180 && c.green() < 100 && c.blue() < 100)
+                    out.emplace_back(x, y);
+            }
+        return std::make_pair(image, out);
+    };
+    const auto [mine, minePixels] = linePixels(g_);
+    const auto [reference, referencePixels] = linePixels(full);
+    ASSERT_GT(referencePixels.size(), 2000u);
+    // Every line pixel of either picture has one of the other within a pixel.
+    const auto near = [](const QImage& image, QPoint p) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint q = p + QPoint(dx, dy);
+                if (image.rect().contains(q) && image.pixelColor(q).red() > 180 && image.pixelColor(q).green() < 100)
+                    return true;
+            }
+        return false;
+    };
+    int missing = 0, extra = 0;
+    for (const QPoint& p : referencePixels)
+        missing += near(mine, p) ? 0 : 1;
+    for (const QPoint& p : minePixels)
+        extra += near(reference, p) ? 0 : 1;
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(extra, 0);
+}
+
+TEST_F(UiGraphResolutionTest, AResizeOrAZoomDrawsAgainFromTheRows)
+{
+    const Rows r = Ramp();
+    g_.setXScaling(false, 0.0, kRows);
+    plot(r);
+    g_.resize(400, 300);
+    QCoreApplication::processEvents();
+    const QList<QPointF> narrow = g_.drawnPoints(0);
+    g_.resize(1400, 600);
+    QCoreApplication::processEvents();
+    const QList<QPointF> wide = g_.drawnPoints(0);
+    EXPECT_GT(wide.size(), narrow.size());
+    EXPECT_LE(wide.size(), g_.drawnPointLimit());
+    EXPECT_EQ(ExtremesPerColumn(g_, wide), ExtremesPerColumn(g_, AllOf(r)));
+
+    // Zoomed in to 1000 rows: fewer rows than pixel columns, so every one of them is drawn.
+    g_.setXScaling(false, 10000.0, 11000.0);
+    QCoreApplication::processEvents();
+    const QList<QPointF> zoomed = g_.drawnPoints(0);
+    for (int i = 10000; i <= 11000; ++i)
+        ASSERT_TRUE(zoomed.contains(r.at(i))) << i;
+    EXPECT_LE(zoomed.size(), g_.drawnPointLimit());
+}
+
+// A graph keeps the owner of shared rows (and no copy) until its plots are
+// deleted; rows without an owner are copied.
+TEST_F(UiGraphResolutionTest, SharedRowsLiveWhilePlottedAndOthersAreCopied)
+{
+    auto rows = std::make_shared<std::array<std::int32_t, 100>>();
+    for (int i = 0; i < 100; ++i)
+        (*rows)[i] = 1000 + i;
+    const std::weak_ptr<const void> watch = rows;
+    g_.plotXY(std::span<const std::int32_t>(*rows), std::span<const std::int32_t>(*rows), ui::PlotStyle::Trace,
+              0xFF0000, rows);
+    rows.reset();
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(g_.plot(0).points[99], QPointF(1099, 1099));
+
+    std::vector<std::int32_t> local(50, 7);
+    g_.plotXY(std::span<const std::int32_t>(local), std::span<const std::int32_t>(local), ui::PlotStyle::Trace,
+              0x00FF00);
+    local.assign(50, 9);
+    EXPECT_EQ(g_.plot(1).points[10], QPointF(7, 7));
+
+    g_.deleteAllPlots();
+    EXPECT_TRUE(watch.expired());
+}
+
+// A page not in front costs the chart nothing: Qt Charts hears of its plots,
+// fits its axes and gets points once it is shown.
+TEST_F(UiGraphResolutionTest, AGraphNotOnScreenIsBroughtUpToDateWhenShown)
+{
+    ui::PageGraph hidden;
+    hidden.resize(600, 400);
+    hidden.setXScaling(false, 0.0, kRows);
+    hidden.setYScaling(true, 0.0, 0.0);
+    const auto* yAxis = static_cast<QValueAxis*>(hidden.chart()->axes(Qt::Vertical).at(0));
+    const double yMaxBefore = yAxis->max();
+    const Rows r = Ramp();
+    hidden.plotXY(std::span<const std::int32_t>(r.x), std::span<const std::int32_t>(r.y), ui::PlotStyle::Trace,
+                  0xFF0000);
+    hidden.setPlotName(0, "CH0 data");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hidden.chart()->series().isEmpty());
+    EXPECT_EQ(yAxis->max(), yMaxBefore);
+    EXPECT_EQ(hidden.legendEntries(), QStringList{"CH0 data"});
+
+    hidden.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(hidden.chart()->series().size(), 1);
+    const auto* series = static_cast<QLineSeries*>(hidden.chart()->series().at(0));
+    EXPECT_EQ(series->name(), "CH0 data");
+    EXPECT_GT(series->count(), 1000);
+    EXPECT_LE(series->count(), hidden.drawnPointLimit());
+    EXPECT_GE(yAxis->max(), *std::max_element(r.y.begin(), r.y.end()));
+    EXPECT_TRUE(hidden.chart()->legend()->isVisible());
+
+    // Deleted while hidden: gone from the chart when it is next shown.
+    hidden.hide();
+    hidden.deleteAllPlots();
+    hidden.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hidden.chart()->series().isEmpty());
+    EXPECT_FALSE(hidden.chart()->legend()->isVisible());
 }
 
 }  // namespace
