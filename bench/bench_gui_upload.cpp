@@ -203,7 +203,7 @@ int main(int argc, char** argv)
     s.mainPanel->setInt(ctl::SETPOINT_TEMP, 35);
     s.mainPanel->fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     paint();
-    if (s.modelCode != 200 || s.table->RowCount != kTableRows) {
+    if (s.job.model != 200 || s.table->RowCount != kTableRows) {
         std::fprintf(stderr, "bench_gui_upload: no sensor of model 200 (status \"%s\"), or the file did not load\n",
                      qPrintable(s.mainPanel->text(ctl::STATUS_TEXT)));
         return 1;

@@ -10,7 +10,6 @@
 #include "cli/json_writer.h"
 #include "cli/output.h"
 #include "cli/reports.h"
-#include "cli/sensor_session.h"
 #include "records/fleet.h"
 #include "records/journal_reader.h"
 #include "records/number_text.h"

@@ -8,7 +8,7 @@
 #include "cli/json_writer.h"
 #include "cli/output.h"
 #include "cli/reports.h"
-#include "cli/printable.h"
+#include "cli/output.h"
 #include "cli/upload_record.h"
 #include "records/journal_reader.h"
 

@@ -8,7 +8,7 @@
 
 #include "core/sensor_models.h"
 #include "cli/command_line.h"
-#include "cli/printable.h"
+#include "cli/output.h"
 #include "link/sensor_link.h"
 
 namespace korvalix::cli {

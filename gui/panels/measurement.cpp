@@ -2,6 +2,7 @@
 
 #include "analysis/job.h"
 #include "gui/panels/controls.h"
+#include "gui/panels/graph_pages.h"
 #include "gui/panels/job_view.h"
 #include "gui/panels/main_menu.h"
 #include "gui/panels/sensor_selector.h"

@@ -5,6 +5,7 @@
 
 #include "gui/program/startup.h"
 #include "gui/platform/ui.h"
+#include "storage/accepted_link.h"
 #include "storage/panel_settings_file.h"
 
 #include <QCoreApplication>
@@ -35,8 +36,9 @@ inline bool PrepareProgramFolder(const QString& folder, int port)
     settings.connection.ComProtocol = kProtocolTcp;
     settings.connection.ServerAddress = "127.0.0.1";
     settings.connection.PortNumberText = std::to_string(port);
-    return WritePanelSettings((folder + QStringLiteral("/") + QLatin1String(kSettingsFile)).toStdString(), settings) ==
-           0;
+    // The link counts as accepted by the user, so the program connects at start.
+    const std::string path = (folder + QStringLiteral("/") + QLatin1String(kSettingsFile)).toStdString();
+    return WritePanelSettings(path, settings) == 0 && WriteAcceptedLink(path, settings.connection) == 0;
 }
 
 }  // namespace korvalix::tools

@@ -50,9 +50,10 @@ env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$P/bin/korvalix" --help | 
 
 # The command-line tool finds the modules of its link and drawing commands
 # under the prefix it was installed into.
-modules=("$P"/lib*/korvalix/korvalix-cli-draw.so)
-[ -f "${modules[0]}" ] || fail "korvalix-cli-draw.so not installed: $(cd "$P" && find . -name '*.so')"
+modules=($(find "$P" -path "*/korvalix/korvalix-cli-draw.so"))
+[ -n "${modules[0]:-}" ] && [ -f "${modules[0]}" ] || fail "korvalix-cli-draw.so not installed: $(cd "$P" && find . -name '*.so')"
 [ -f "$(dirname "${modules[0]}")/korvalix-cli-link.so" ] || fail "korvalix-cli-link.so not installed"
+[ -f "$(dirname "${modules[0]}")/korvalix-cli-plant.so" ] || fail "korvalix-cli-plant.so not installed"
 QT_QPA_PLATFORM=offscreen "$P/bin/korvalix-cli" report "$1/examples/model200_three_channels.dat" --model 200 \
   --setpoint 35 --journal "$TMP/journal.jsonl" -o "$TMP/report.pdf" 2> "$TMP/report.err" ||
   fail "the installed korvalix-cli report: $(cat "$TMP/report.err")"
