@@ -5,6 +5,7 @@
 #include "gui/platform/page_graph.h"
 #include "gui/platform/programmatic_change.h"
 #include "gui/platform/refreshed_list.h"
+#include "gui/platform/window_fit.h"
 #include "gui/platform/window_menu.h"
 
 #include <QComboBox>
@@ -269,6 +270,7 @@ void QtPanel::display()
                 tab->setCurrentWidget(widget_);
         return;
     }
+    prepareToShow(widget_);
     widget_->show();
     widget_->raise();
     widget_->activateWindow();
@@ -358,8 +360,10 @@ void QtPanel::setPos(int top, int left)
 
 void QtPanel::setSize(int height, int width)
 {
-    if (!owner_)
+    if (!owner_) {
         setZoomState(0);
+        widget_->setMinimumSize(minimumForScreen(widget_, nullptr));
+    }
     widget_->resize(width, height);
 }
 
@@ -387,14 +391,8 @@ ScreenRoom QtPanel::screenRoomAt(int top, int left) const
         screen = QGuiApplication::primaryScreen();
     if (screen)
         room.available = screen->availableGeometry();
-    const QRect frame = w->frameGeometry();
-    const QRect client = w->geometry();
-    if (w->isVisible() && frame != client)
-        room.frame = QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                              frame.bottom() - client.bottom());
-    else
-        room.frame = QMargins(0, w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w), 0, 0);
-    room.minimum = w->minimumSize().expandedTo(w->minimumSizeHint());
+    room.frame = frameMarginsOf(w);
+    room.minimum = minimumForScreen(w, screen);
     return room;
 }
 
