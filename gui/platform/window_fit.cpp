@@ -39,6 +39,12 @@ protected:
         if ((e->type() == QEvent::LayoutRequest && !window) ||
             (window && (e->type() == QEvent::Show || e->type() == QEvent::ScreenChangeInternal)))
             window_->setMinimumSize(minimumForScreen(window_, nullptr));
+        // A widget with a style sheet keeps the palette it was polished with:
+        // polished anew, it and what it holds follow the new one.
+        if (window && e->type() == QEvent::ApplicationPaletteChange)
+            for (QWidget* w : window_->findChildren<QWidget*>())
+                if (!w->styleSheet().isEmpty())
+                    w->setStyleSheet(w->styleSheet());
         return false;
     }
 

@@ -4,6 +4,7 @@
 // where the main window's default size does not fit.
 
 #include "app_fixture.h"
+#include "gui/panels/graph_pages.h"
 
 #include <QApplication>
 #include <QGraphicsTextItem>
@@ -12,13 +13,18 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
 
 using namespace korvalix;
 using namespace korvalix::test;
 
 namespace {
 
-const QString kSixChannels = QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model200_three_channels.dat");
+const QString kThreeChannels = QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model200_three_channels.dat");
 
 QString Describe(const QRect& r)
 {
@@ -33,6 +39,19 @@ QStringList CutButtons(QWidget* window)
         if (b->isVisibleTo(window) && b->width() < b->sizeHint().width())
             cut << QStringLiteral("%1 (%2 < %3)").arg(b->objectName()).arg(b->width()).arg(b->sizeHint().width());
     return cut;
+}
+
+// The texts a graph shows: titles, legend entries and tick labels.
+QStringList ShownTexts(QWidget* graph)
+{
+    QStringList out;
+    auto* view = qobject_cast<QGraphicsView*>(graph);
+    if (!view)
+        return out;
+    for (const QGraphicsItem* item : view->scene()->items())
+        if (const auto* text = dynamic_cast<const QGraphicsTextItem*>(item); text && text->isVisible())
+            out << text->toPlainText();
+    return out;
 }
 
 }  // namespace
@@ -72,6 +91,98 @@ TEST_F(ScreenFit, WindowsOpenInsideTheScreenOfTheMainWindow)
     EXPECT_EQ(window->size(), window->minimumSize());
     EXPECT_GE(window->minimumWidth(), 120);
     EXPECT_TRUE(CutButtons(window).isEmpty()) << CutButtons(window).join(", ").toStdString();
+}
+
+// At the main window's minimum size, each graph keeps its axis titles,
+// tick labels and legend entries whole.
+TEST_F(ScreenFit, GraphsKeepTheirTitlesAndLegendWhole)
+{
+    start();
+    iface().hide();
+    selectModel(200);
+    popups.fileAnswers.push_back({1, kThreeChannels});
+    main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+    ASSERT_GT(app().table->RowCount, 0);
+    main().setInt(ctl::SETPOINT_TEMP, 35);
+    main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
+    main().setSize(1, 1);
+    struct Page {
+        QString tab;
+        int index;
+    } pages[] = {{ctl::TAB_DATA, 0}, {ctl::TAB_DATA, 6}, {ctl::TAB_DATA, 13}, {ctl::TAB_CF, 6}, {ctl::TAB_CF, 7}};
+    for (const Page& p : pages) {
+        SCOPED_TRACE(QStringLiteral("%1 page %2").arg(p.tab).arg(p.index).toStdString());
+        main().setActiveTabPage(p.tab, p.index);
+        QApplication::processEvents();
+        ui::Panel* page = main().tabPage(p.tab, p.index);
+        auto* graph = dynamic_cast<QWidget*>(page->graph(ctl::GRAPH));
+        ASSERT_NE(graph, nullptr);
+        QStringList expected{graph->property("xTitle").toString(), graph->property("yTitle").toString()};
+        for (int i = 0; i < page->graph(ctl::GRAPH)->plotCount(); ++i)
+            if (const QString name = page->graph(ctl::GRAPH)->plot(i).name; !name.isEmpty())
+                expected << name;
+        const QStringList shown = ShownTexts(graph);
+        // Nor is a tick label cut.
+        EXPECT_FALSE(shown.join("|").contains("...")) << shown.join(" | ").toStdString();
+        for (const QString& text : expected) {
+            EXPECT_TRUE(shown.contains(text)) << text.toStdString() << " not in " << shown.join(" | ").toStdString()
+                                              << " at " << graph->width() << "x" << graph->height();
+        }
+    }
+}
+
+// Under a dark palette the graphs go dark with the panels: background and
+// texts from the palette, every channel's trace still apart from the others
+// and from the background (black would vanish on it).
+TEST_F(ScreenFit, GraphsFollowADarkPalette)
+{
+    const QPalette light = QApplication::palette();
+    struct Restore {
+        QPalette palette;
+        ~Restore() { QApplication::setPalette(palette); }
+    } restore{light};
+    start();
+    ui::Graph& graph = dataGraph(6);
+    const std::vector<std::int32_t> x{10, 50, 90};
+    for (std::size_t c = 0; c < ChannelColours.size(); ++c) {
+        const auto y0 = static_cast<std::int32_t>(100 * c);
+        const std::vector<std::int32_t> y{y0, y0 + 50, y0 + 20};
+        graph.plotXY(x, y, ui::PlotStyle::Trace, ChannelColours[c]);
+    }
+    auto* view = dynamic_cast<QChartView*>(&graph);
+    ASSERT_NE(view, nullptr);
+    QChart* chart = view->chart();
+
+    QPalette dark = light;
+    const QColor base(0x1E, 0x1E, 0x1E), text(0xE8, 0xE8, 0xE8);
+    for (auto role : {QPalette::Base, QPalette::Window})
+        dark.setColor(role, base);
+    for (auto role : {QPalette::Text, QPalette::WindowText})
+        dark.setColor(role, text);
+    for (const QPalette& palette : {dark, light}) {
+        QApplication::setPalette(palette);
+        QApplication::processEvents();
+        const QColor background = palette.color(QPalette::Base);
+        SCOPED_TRACE(background.name().toStdString());
+        EXPECT_EQ(chart->backgroundBrush().color(), background);
+        const auto axes = chart->axes();
+        ASSERT_FALSE(axes.isEmpty());
+        for (const QAbstractAxis* axis : axes) {
+            EXPECT_GT(std::abs(axis->labelsBrush().color().lightness() - background.lightness()), 120);
+            EXPECT_GT(std::abs(axis->titleBrush().color().lightness() - background.lightness()), 120);
+        }
+        EXPECT_GT(std::abs(chart->legend()->labelColor().lightness() - background.lightness()), 120);
+        std::vector<QColor> traces;
+        for (QAbstractSeries* series : chart->series())
+            if (auto* line = qobject_cast<QLineSeries*>(series))
+                traces.push_back(line->pen().color());
+        ASSERT_EQ(traces.size(), ChannelColours.size());
+        for (std::size_t a = 0; a < traces.size(); ++a) {
+            EXPECT_GE(std::abs(traces[a].lightness() - background.lightness()), 64) << traces[a].name().toStdString();
+            for (std::size_t b = a + 1; b < traces.size(); ++b)
+                EXPECT_NE(traces[a].rgb(), traces[b].rgb()) << a << " and " << b;
+        }
+    }
 }
 
 // Runs the tests above at scale factor 2 on two small screens.
