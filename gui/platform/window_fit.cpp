@@ -113,6 +113,9 @@ QSize minimumForScreen(const QWidget* window, const QScreen* screen)
     if (const QScrollArea* area = contentArea(window); area && area->widget()) {
         const QWidget* content = area->widget();
         need = content->minimumSizeHint().expandedTo(content->minimumSize());
+        // Wrapped text takes more lines at the minimum width than the hint says.
+        if (content->hasHeightForWidth())
+            need.setHeight(std::max(need.height(), content->heightForWidth(need.width())));
         if (const QWidget* bar = window->layout() ? window->layout()->menuBar() : nullptr)
             need =
                 QSize(std::max(need.width(), bar->minimumSizeHint().width()), need.height() + bar->sizeHint().height());

@@ -6,12 +6,14 @@
 #include "app_fixture.h"
 #include "gui/panels/graph_pages.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
@@ -70,6 +72,7 @@ TEST_F(ScreenFit, WindowsOpenInsideTheScreenOfTheMainWindow)
     PanelSettingsStore settings = tcpSettings("127.0.0.1", ClosedLoopbackPort());
     settings.geometry = {0, area.x() + 40, area.y() + 40, 1476, 1092};
     writeSettings(settings);
+    sensorSetUp = false;  // with the note on what to do without a sensor: text that wraps
     start();
     QWidget* window = main().widget();
     QApplication::processEvents();
@@ -91,6 +94,13 @@ TEST_F(ScreenFit, WindowsOpenInsideTheScreenOfTheMainWindow)
     EXPECT_EQ(window->size(), window->minimumSize());
     EXPECT_GE(window->minimumWidth(), 120);
     EXPECT_TRUE(CutButtons(window).isEmpty()) << CutButtons(window).join(", ").toStdString();
+    // Where the screen has room for the whole content, nothing scrolls at the minimum.
+    const auto* scrolled = window->findChild<QAbstractScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(scrolled, nullptr);
+    if (window->frameGeometry().width() < area.width() && window->frameGeometry().height() < area.height()) {
+        EXPECT_FALSE(scrolled->verticalScrollBar()->isVisible());
+        EXPECT_FALSE(scrolled->horizontalScrollBar()->isVisible());
+    }
 }
 
 // At the main window's minimum size, each graph keeps its axis titles,
