@@ -137,12 +137,13 @@ void prepareToShow(QWidget* window)
     QScreen* screen = window->screen();
     const QMargins frame = frameMarginsOf(window);
     QRect client = window->geometry();
-    if (!window->property(kShownBefore).toBool()) {
-        window->setProperty(kShownBefore, true);
-        if (const QWidget* anchor = anchorFor(window)) {
-            screen = anchor->screen();
-            client.moveCenter(anchor->frameGeometry().center());
-        }
+    // The first time, and whenever the window in use has gone to another
+    // screen since, the window opens over it; else where it was left.
+    const bool first = !window->property(kShownBefore).toBool();
+    window->setProperty(kShownBefore, true);
+    if (const QWidget* anchor = anchorFor(window); anchor && (first || anchor->screen() != screen)) {
+        screen = anchor->screen();
+        client.moveCenter(anchor->frameGeometry().center());
     }
     if (!screen)
         return;

@@ -22,9 +22,10 @@ void makeContentScrollable(QWidget* window);
 QMargins frameMarginsOf(const QWidget* window);
 // The client area's minimum for `screen` (the window's own screen if null).
 QSize minimumForScreen(const QWidget* window, const QScreen* screen);
-// Called before each show: the minimum for the screen it opens on; the
-// first time, placed over the active window (if another one is) and moved,
-// as little as it takes, into that screen's available area.
+// Before a hidden window is shown: the first time, and when the window in
+// use (if another one is shown) is on another screen, placed over that one;
+// then given the minimum for the screen it opens on and moved, as little as
+// it takes, into that screen's available area.
 void prepareToShow(QWidget* window);
 
 }  // namespace ui

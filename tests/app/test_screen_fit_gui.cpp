@@ -64,8 +64,9 @@ protected:
 };
 
 // A geometry stored on a larger screen, on the last screen: the main window
-// and the interface panel open on that screen, inside its available area; at
-// its minimum size the main window still shows every button's whole caption.
+// and the interface panel open on that screen, inside its available area, and
+// the panel follows the main window to another screen; at its minimum size
+// the main window still shows every button's whole caption.
 TEST_F(ScreenFit, WindowsOpenInsideTheScreenOfTheMainWindow)
 {
     const QRect area = lastScreen()->availableGeometry();
@@ -88,6 +89,18 @@ TEST_F(ScreenFit, WindowsOpenInsideTheScreenOfTheMainWindow)
     EXPECT_TRUE(area.contains(panel->frameGeometry()))
         << Describe(panel->frameGeometry()).toStdString() << " in " << Describe(area).toStdString();
     EXPECT_TRUE(CutButtons(panel).isEmpty()) << CutButtons(panel).join(", ").toStdString();
+
+    // Once the main window has gone to another screen, the panel opens there.
+    const QRect firstArea = QGuiApplication::screens().front()->availableGeometry();
+    iface().hide();
+    main().setPos(firstArea.y() + 30, firstArea.x() + 10);
+    QApplication::processEvents();
+    iface().display();
+    QApplication::processEvents();
+    ASSERT_EQ(window->screen(), QGuiApplication::screens().front());
+    EXPECT_EQ(panel->screen(), window->screen());
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(panel->frameGeometry()))
+        << Describe(panel->frameGeometry()).toStdString();
 
     main().setSize(1, 1);
     QApplication::processEvents();
