@@ -15,6 +15,8 @@
 #include <QStyle>
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace ui {
 
 QtPanel::QtPanel(QWidget* widget, QtPanel* owner) : widget_(widget), owner_(owner)
@@ -363,6 +365,12 @@ void QtPanel::setSize(int height, int width)
     if (!owner_) {
         setZoomState(0);
         widget_->setMinimumSize(minimumForScreen(widget_, nullptr));
+        // A window is never made larger than its screen leaves room for.
+        if (const QScreen* screen = widget_->screen()) {
+            const QSize room = screen->availableGeometry().size().shrunkBy(frameMarginsOf(widget_));
+            width = std::min(width, room.width());
+            height = std::min(height, room.height());
+        }
     }
     widget_->resize(width, height);
 }

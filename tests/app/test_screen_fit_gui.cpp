@@ -107,6 +107,14 @@ TEST_F(ScreenFit, WindowsOpenInsideTheScreenOfTheMainWindow)
     EXPECT_EQ(window->size(), window->minimumSize());
     EXPECT_GE(window->minimumWidth(), 120);
     EXPECT_TRUE(CutButtons(window).isEmpty()) << CutButtons(window).join(", ").toStdString();
+    // The default size a right double click restores is cut to the screen.
+    main().fire(QString(), ui::Event::RightDoubleClick);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(window->frameGeometry()))
+        << Describe(window->frameGeometry()).toStdString();
+    main().setSize(1, 1);
+    QApplication::processEvents();
+
     // Where the screen has room for the whole content, nothing scrolls at the minimum.
     const auto* scrolled = window->findChild<QAbstractScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_NE(scrolled, nullptr);
