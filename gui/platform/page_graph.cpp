@@ -44,9 +44,16 @@ double niceStep(double span, int n)
     return m * mag;
 }
 
-QPen penFor(PlotStyle style, Rgb colour)
+// `a` mixed with `b`, `share` of it `b`.
+QColor blend(const QColor& a, const QColor& b, double share)
 {
-    QPen pen(toColor(colour));
+    const auto mix = [&](int x, int y) { return int(std::lround(x + (y - x) * share)); };
+    return QColor(mix(a.red(), b.red()), mix(a.green(), b.green()), mix(a.blue(), b.blue()));
+}
+
+QPen penFor(PlotStyle style, const QColor& colour)
+{
+    QPen pen(colour);
     pen.setCosmetic(true);
     if (style == PlotStyle::Trace) {
         pen.setWidthF(1.0);
@@ -147,23 +154,19 @@ PageGraph::PageGraph(QWidget* parent) : QChartView(parent), markX_(std::numeric_
     setFrameShape(QFrame::NoFrame);
     setRubberBand(QChartView::NoRubberBand);
     setRenderHint(QPainter::Antialiasing, false);
-    setMinimumSize(120, 90);
     // Files dropped on a graph belong to the window around it.
     setAcceptDrops(false);
     viewport()->setMouseTracking(true);
     readout_ = new QGraphicsSimpleTextItem;
     readout_->setZValue(100);
-    readout_->setBrush(QColor(0x20, 0x20, 0x20));
     readout_->hide();
     scene()->addItem(readout_);
 
-    const QColor gridColour(0xD8, 0xD8, 0xD8);
     for (Axis* a : {&x_, &y_}) {
         a->axis = new QValueAxis;  // the chart takes it over in addAxis
         a->axis->setTickType(QValueAxis::TicksDynamic);
         a->axis->setTickAnchor(0.0);
         a->axis->setLabelFormat(QStringLiteral("%g"));
-        a->axis->setGridLineColor(gridColour);
         a->axis->setMinorTickCount(0);
     }
     x_.targetTicks = 10;
@@ -173,6 +176,7 @@ PageGraph::PageGraph(QWidget* parent) : QChartView(parent), markX_(std::numeric_
     setScaling(x_, false, 0.0, 100.0);
     setScaling(y_, false, 0.0, 4100.0);
     applyFonts();
+    applyPalette();
     // The shading follows the axes and the plot area.
     connect(x_.axis, &QValueAxis::rangeChanged, viewport(), qOverload<>(&QWidget::update));
     connect(c, &QChart::plotAreaChanged, viewport(), qOverload<>(&QWidget::update));
@@ -319,7 +323,7 @@ void PageGraph::syncChart()
     for (Plot& p : plots_) {
         if (p.series)
             continue;
-        const QPen pen = penFor(p.style, p.colour);
+        const QPen pen = penFor(p.style, shownColour(p.colour));
         if (reused < spare_.size() && spare_[reused]->pen() == pen) {
             p.series = spare_[reused++];
             if (p.series->name() != p.name) {
@@ -416,6 +420,8 @@ void PageGraph::deleteAllPlots()
     legendShown_ = false;
     chartBehind_ = true;
     scheduleCatchUp();
+    placeLegend();
+    updateMinimum();
 }
 
 void PageGraph::setPlotName(int index, const QString& name)
@@ -428,12 +434,16 @@ void PageGraph::setPlotName(int index, const QString& name)
     if (!p.series) {
         chartBehind_ = true;  // named when its series is made
         scheduleCatchUp();
+        placeLegend();
+        updateMinimum();
         return;
     }
     p.series->setName(name);
     for (QLegendMarker* marker : chart()->legend()->markers(p.series))
         marker->setVisible(!name.isEmpty());
     chart()->legend()->setVisible(legendShown_);
+    placeLegend();
+    updateMinimum();
 }
 
 QStringList PageGraph::legendEntries() const
@@ -454,7 +464,7 @@ QPen PageGraph::plotPen(int index) const
     if (index < 0 || index >= plotCount())
         return {};
     const Plot& p = plots_[static_cast<std::size_t>(index)];
-    return p.series ? p.series->pen() : penFor(p.style, p.colour);
+    return p.series ? p.series->pen() : penFor(p.style, shownColour(p.colour));
 }
 
 void PageGraph::setMarkX(double x, const QString& caption)
@@ -498,7 +508,7 @@ void PageGraph::drawSetPointMark(QPainter* painter)
     const QRectF area = chart()->mapToScene(chart()->plotArea()).boundingRect();
     const double x = chart()->mapToScene(chart()->mapToPosition(QPointF(markX_, y_.axis->min()))).x();
     painter->save();
-    QPen pen(QColor(0x40, 0x40, 0x40));
+    QPen pen(blend(palette().color(QPalette::Text), palette().color(QPalette::Base), 0.25));
     pen.setCosmetic(true);
     pen.setStyle(Qt::DashDotLine);
     painter->setPen(pen);
@@ -599,8 +609,10 @@ void PageGraph::setScaling(Axis& a, bool autoscale, double min, double max)
     }
     a.scaling = {false, min, max};
     a.fitPending = false;
-    if (min < max && std::isfinite(min) && std::isfinite(max))
+    if (min < max && std::isfinite(min) && std::isfinite(max)) {
         showRange(a, min, max);
+        updateMinimum();  // the tick labels' width
+    }
 }
 
 void PageGraph::scheduleCatchUp()
@@ -652,6 +664,7 @@ void PageGraph::fit(Axis& a) const
     hi += pad;
     const double step = niceStep(hi - lo, a.targetTicks);
     showRange(a, std::floor(lo / step) * step, std::ceil(hi / step) * step);
+    updateMinimum();  // the tick labels' width
 }
 
 void PageGraph::showRange(Axis& a, double lo, double hi)
@@ -707,6 +720,7 @@ void PageGraph::resizeEvent(QResizeEvent* e)
 {
     QChartView::resizeEvent(e);
     fitTicksToSize();
+    placeLegend();
 }
 
 void PageGraph::fitTicksToSize()
@@ -730,6 +744,8 @@ bool PageGraph::event(QEvent* e)
         applyResourceProperty(static_cast<QDynamicPropertyChangeEvent*>(e)->propertyName());
     else if (e->type() == QEvent::FontChange)
         applyFonts();
+    else if (e->type() == QEvent::PaletteChange)
+        applyPalette();
     return QChartView::event(e);
 }
 
@@ -738,11 +754,13 @@ void PageGraph::applyResourceProperty(const QByteArray& name)
     const QVariant v = property(name.constData());
     if (!v.isValid())
         return;
-    if (name == "xTitle")
+    if (name == "xTitle") {
         x_.axis->setTitleText(v.toString());
-    else if (name == "yTitle")
+        updateMinimum();
+    } else if (name == "yTitle") {
         y_.axis->setTitleText(v.toString());
-    else if (name == "xMin" || name == "xMax" || name == "yMin" || name == "yMax")
+        updateMinimum();
+    } else if (name == "xMin" || name == "xMax" || name == "yMin" || name == "yMax")
         setResourceLimit(name.startsWith('x') ? x_ : y_, name.endsWith("Min"), v.toDouble());
     else if (name == "xAutoscale" && v.toBool())
         setScaling(x_, true, 0.0, 0.0);
@@ -750,16 +768,130 @@ void PageGraph::applyResourceProperty(const QByteArray& name)
         setScaling(y_, true, 0.0, 0.0);
 }
 
+bool PageGraph::darkBackground() const
+{
+    return palette().color(QPalette::Base).lightness() < palette().color(QPalette::Text).lightness();
+}
+
+QColor PageGraph::shownColour(Rgb rgb) const
+{
+    const QColor colour = toColor(rgb);
+    if (!darkBackground())
+        return colour;
+    // Lightness mirrored, hue and saturation kept: a plot stands out from a
+    // dark background as it does from a light one, and colours that differ
+    // on the one differ by as much on the other.
+    const QColor hsl = colour.toHsl();
+    return QColor::fromHsl(hsl.hslHue(), hsl.hslSaturation(), 255 - hsl.lightness()).toRgb();
+}
+
+void PageGraph::applyPalette()
+{
+    // The chart draws in its own scene: it follows the widget's palette here,
+    // in the shades of grey it has on a white background.
+    const QColor base = palette().color(QPalette::Base);
+    const QColor text = palette().color(QPalette::Text);
+    const QColor labels = blend(text, base, 0.25);
+    chart()->setBackgroundBrush(base);
+    chart()->legend()->setLabelColor(labels);
+    for (Axis* a : {&x_, &y_}) {
+        a->axis->setLabelsColor(labels);
+        a->axis->setTitleBrush(labels);
+        a->axis->setLinePenColor(blend(text, base, 0.84));
+        a->axis->setGridLineColor(blend(text, base, 0.847));
+    }
+    readout_->setBrush(blend(text, base, 0.125));
+    for (const Plot& p : plots_)
+        if (p.series)
+            p.series->setPen(penFor(p.style, shownColour(p.colour)));
+    viewport()->update();
+}
+
 void PageGraph::applyFonts()
 {
     // The chart lives in its own scene and does not inherit the widget font.
-    QFont labels = font();
-    labels.setPointSizeF(std::max(6.0, font().pointSizeF() - 1.0));
+    const QFont labels = labelsFont();
     for (Axis* a : {&x_, &y_}) {
         a->axis->setLabelsFont(labels);
         a->axis->setTitleFont(labels);
     }
     chart()->legend()->setFont(labels);
+    placeLegend();
+    updateMinimum();
+}
+
+QFont PageGraph::labelsFont() const
+{
+    QFont labels = font();
+    labels.setPointSizeF(std::max(6.0, font().pointSizeF() - 1.0));
+    return labels;
+}
+
+int PageGraph::legendEntryWidth(const QString& name) const
+{
+    // Marker, gaps and text, with room to spare for the style's padding.
+    const QFontMetrics fm(labelsFont());
+    return fm.horizontalAdvance(name) + 2 * fm.height() + 8;
+}
+
+int PageGraph::legendRowWidth() const
+{
+    int row = 0;
+    for (const Plot& p : plots_)
+        if (!p.name.isEmpty())
+            row += legendEntryWidth(p.name);
+    return row;
+}
+
+int PageGraph::widestLegendEntry() const
+{
+    int widest = 0;
+    for (const Plot& p : plots_)
+        if (!p.name.isEmpty())
+            widest = std::max(widest, legendEntryWidth(p.name));
+    return widest;
+}
+
+void PageGraph::placeLegend()
+{
+    // The chart cuts entries that do not fit its row; a column on the right
+    // needs only the widest entry's width.
+    const QMargins m = chart()->margins();
+    const bool row = legendRowWidth() <= width() - m.left() - m.right();
+    const Qt::Alignment side = row ? Qt::AlignTop : Qt::AlignRight;
+    if (chart()->legend()->alignment() != side)
+        chart()->legend()->setAlignment(side);
+}
+
+QSize PageGraph::neededSize() const
+{
+    const QFontMetrics fm(labelsFont());
+    const QMargins m = chart()->margins();
+    const int line = fm.height();
+    // The widest tick label the y axis may show, from its range.
+    int yLabels = 0;
+    for (double v : {y_.axis->min(), y_.axis->max(), (y_.axis->min() + y_.axis->max()) / 2})
+        yLabels = std::max(yLabels, fm.horizontalAdvance(QString::asprintf("%g", v)));
+    const int left = m.left() + line + 6 + yLabels + 8;
+    const int bottom = m.bottom() + line + 6 + line + 6;
+    // A title is cut to the plot area's side; the last x label reaches beyond
+    // the plot area by half its width.
+    const int xLabel = fm.horizontalAdvance(QString::asprintf("%g", x_.axis->max()));
+    int width = left + fm.horizontalAdvance(x_.axis->titleText()) + 2 * line + xLabel / 2 + m.right();
+    int height = m.top() + fm.horizontalAdvance(y_.axis->titleText()) + 2 * line + bottom;
+    if (legendShown_) {
+        // As a row on top when the graph is wide enough, else as a column.
+        height += line + 10;
+        width += widestLegendEntry() + line;
+        const auto named = std::count_if(plots_.begin(), plots_.end(), [](const Plot& p) { return !p.name.isEmpty(); });
+        height = std::max(height, m.top() + m.bottom() + int(named) * (line + 6) + 10);
+    }
+    return QSize(width, height).expandedTo(QSize(120, 90));
+}
+
+void PageGraph::updateMinimum()
+{
+    setMinimumSize(neededSize());
 }
 
 }  // namespace ui

@@ -147,6 +147,22 @@ private:
     void applyResourceProperty(const QByteArray& name);
     void setResourceLimit(Axis& a, bool isMin, double v);
     void applyFonts();
+    // Background, texts and lines from the palette (a dark one included).
+    void applyPalette();
+    bool darkBackground() const;
+    // A plot's colour as drawn on the palette's background.
+    QColor shownColour(Rgb rgb) const;
+    // The legend goes on top while its entries fit in one row, else on the right.
+    void placeLegend();
+    // Room for whole axis titles, tick labels and legend entries: a graph is
+    // never laid out so small that the chart would cut them. Set as the
+    // widget's minimum, as the chart view sets its own.
+    QSize neededSize() const;
+    void updateMinimum();
+    QFont labelsFont() const;
+    int legendEntryWidth(const QString& name) const;
+    int legendRowWidth() const;
+    int widestLegendEntry() const;
 
     void showReadout(const QPointF& viewPos);
 

@@ -6,6 +6,7 @@
 #include "gui/platform/page_graph.h"
 #include "gui/platform/qt_panel.h"
 #include "gui/platform/refreshed_list.h"
+#include "gui/platform/window_fit.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -125,6 +126,7 @@ std::unique_ptr<QWidget> buildWindow(const QByteArray& bytes, const QString& fil
     }
     const QSize size = window->size();
     window->setParent(nullptr, Qt::Window);
+    makeContentScrollable(window.get());
     window->resize(size);
     return window;  // `root` and the rest of the file go
 }

@@ -5,6 +5,7 @@
 #include "gui/platform/page_graph.h"
 #include "gui/platform/programmatic_change.h"
 #include "gui/platform/refreshed_list.h"
+#include "gui/platform/window_fit.h"
 #include "gui/platform/window_menu.h"
 
 #include <QComboBox>
@@ -13,6 +14,8 @@
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
+
+#include <algorithm>
 
 namespace ui {
 
@@ -269,6 +272,7 @@ void QtPanel::display()
                 tab->setCurrentWidget(widget_);
         return;
     }
+    prepareToShow(widget_);
     widget_->show();
     widget_->raise();
     widget_->activateWindow();
@@ -358,8 +362,16 @@ void QtPanel::setPos(int top, int left)
 
 void QtPanel::setSize(int height, int width)
 {
-    if (!owner_)
+    if (!owner_) {
         setZoomState(0);
+        widget_->setMinimumSize(minimumForScreen(widget_, nullptr));
+        // A window is never made larger than its screen leaves room for.
+        if (const QScreen* screen = widget_->screen()) {
+            const QSize room = screen->availableGeometry().size().shrunkBy(frameMarginsOf(widget_));
+            width = std::min(width, room.width());
+            height = std::min(height, room.height());
+        }
+    }
     widget_->resize(width, height);
 }
 
@@ -387,14 +399,8 @@ ScreenRoom QtPanel::screenRoomAt(int top, int left) const
         screen = QGuiApplication::primaryScreen();
     if (screen)
         room.available = screen->availableGeometry();
-    const QRect frame = w->frameGeometry();
-    const QRect client = w->geometry();
-    if (w->isVisible() && frame != client)
-        room.frame = QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                              frame.bottom() - client.bottom());
-    else
-        room.frame = QMargins(0, w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w), 0, 0);
-    room.minimum = w->minimumSize().expandedTo(w->minimumSizeHint());
+    room.frame = frameMarginsOf(w);
+    room.minimum = minimumForScreen(w, screen);
     return room;
 }
 

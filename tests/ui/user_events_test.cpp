@@ -314,13 +314,16 @@ TEST_F(UiUserEventsTest, RightDoubleClickOnTheBackgroundReachesThePanel)
 {
     QWidget* window = main_->widget();
     const QPoint margin(2, 2);  // inside the window, outside every control
-    ASSERT_EQ(window->childAt(margin), nullptr);
-    QTest::mouseDClick(window, Qt::RightButton, {}, margin);
+    // What lies there is the background of the window's (scrolling) content.
+    QWidget* background = window->childAt(margin) ? window->childAt(margin) : window;
+    ASSERT_TRUE(background == window || (background->objectName().isEmpty() && !background->isWindow()));
+    const QPoint at = background->mapFrom(window, margin);
+    QTest::mouseDClick(background, Qt::RightButton, {}, at);
     EXPECT_EQ(countOf("CBF_MAINP", ui::Event::RightDoubleClick), 1);
     EXPECT_EQ(calls().size(), 1u);
 
     // A left double click is nothing to the panel.
-    QTest::mouseDClick(window, Qt::LeftButton, {}, margin);
+    QTest::mouseDClick(background, Qt::LeftButton, {}, at);
     EXPECT_EQ(calls().size(), 1u);
 
     // The background of a tab page is the window's background too.
