@@ -664,7 +664,9 @@ void PageGraph::fit(Axis& a) const
     hi += pad;
     const double step = niceStep(hi - lo, a.targetTicks);
     showRange(a, std::floor(lo / step) * step, std::ceil(hi / step) * step);
-    updateMinimum();  // the tick labels' width
+    // The tick labels' width; fits are worked out late, from const readers
+    // too, but the minimum size is the widget's own business.
+    const_cast<PageGraph*>(this)->updateMinimum();
 }
 
 void PageGraph::showRange(Axis& a, double lo, double hi)

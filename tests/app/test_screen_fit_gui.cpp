@@ -5,6 +5,7 @@
 
 #include "app_fixture.h"
 #include "gui/panels/graph_pages.h"
+#include "gui/platform/page_graph.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -180,9 +181,9 @@ TEST_F(ScreenFit, GraphsFollowADarkPalette)
         const std::vector<std::int32_t> y{y0, y0 + 50, y0 + 20};
         graph.plotXY(x, y, ui::PlotStyle::Trace, ChannelColours[c]);
     }
-    auto* view = dynamic_cast<QChartView*>(&graph);
-    ASSERT_NE(view, nullptr);
-    QChart* chart = view->chart();
+    auto* page = dynamic_cast<ui::PageGraph*>(&graph);
+    ASSERT_NE(page, nullptr);
+    QChart* chart = page->chart();
 
     QPalette dark = light;
     const QColor base(0x1E, 0x1E, 0x1E), text(0xE8, 0xE8, 0xE8);
@@ -203,10 +204,11 @@ TEST_F(ScreenFit, GraphsFollowADarkPalette)
             EXPECT_GT(std::abs(axis->titleBrush().color().lightness() - background.lightness()), 120);
         }
         EXPECT_GT(std::abs(chart->legend()->labelColor().lightness() - background.lightness()), 120);
+        // The pens the plots are drawn with (the chart gets its series once
+        // the page is shown).
         std::vector<QColor> traces;
-        for (QAbstractSeries* series : chart->series())
-            if (auto* line = qobject_cast<QLineSeries*>(series))
-                traces.push_back(line->pen().color());
+        for (int i = 0; i < graph.plotCount(); ++i)
+            traces.push_back(page->plotPen(i).color());
         ASSERT_EQ(traces.size(), ChannelColours.size());
         for (std::size_t a = 0; a < traces.size(); ++a) {
             EXPECT_GE(std::abs(traces[a].lightness() - background.lightness()), 64) << traces[a].name().toStdString();
