@@ -14,6 +14,7 @@ int RunUpload(const QStringList& arguments);
 int RunBatch(const QStringList& arguments);
 int RunJournal(const QStringList& arguments);
 int RunReport(const QStringList& arguments);
+int RunAdvise(const QStringList& arguments);
 
 // The command's --help on standard output.
 int PrintCommandHelp(const char* command);

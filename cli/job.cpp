@@ -107,10 +107,19 @@ std::string ModelName(SensorModelCode code)
 void FitDataFile(const std::string& path, SensorModelCode model, const FitDegrees& degrees, MeasurementTable& table,
                  Job& job)
 {
+    FitRequest request;
+    request.degrees = degrees;
+    FitDataFile(path, model, request, table, job);
+}
+
+void FitDataFile(const std::string& path, SensorModelCode model, const FitRequest& request, MeasurementTable& table,
+                 Job& job)
+{
     job.source = path;
     job.fromData = true;
     job.model = model;
-    job.degrees = degrees;
+    job.degrees = request.degrees;
+    job.weighting = request.weighting;
     CheckReadable(path);
     ApplySensorModel(model, job.layout);
     const DataFileResult result = ReadDataFile(path, model, job.layout, table);
@@ -120,7 +129,19 @@ void FitDataFile(const std::string& path, SensorModelCode model, const FitDegree
         throw CliError(kExitDataError,
                        path + ": " + (result.message.empty() ? "not a data file." : OneSentence(result.message)));
     Summarise(table, job);
-    FitAtDegrees(table, job.layout, degrees, job.coefficients);
+    std::unique_ptr<TemperatureGroups> groups;
+    if (request.advise || request.advisedDegrees || request.weighting != FitWeighting::Rows)
+        groups = std::make_unique<TemperatureGroups>();
+    if (request.advise || request.advisedDegrees) {
+        AdviseDegrees(table, job.layout, request.weighting, *groups, job.advice);
+        job.advised = true;
+        if (request.advisedDegrees)
+            job.degrees = AdvisedDegrees(job.advice, job.channels());
+    }
+    if (groups)
+        FitAtDegrees(table, job.layout, job.degrees, request.weighting, *groups, job.coefficients);
+    else
+        FitAtDegrees(table, job.layout, job.degrees, job.coefficients);
     FitResiduals(table, job.layout, job.coefficients, job.residuals);
     WarnAboutFailedFits(job);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "analysis/compensation.h"
+#include "analysis/degree_advice.h"
 #include "analysis/fit_residuals.h"
 #include "analysis/measurement_table.h"
 #include "analysis/residual_drift.h"
@@ -21,6 +22,14 @@ struct SetPointRequest {
     unsigned temperature = 0;  // 0..99 when not automatic
 };
 
+// How a data file is fitted.
+struct FitRequest {
+    FitDegrees degrees = kDefaultFitDegrees;
+    bool advisedDegrees = false;  // each channel at its recommended degree instead
+    FitWeighting weighting = FitWeighting::Rows;
+    bool advise = false;  // the degree advice as well (always with advisedDegrees)
+};
+
 struct Job {
     std::string source;  // the data or equation file
     bool fromData = false;
@@ -30,6 +39,9 @@ struct Job {
     int temperatureMin = 0, temperatureMax = 0;
     int rowsOutsideTable = 0;  // rows below 0 or at 80 degrees and above: no factor for them
     FitDegrees degrees = kDefaultFitDegrees;
+    FitWeighting weighting = FitWeighting::Rows;  // data files
+    bool advised = false;                         // `advice` holds the degree advice
+    RunAdvice advice;
     FitCoefficients coefficients{};
     std::array<FitResidual, kMaxChannels> residuals{};
     bool compensated = false;
@@ -60,6 +72,9 @@ TablePtr NewTable();
 // Loads the data file with the model's layout and fits it at the degrees.
 // `table` is scratch space (one per thread). Throws CliError.
 void FitDataFile(const std::string& path, SensorModelCode model, const FitDegrees& degrees, MeasurementTable& table,
+                 Job& job);
+// The same as the request asks: degrees or the advised ones, weighting, advice.
+void FitDataFile(const std::string& path, SensorModelCode model, const FitRequest& request, MeasurementTable& table,
                  Job& job);
 
 // Takes the coefficients from an equation file. Throws CliError.

@@ -37,7 +37,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"fit", RunFit, false, false},          {"cf", RunCf, false, false},        {"equation", RunEquation, false, false},
     {"identify", RunIdentify, true, false}, {"upload", RunUpload, true, false}, {"batch", RunBatch, false, false},
-    {"journal", RunJournal, false, false},  {"report", RunReport, false, true},
+    {"journal", RunJournal, false, false},  {"report", RunReport, false, true}, {"advise", RunAdvise, false, false},
 };
 
 int Print(std::string_view text, std::FILE* to)

@@ -2,7 +2,7 @@
 # own --help, kept as written (no filling). Run with
 #   cmake -DCLI=<korvalix-cli> -DOUT=<file> -P man_commands.cmake
 set(text "[COMMANDS]\n")
-foreach(command fit cf equation identify upload batch journal report)
+foreach(command fit cf equation identify upload batch journal report advise)
   execute_process(COMMAND ${CLI} ${command} --help OUTPUT_VARIABLE help RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${CLI} ${command} --help failed")

@@ -19,7 +19,7 @@ namespace {
 struct UploadInput {
     bool fromEquation = false;
     std::string path;
-    FitDegrees degrees{};
+    FitRequest fit;
     SetPointRequest setPoint;
     bool force = false;  // upload suspect tables too
 };
@@ -31,7 +31,7 @@ void ComputeJob(const UploadInput& input, SensorModelCode model, Job& job)
         CompensateJob(input.setPoint, nullptr, job);
     } else {
         const auto table = NewTable();
-        FitDataFile(input.path, model, input.degrees, *table, job);
+        FitDataFile(input.path, model, input.fit, *table, job);
         CompensateJob(input.setPoint, table.get(), job);
     }
     // A wrapped factor or one from a drift curve at or below zero goes into the
@@ -65,17 +65,18 @@ const char* OutcomeName(UploadOutcome outcome)
 int Upload(const QStringList& arguments, UploadJournal& journal)
 {
     using O = CommonOptions;
-    const CommandLine line(
-        "upload", arguments,
-        {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::model, &O::degrees, &O::force, &O::json,
-         &O::journal});
+    const CommandLine line("upload", arguments,
+                           {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::model, &O::degrees,
+                            &O::weighting, &O::force, &O::json, &O::journal});
     if (line.helpAsked())
         return PrintCommandHelp("upload");
     UploadInput input;
     input.fromEquation = line.isSet(line.opt().equation);
     line.expectPositional(input.fromEquation ? 0 : 1, "DATAFILE (or --equation FILE)");
     input.path = input.fromEquation ? line.value(line.opt().equation) : line.positional()[0];
-    input.degrees = line.degrees();
+    line.refuseWeightingWithEquation();
+    input.fit.degrees = line.degrees();
+    input.fit.weighting = line.weighting();
     input.setPoint = line.setPoint();
     input.force = line.isSet(line.opt().force);
     const bool modelGiven = line.isSet(line.opt().model);
