@@ -310,12 +310,12 @@ Coverage CoverageOf(const TemperatureGroups& groups)
     return coverage;
 }
 
-void AdviseSignals(TemperatureGroups& groups, const double* const* signals, int count, FitWeighting weighting,
+void AdviseSignals(TemperatureGroups& groups, const double* const* series, int count, FitWeighting weighting,
                    DegreeAdvice* out)
 {
     const Prepared prepared = Prepare(groups, weighting);
     for (int k = 0; k < count; ++k)
-        out[k] = AdviseOne(prepared, groups, signals[k], weighting);
+        out[k] = AdviseOne(prepared, groups, series[k], weighting);
 }
 
 void AdviseDegrees(const MeasurementTable& table, const ChannelLayout& layout, FitWeighting weighting,
@@ -331,12 +331,12 @@ void AdviseDegrees(const MeasurementTable& table, const ChannelLayout& layout, F
     out.groups = groups.count;
     out.coverage = CoverageOf(groups);
     const int channels = std::min<int>(layout.ChannelCount, kMaxChannels);
-    std::array<const double*, kMaxChannels> signals{};
+    std::array<const double*, kMaxChannels> series{};
     for (int k = 0; k < channels; ++k) {
         const int column = layout.ChannelColumn[k];
-        signals[k] = column < kTableColumns ? table.Real[column].data() : nullptr;
+        series[k] = column < kTableColumns ? table.Real[column].data() : nullptr;
     }
-    AdviseSignals(groups, signals.data(), channels, weighting, out.channels.data());
+    AdviseSignals(groups, series.data(), channels, weighting, out.channels.data());
 }
 
 FitDegrees AdvisedDegrees(const RunAdvice& advice, int channels)

@@ -67,9 +67,9 @@ struct RunAdvice {
 // Coverage of a grouped run.
 Coverage CoverageOf(const TemperatureGroups& groups);
 
-// The advice for signals[0..count-1], each with a value per row of a run
+// The advice for series[0..count-1] (signals), each with a value per row of a run
 // grouped by GroupByTemperature, into out[0..count-1]. Uses the scratch of `groups`.
-void AdviseSignals(TemperatureGroups& groups, const double* const* signals, int count, FitWeighting weighting,
+void AdviseSignals(TemperatureGroups& groups, const double* const* series, int count, FitWeighting weighting,
                    DegreeAdvice* out);
 
 // Groups the run's temperatures (column TempColumn, RowCount rows) and advises
