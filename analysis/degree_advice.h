@@ -19,7 +19,7 @@
 // Leaving a group out takes that group's share off the normal equations of the
 // whole run (a rank-one downdate per group, in long double on scaled
 // temperatures): no fit from scratch per group. The figures agree with exact
-// least squares to about 1e-12. Nothing here allocates; the scratch space
+// least squares to about 1e-15. Nothing here allocates; the scratch space
 // (TemperatureGroups) is allocated once by the caller.
 
 #include <array>

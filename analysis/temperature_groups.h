@@ -13,7 +13,7 @@ namespace korvalix {
 inline constexpr int kFitDegreeCount = kMaxFitDegree + 1;  // degrees 0..4
 
 // Rows with the same temperature value form one group. Holds the scratch space
-// of the degree advice as well. About 3.5 MB: create it with std::make_unique,
+// of the degree advice as well. About 3 MB: create it with std::make_unique,
 // once, and use it for one run at a time.
 struct TemperatureGroups {
     int rows = 0;   // rows grouped
