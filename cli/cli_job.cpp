@@ -60,6 +60,15 @@ void LoadDataJob(const std::string& path, SensorModelCode model, const FitDegree
                        path + ": " + (result.text.empty() ? "not a data file." : OneSentence(result.text)));
 }
 
+void LoadDataJob(const std::string& path, SensorModelCode model, const FitRequest& request, MeasurementTable& table,
+                 Job& job)
+{
+    job.weighting = request.weighting;
+    LoadDataJob(path, model, request.degrees, table, job);
+    if (request.advisedDegrees)
+        UseAdvisedDegrees(job);
+}
+
 void LoadEquationJob(const std::string& path, SensorModelCode model, Job& job)
 {
     CheckReadable(path);

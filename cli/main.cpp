@@ -38,6 +38,7 @@ constexpr Command kCommands[] = {
     {"fit", RunFit, false, false},          {"cf", RunCf, false, false},        {"equation", RunEquation, false, false},
     {"identify", RunIdentify, true, false}, {"upload", RunUpload, true, false}, {"batch", RunBatch, false, false},
     {"journal", RunJournal, false, false},  {"report", RunReport, false, true}, {"fleet", RunFleet, false, false},
+    {"advise", RunAdvise, false, false},
 };
 
 int Print(std::string_view text, std::FILE* to)
