@@ -223,6 +223,12 @@ JobResult LoadEquationFile(Job& job, const std::string& path, bool acceptForeign
         result.text = FileReadProblemText(path, loaded.readResult);
         return result;
     }
+    // A coefficient that is no number would be a 0 in the tables.
+    if (!loaded.unreadable.empty()) {
+        result.status = JobStatus::UnreadableNumbers;
+        result.text = UnreadableCoefficientsText(path, loaded);
+        return result;
+    }
     if (!loaded.fileTypeMatches && !acceptForeign) {
         result.status = JobStatus::NotEquationFile;
         return result;

@@ -55,6 +55,7 @@ enum class JobStatus {
     NotRegularFile,      // a folder, FIFO or device: never read
     NotDataFile,         // no DATE line, no data rows, or a token that is no number
     TooLarge,            // an equation file beyond the size limit: not read
+    UnreadableNumbers,   // an equation file with a coefficient that is no number: nothing taken
     NotEquationFile,     // FILE TYPE is not "Equation File" and a foreign file was not accepted
     NoSetPointProposal,  // an automatic set point without three measured rows
 };

@@ -1,6 +1,7 @@
 // korvalix-cli as a production line runs it: whole processes, start included.
 //   fit of a 32767-row monitoring file (41 runs, median)
 //   batch over 200 generated 2000-row files with --jobs 1 and --jobs 2
+//   journal over 1 GB of junk lines (text and --json): time and peak memory
 // Prints wall and processor times; never fails on a figure.
 
 #include <algorithm>
@@ -28,11 +29,13 @@ namespace fs = std::filesystem;
 
 struct ProcessTime {
     double wallMs = 0, cpuMs = 0;
+    double peakMb = 0;  // the largest resident size the process reached
     int status = -1;
 };
 
-// Runs the program with standard output to /dev/null and waits for it.
-ProcessTime Run(const std::vector<std::string>& args)
+// Runs the program with standard output (and standard error, when asked) to
+// /dev/null and waits for it.
+ProcessTime Run(const std::vector<std::string>& args, bool quiet = false)
 {
     std::vector<char*> argv;
     for (const std::string& a : args)
@@ -41,6 +44,8 @@ ProcessTime Run(const std::vector<std::string>& args)
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     ProcessTime t;
     const auto start = Clock::now();
     pid_t pid = 0;
@@ -54,6 +59,7 @@ ProcessTime Run(const std::vector<std::string>& args)
     t.wallMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     t.cpuMs =
         (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    t.peakMb = usage.ru_maxrss / 1024.0;
     t.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     posix_spawn_file_actions_destroy(&actions);
     return t;
@@ -129,6 +135,33 @@ int main()
         }
         std::printf("    --jobs 2 / --jobs 1: %.2f x\n", perSecond[2] / perSecond[1]);
         fs::remove_all(out);
+    }
+
+    // A journal that is junk from end to end: lines of text, torn records,
+    // JSON that is no object. Read in one pass, each line skipped and counted.
+    {
+        const fs::path junk = folder / "junk.jsonl";
+        std::string block;
+        const char* lines[] = {"not a record at all, a line of someone else's log\n",
+                               "{\"version\":1,\"time\":\"2026-03-09T10:15:42.123Z\",\"firmware\":\"LUMAVEX\n",
+                               "[1,2,3,4,5,6,7,8,9,10]\n", "{\"a\":[1,2,3],\"b\":{\"c\":\"d\"}\n"};
+        for (int i = 0; block.size() < (std::size_t{1} << 20); ++i)
+            block += lines[i % 4];
+        std::FILE* out = std::fopen(junk.c_str(), "wb");
+        std::size_t written = 0;
+        while (out && written < (std::size_t{1} << 30))
+            written += std::fwrite(block.data(), 1, block.size(), out);
+        if (out)
+            std::fclose(out);
+        std::printf("journal: %.2f GB of junk lines, standard output and error to /dev/null\n", written / 1e9);
+        for (const bool json : {false, true}) {
+            std::vector<std::string> args{cli, "journal", "--journal", junk.string()};
+            if (json)
+                args.push_back("--json");
+            const ProcessTime t = Run(args, true);
+            std::printf("  %-6s %.1f s wall, %.1f s processor, %.1f MB peak resident, exit %d\n",
+                        json ? "--json" : "text", t.wallMs / 1e3, t.cpuMs / 1e3, t.peakMb, t.status);
+        }
     }
     fs::remove_all(folder);
     return 0;

@@ -3,7 +3,9 @@
 // residual drift and the compensated page group), then the main panel painted
 // once with the compensated page in front. Then the compensated page group on
 // its own: calculate CF (tables, drift, 7 compensated pages redrawn) and a
-// paint. Prints the medians of several runs.
+// paint. Prints the medians of several runs. First of all, the same file
+// loaded 20 times from the event loop as the program takes it: resident and
+// anonymous memory after loads 1, 2, 5, 10 and 20.
 
 #include "gui/panels/controls.h"
 #include "gui/program/startup.h"
@@ -13,19 +15,36 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QPixmap>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
+
+// "VmRSS" or "RssAnon" of this process in MB, 0 when unknown.
+double StatusMb(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(QByteArray(field) + ':'))
+            return line.mid(static_cast<qsizetype>(std::strlen(field)) + 1).trimmed().split(' ').value(0).toDouble() /
+                   1024.0;
+    return 0;
+}
 
 // Model 200 sensor file: 11 whole numbers per row, temperature in column 10.
 void WriteRun(const QString& path, int rows)
@@ -78,6 +97,33 @@ int main(int argc, char** argv)
     window->resize(1280, 800);
 
     s.mainPanel->setActiveTabPage(ctl::TAB_CF, 13);  // compensated, all channels
+    // Repeated loads as the program meets them: each started from the event
+    // loop and followed by its turn (painting, objects given up with deleteLater).
+    std::printf("gui_repeated_loads: the same 32767-row file loaded 20 times from the event loop, memory after:\n");
+    double second = 0;
+    int load = 0;
+    bool failed = false;
+    QEventLoop loop;
+    std::function<void()> next = [&] {
+        ++load;
+        s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+        failed = failed || window->grab().isNull() || s.table->RowCount != 32767;
+        if (load == 2)
+            second = StatusMb("VmRSS");
+        if (load == 1 || load == 2 || load == 5 || load == 10 || load == 20)
+            std::printf("  load %2d: resident %.1f MB, anonymous %.1f MB\n", load, StatusMb("VmRSS"),
+                        StatusMb("RssAnon"));
+        if (load < 20 && !failed)
+            QTimer::singleShot(50, &loop, next);
+        else
+            QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    };
+    QTimer::singleShot(0, &loop, next);
+    loop.exec();
+    if (failed)
+        return 1;
+    std::printf("  resident after load 20 minus after load 2: %+.1f MB [target: about 0]\n",
+                StatusMb("VmRSS") - second);
     std::vector<double> totals, loads;
     for (int run = 0; run < 9; ++run) {
         QElapsedTimer t;
@@ -113,6 +159,7 @@ int main(int argc, char** argv)
         "gui_compensated_group_drawn: calculate CF, drift and 7 compensated pages of 3 channels x 32767 rows, "
         "painted, median %.1f ms (min %.1f, max %.1f)\n",
         compensated[compensated.size() / 2], compensated.front(), compensated.back());
+
     ui::setPopupHandler(nullptr);
     korvalix::ShutdownApplication();
     return 0;

@@ -1,12 +1,14 @@
 // Link figures against the sensor simulator: CPU used while an exchange waits
-// out its time-out and when the serial device goes away mid-exchange,
-// firmware-string round trips and a three-channel upload over loopback TCP.
+// out its time-out and when the serial device goes away mid-exchange, CPU
+// used by 10 s of a line that never stops sending, firmware-string round
+// trips and a three-channel upload over loopback TCP.
 
 #include "link/sensor_link.h"
 #include "link/upload.h"
 #include "tests/link/sim_process.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <sys/resource.h>
@@ -84,6 +86,40 @@ void serialLineLost()
     std::printf("serial device gone mid-exchange: result %d after %.3f s, CPU %.1f ms\n", result, wall, cpu * 1e3);
 }
 
+// 10 s of a flooding line: the first 5 s idle, the last 5 s with a
+// firmware-string exchange every 500 ms.
+void floodCpu(bool tcp)
+{
+    test::SimProcess sim;
+    SensorLink link;
+    if (!openLink(link, sim, tcp, {"--flood"}))
+        return;
+    const auto runFor = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    runFor(200);  // the flood is under way
+    double cpu0 = cpuSeconds();
+    auto start = Clock::now();
+    runFor(5000);
+    const double idleCpu = cpuSeconds() - cpu0, idleWall = since(start);
+    cpu0 = cpuSeconds();
+    start = Clock::now();
+    int answered = 0, exchanges = 0;
+    while (since(start) < 5.0) {
+        answered += link.RequestFirmwareString() == 1;
+        ++exchanges;
+        runFor(500);
+    }
+    const double busyCpu = cpuSeconds() - cpu0, busyWall = since(start);
+    std::printf(
+        "flooding line (%s), 10 s: idle %.1f ms CPU = %.2f %% of a core; exchanging %.1f ms CPU = %.2f %% of a "
+        "core, %d of %d exchanges answered\n",
+        tcp ? "TCP" : "pty", idleCpu * 1e3, 100.0 * idleCpu / idleWall, busyCpu * 1e3, 100.0 * busyCpu / busyWall,
+        answered, exchanges);
+}
+
 void firmwareRoundTrips(int count)
 {
     test::SimProcess sim;
@@ -135,6 +171,8 @@ int main(int argc, char** argv)
     timeoutCpu(true);
     timeoutCpu(false);
     serialLineLost();
+    floodCpu(true);
+    floodCpu(false);
     firmwareRoundTrips(1000);
     threeChannelUploads(200);
     return 0;

@@ -9,6 +9,7 @@
 #include "cli/output.h"
 #include "cli/reports.h"
 #include "storage/equation_file.h"
+#include "storage/safe_write.h"
 
 #include <atomic>
 #include <charconv>
@@ -25,6 +26,7 @@ struct BatchSettings {
     FitRequest fit;
     SetPointRequest setPoint;
     std::string out;
+    InputFiles inputs;  // every file of the batch: no output replaces one
 };
 
 std::string OutputPath(const BatchSettings& settings, const std::string& stem, const char* suffix)
@@ -41,15 +43,22 @@ void RunOne(const BatchSettings& settings, MeasurementTable& table, BatchItem& i
         CompensateJob(settings.setPoint, item.job);
         // The table goes on to the worker's next file; the job keeps its figures.
         item.job.table = nullptr;
-        WriteOutput(OutputPath(settings, item.stem, ".equ"), EquationFileText(item.job.coefficients));
-        WriteOutput(OutputPath(settings, item.stem, "_cf.csv"), CfCsv(item.job));
+        try {
+            WriteOutput(OutputPath(settings, item.stem, ".equ"), EquationFileText(item.job.coefficients),
+                        &settings.inputs);
+            WriteOutput(OutputPath(settings, item.stem, "_cf.csv"), CfCsv(item.job), &settings.inputs);
+        } catch (const CliError& e) {
+            // The message names the output; the file it belongs to comes first.
+            item.outputFailed = true;
+            throw CliError(e.status(), item.input + ": " + e.what());
+        }
         item.done = true;
     } catch (const CliError& e) {
         item.job.table = nullptr;
         item.error = e.what();
     } catch (const std::exception& e) {
         item.job.table = nullptr;
-        item.error = std::string("internal error: ") + e.what();
+        item.error = item.input + ": internal error: " + e.what();
     }
 }
 
@@ -82,7 +91,8 @@ unsigned JobCount(const CommandLine& line)
     return jobs;
 }
 
-void WriteJson(const BatchSettings& settings, const std::vector<BatchItem>& items, std::size_t failed)
+void WriteJson(const BatchSettings& settings, const std::vector<BatchItem>& items, std::size_t failed,
+               const std::string& summaryError)
 {
     JsonWriter json = BeginDocument("batch");
     json.key("out").value(settings.out);
@@ -110,6 +120,11 @@ void WriteJson(const BatchSettings& settings, const std::vector<BatchItem>& item
     json.endArray();
     json.key("done").value(items.size() - failed);
     json.key("failed").value(failed);
+    json.key("summary_error");
+    if (summaryError.empty())
+        json.null();
+    else
+        json.value(summaryError);
     WriteOutput({}, json.endObject().text());
 }
 
@@ -144,10 +159,13 @@ int RunBatch(const QStringList& arguments)
     if (error || !std::filesystem::is_directory(settings.out))
         throw CliError(kExitCantCreate, settings.out + ": the output folder cannot be created (" +
                                             (error ? error.message() : "not a folder") + ").");
+    // What a batch killed before its renames left there.
+    RemoveLeftoverTemporaries(settings.out);
 
     std::vector<BatchItem> items(files.size());
     std::set<std::string> stems;
     for (std::size_t i = 0; i < files.size(); ++i) {
+        settings.inputs.add(files[i]);
         items[i].input = files[i];
         items[i].stem = std::filesystem::path(files[i]).stem().string();
         if (!stems.insert(items[i].stem).second)
@@ -157,24 +175,41 @@ int RunBatch(const QStringList& arguments)
     RunAll(settings, items, jobs);
 
     std::size_t failed = 0;
-    for (const BatchItem& item : items)
+    bool outputFailed = false;
+    for (const BatchItem& item : items) {
         failed += item.done ? 0 : 1;
-    WriteOutput(OutputPath(settings, "summary", ".csv"), BatchSummaryCsv(items));
+        outputFailed = outputFailed || item.outputFailed;
+    }
+    // A summary that cannot be written (a full disk) still lets every file's
+    // outcome be told, below and in the JSON document.
+    std::string summaryError;
+    try {
+        WriteOutput(OutputPath(settings, "summary", ".csv"), BatchSummaryCsv(items), &settings.inputs);
+    } catch (const CliError& e) {
+        summaryError = e.what();
+    }
 
     if (line.isSet(line.opt().json)) {
-        WriteJson(settings, items, failed);
+        WriteJson(settings, items, failed, summaryError);
     } else {
         std::string text;
         for (const BatchItem& item : items)
             if (item.done)
                 text += "done " + item.input + "\n";
         text += std::to_string(items.size()) + " files: " + std::to_string(items.size() - failed) + " done, " +
-                std::to_string(failed) + " failed; summary in " + OutputPath(settings, "summary", ".csv") + "\n";
+                std::to_string(failed) + " failed; " +
+                (summaryError.empty() ? "summary in " + OutputPath(settings, "summary", ".csv")
+                                      : std::string("no summary")) +
+                "\n";
         WriteOutput({}, text);
     }
     for (const BatchItem& item : items)
         if (!item.done)
-            std::fprintf(stderr, "korvalix-cli: %s\n", item.error.c_str());
+            std::fprintf(stderr, "korvalix-cli: failed: %s\n", item.error.c_str());
+    if (!summaryError.empty())
+        throw CliError(kExitCantCreate, summaryError);
+    if (outputFailed)
+        return kExitCantCreate;
     return failed == 0 ? kExitOk : kExitDataError;
 }
 

@@ -14,7 +14,8 @@ struct BatchItem {
     std::string input;
     std::string stem;  // output names: DIR/<stem>.equ, DIR/<stem>_cf.csv
     bool done = false;
-    std::string error;
+    bool outputFailed = false;  // its output files could not be written (a full disk)
+    std::string error;          // why it failed, naming the input file
     Job job;
 };
 

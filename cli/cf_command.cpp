@@ -5,6 +5,7 @@
 #include "cli/exit_status.h"
 #include "cli/output.h"
 #include "cli/reports.h"
+#include "storage/safe_write.h"
 
 namespace korvalix::cli {
 
@@ -49,7 +50,9 @@ int RunCf(const QStringList& arguments)
     } else {
         text = CfText(job);
     }
-    WriteOutput(line.value(line.opt().output), text);
+    InputFiles inputs;
+    inputs.add(job.sourceFile().path);
+    WriteOutput(line.value(line.opt().output), text, &inputs);
     return kExitOk;
 }
 

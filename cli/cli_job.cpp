@@ -63,7 +63,7 @@ void LoadDataJob(const std::string& path, SensorModelCode model, const FitDegree
 void LoadDataJob(const std::string& path, SensorModelCode model, const FitRequest& request, MeasurementTable& table,
                  Job& job)
 {
-    job.weighting = request.weighting;
+    SetWeighting(job, request.weighting);  // before the load: the file is fitted and advised once
     LoadDataJob(path, model, request.degrees, table, job);
     if (request.advisedDegrees)
         UseAdvisedDegrees(job);
@@ -77,6 +77,8 @@ void LoadEquationJob(const std::string& path, SensorModelCode model, Job& job)
     const JobResult result = LoadEquationFile(job, path, false);
     if (result.status == JobStatus::NotEquationFile || result.status == JobStatus::NotRegularFile)
         throw CliError(kExitDataError, path + ": not an equation file (its FILE TYPE is not \"Equation File\").");
+    if (result.status == JobStatus::UnreadableNumbers)
+        throw CliError(kExitDataError, result.text);  // names the file, section, key and text
     if (!result.done())
         throw CliError(kExitDataError, path + ": " + OneSentence(result.text));
 }

@@ -24,6 +24,7 @@ struct CommonOptions {
     QCommandLineOption tcp{QStringLiteral("tcp"), {}, QStringLiteral("HOST:PORT")};
     QCommandLineOption serial{QStringLiteral("serial"), {}, QStringLiteral("DEVICE")};
     QCommandLineOption baud{QStringLiteral("baud"), {}, QStringLiteral("RATE")};
+    QCommandLineOption replyTime{QStringLiteral("reply-time"), {}, QStringLiteral("SECONDS")};
     QCommandLineOption out{QStringLiteral("out"), {}, QStringLiteral("DIR")};
     QCommandLineOption jobs{QStringLiteral("jobs"), {}, QStringLiteral("N")};
     QCommandLineOption force{QStringLiteral("force")};

@@ -7,6 +7,7 @@
 #include "cli/output.h"
 #include "cli/reports.h"
 #include "storage/equation_file.h"
+#include "storage/safe_write.h"
 
 namespace korvalix::cli {
 
@@ -27,7 +28,9 @@ int RunEquation(const QStringList& arguments)
     Job job;
     const TablePtr table = NewTable();
     LoadDataJob(line.positional()[0], model, request, *table, job);
-    WriteOutput(path, EquationFileText(job.coefficients));
+    InputFiles inputs;
+    inputs.add(line.positional()[0]);
+    WriteOutput(path, EquationFileText(job.coefficients), &inputs);
     if (line.isSet(line.opt().json)) {
         JsonWriter json = BeginDocument("equation");
         WriteSourceJson(json, job);

@@ -261,11 +261,13 @@ int RunFleet(const QStringList& arguments)
                         EffectiveRecordId(entry.record.value(QLatin1String("id")).toString().toStdString(), entry.text),
                         entry.record);
                 },
-                [&](int, const std::string& note) {
+                [&](std::int64_t, const std::string& note) {
                     std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", path.c_str(), note.c_str());
                 });
             if (!read.opened || !read.error.empty())
                 throw CliError(kExitNoInput, path + ": " + read.error + ".");
+            if (const std::string more = MoreSkippedLinesText(read); !more.empty())
+                std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", path.c_str(), more.c_str());
         }
     }
     const FleetView view = fleet.view();

@@ -166,7 +166,7 @@ Example:
 )";
 
 constexpr std::string_view kIdentify =
-    R"(Usage: korvalix-cli identify (--tcp HOST:PORT | --serial DEVICE [--baud RATE]) [--json]
+    R"(Usage: korvalix-cli identify (--tcp HOST:PORT | --serial DEVICE [--baud RATE]) [--reply-time SECONDS] [--json]
 Opens the link, asks the sensor for its firmware string and prints it with the
 model it selects (code and name), as the GUI's connection test does.
 
@@ -177,6 +177,8 @@ Options:
                      it (COM1 = /dev/ttyS0, COM100 = /dev/ttyUSB0,
                      COM200 = /dev/ttyACM0, COM300 = /dev/pts/0)
   --baud RATE        9600, 19200, 38400, 57600 or 115200 (default 115200)
+  --reply-time SECONDS   the time the sensor has for each reply, 0.1..60
+                     (default 3, as the GUI)
   --json             machine-readable output (schema in cli/README.md)
 
 Exit status: 0 identified, 64 bad command line, 69 no link, no answer, or a
@@ -194,19 +196,22 @@ constexpr std::string_view kUpload =
 Identifies the sensor and takes its model (with --model, refuses a sensor of
 another model), computes the CF tables as the GUI's Upload does and writes
 them into the sensor with the same frames. Progress goes to standard error: a
-bar on a terminal, otherwise one line per table. Tables with suspect entries
-(among 0..79 degrees: a factor that is not finite, negative, wrapped beyond 16
-bits or 0, or one from a TL value at or below zero) are refused unless --force
-is given.
+bar on a terminal, otherwise one line per table. Tables that cannot be sent (a
+TL or set-point value that is not finite, a set-point value too large for the
+sensor, an entry that would go out as a value that is not finite, a table of
+zeros) are refused, --force or not. Tables with suspect entries (among 0..79
+degrees: a factor that is negative, wrapped beyond 16 bits or 0, or one from a
+TL value at or below zero) are refused unless --force is given.
 
 Options:
   --equation FILE    take the coefficients from an equation file
   --setpoint T|auto  set-point temperature 0..99, or auto (needs DATAFILE)
-  --tcp, --serial, --baud   the link, as for identify
+  --tcp, --serial, --baud, --reply-time   the link, as for identify
   --model CODE       the model the sensor must be
   --degrees D,...    fit degrees, as for fit
   --weighting rows|even   the weighting of the fit, as for fit
-  --force            upload tables with suspect entries as well
+  --force            upload tables with suspect entries as well (never a table
+                     that cannot be sent)
   --json             machine-readable result (schema in cli/README.md)
   --journal FILE     the upload journal to append to (default: journal.jsonl
                      beside the settings file, as the GUI)
@@ -220,7 +225,8 @@ journal lists them).
 Exit status:
   0   every table written
   64  bad command line
-  65  bad data or equation file, or the sensor is not of model --model
+  65  bad data or equation file, the sensor is not of model --model, or a
+      CF table that cannot be sent (--force or not); nothing written
   66  missing file
   69  no link, or the sensor was not identified; nothing written
   75  a parameter request failed; nothing written
@@ -242,7 +248,8 @@ value and residuals, rows outside the CF table, each channel's drift before and
 after and suspect CF entries, warnings, error, then the weighting and each
 channel's degree used, advised degree and whether the degree used swings
 outside the measured range, as advise tells them). A file that fails is
-reported and skipped; the others are completed.
+reported with its reason ("failed: FILE: reason" on standard error) and
+skipped; the others are completed. No output replaces an input file.
 
 Options:
   --model CODE       sensor model of every file
@@ -255,7 +262,7 @@ Options:
   --json             per-file results as JSON (schema in cli/README.md)
 
 Exit status: 0 every file done, 64 bad command line, 65 one or more files
-failed, 73 DIR or the summary cannot be written.
+failed, 73 DIR, the summary or a file's outputs cannot be written.
 
 Example:
   korvalix-cli batch line3/*.dat --model 200 --setpoint auto --out results --jobs 2
@@ -267,7 +274,8 @@ Lists the upload journal: one record per upload attempt of the GUI or of
 korvalix-cli upload, oldest first, with time (UTC), outcome, tables written,
 firmware string, model, link, the file the coefficients came from (and its
 SHA-256) and the set point. A line whose writing was cut short (a crash
-during an upload) is skipped with a note on standard error.
+during an upload) is skipped with a note on standard error; after 20 such
+notes, the rest are counted ("N more lines were skipped").
 
 Options:
   --since DATE       records at or after DATE: 2026-03-09 or 2026-03-09T14:30

@@ -13,7 +13,7 @@ namespace korvalix::cli {
 int RunIdentify(const QStringList& arguments)
 {
     using O = CommonOptions;
-    const CommandLine line("identify", arguments, {&O::tcp, &O::serial, &O::baud, &O::json});
+    const CommandLine line("identify", arguments, {&O::tcp, &O::serial, &O::baud, &O::replyTime, &O::json});
     if (line.helpAsked())
         return PrintCommandHelp("identify");
     line.expectPositional(0, "");

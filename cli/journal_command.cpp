@@ -15,7 +15,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cstdint>
 #include <cstdio>
+#include <vector>
+#include <unordered_set>
 
 namespace korvalix::cli {
 
@@ -59,11 +62,24 @@ void AppendCsvField(std::string& out, const std::string& text, bool first = fals
     out += '"';
 }
 
+// The uploads whose outcome was recorded: the ids their outcome records name.
+using FinishedUploads = std::unordered_set<std::string>;
+
+// A STARTED record that no outcome record names is an upload whose program
+// ended mid-way (killed, power lost).
+std::string Outcome(const QJsonObject& o, const FinishedUploads& finished)
+{
+    const std::string outcome = Text(o, "outcome");
+    if (outcome == "STARTED" && !finished.count(Text(o, "id")))
+        return kInterruptedNoOutcome;
+    return outcome;
+}
+
 constexpr const char* kCsvHeader =
     "line,time,program,firmware,model,model_name,link,source,file,sha256,setpoint_temperature,outcome,reason,"
     "tables_written,tables_total\n";
 
-std::string CsvRow(const JournalEntry& entry)
+std::string CsvRow(const JournalEntry& entry, const FinishedUploads& finished)
 {
     const QJsonObject& o = entry.record;
     const QJsonObject model = o.value(QLatin1String("model")).toObject();
@@ -80,19 +96,19 @@ std::string CsvRow(const JournalEntry& entry)
     AppendCsvField(row, file);
     AppendCsvField(row, sha);
     AppendCsvField(row, Whole(o.value(QLatin1String("setpoint")).toObject().value(QLatin1String("temperature"))));
-    AppendCsvField(row, Text(o, "outcome"));
+    AppendCsvField(row, Outcome(o, finished));
     AppendCsvField(row, Text(o, "reason"));
     AppendCsvField(row, Whole(o.value(QLatin1String("tables_written"))));
     AppendCsvField(row, Whole(o.value(QLatin1String("tables_total"))));
     return row + "\n";
 }
 
-std::string TextRow(const JournalEntry& entry)
+std::string TextRow(const JournalEntry& entry, const FinishedUploads& finished)
 {
     const QJsonObject& o = entry.record;
     const QJsonObject model = o.value(QLatin1String("model")).toObject();
     const auto [file, sha] = SourceFile(o);
-    std::string row = Text(o, "time") + "  " + Text(o, "outcome") + " " +
+    std::string row = Text(o, "time") + "  " + Outcome(o, finished) + " " +
                       Whole(o.value(QLatin1String("tables_written"))) + "/" +
                       Whole(o.value(QLatin1String("tables_total"))) + "  \"" + Printable(Text(o, "firmware")) +
                       "\"  model " + Whole(model.value(QLatin1String("code"))) + "  " + Text(o, "link");
@@ -127,13 +143,24 @@ int RunJournal(const QStringList& arguments)
     const std::string path = JournalPath(line);
     const bool csv = line.isSet(line.opt().csv), json = line.isSet(line.opt().json);
 
+    // Which STARTED records have their outcome: a first pass keeps only the ids.
+    FinishedUploads finished;
+    if (!json)
+        ReadJournal(path, {},
+                    [&](const JournalEntry& entry) {
+                        const QJsonValue started = entry.record.value(QLatin1String("started"));
+                        if (started.isString())
+                            finished.insert(started.toString().toStdString());
+                    },
+                    {});
+
     // Streamed to standard output: a journal of years stays out of memory.
     auto put = [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); };
     if (csv)
         put(kCsvHeader);
     JsonWriter document = BeginDocument("journal");
     document.key("journal").value(path).key("records").beginArray();
-    std::vector<std::pair<int, std::string>> notes;
+    std::vector<std::pair<std::int64_t, std::string>> notes;  // at most kMaxJournalNotes
     const JournalReadResult read = ReadJournal(
         path, filter,
         [&](const JournalEntry& entry) {
@@ -141,10 +168,10 @@ int RunJournal(const QStringList& arguments)
                 document.raw(entry.text);
                 put(document.take());
             } else {
-                put(csv ? CsvRow(entry) : TextRow(entry));
+                put(csv ? CsvRow(entry, finished) : TextRow(entry, finished));
             }
         },
-        [&](int number, const std::string& note) {
+        [&](std::int64_t number, const std::string& note) {
             std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", path.c_str(), note.c_str());
             notes.emplace_back(number, note);
         });
@@ -152,11 +179,15 @@ int RunJournal(const QStringList& arguments)
         throw CliError(kExitNoInput, path + ": " + read.error + " (no upload has been recorded there).");
     if (!read.error.empty())
         throw CliError(kExitNoInput, path + ": " + read.error + ".");
+    const std::string more = MoreSkippedLinesText(read);
+    if (!more.empty())
+        std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", path.c_str(), more.c_str());
     if (json) {
         document.endArray().key("skipped").beginArray();
         for (const auto& [number, note] : notes)
             document.beginObject().key("line").value(number).key("note").value(note).endObject();
-        put(document.endArray().endObject().text());
+        document.endArray().key("skipped_count").value(read.skipped);
+        put(document.endObject().text());
     }
     WriteOutput({}, {});  // flushes standard output, and says so when it fails
     return kExitOk;

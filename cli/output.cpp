@@ -9,7 +9,7 @@
 
 namespace korvalix::cli {
 
-void WriteOutput(const std::string& path, std::string_view text)
+void WriteOutput(const std::string& path, std::string_view text, const InputFiles* inputs)
 {
     if (path.empty()) {
         // fwrite must not get the null pointer of an empty view.
@@ -18,10 +18,16 @@ void WriteOutput(const std::string& path, std::string_view text)
             throw CliError(kExitCantCreate, std::string("standard output: ") + std::strerror(errno) + ".");
         return;
     }
-    errno = 0;
-    if (WriteFileAtomically(path, text) != 0)
-        throw CliError(kExitCantCreate, path + ": cannot be written" +
-                                            (errno != 0 ? std::string(" (") + std::strerror(errno) + ")." : "."));
+    std::string reason;
+    if (WriteFileAtomically(path, text, &reason, inputs) != 0)
+        throw CliError(kExitCantCreate, path + ": cannot be written" + (reason.empty() ? "." : " (" + reason + ")."));
+}
+
+void CheckOutputTarget(const std::string& path, const InputFiles* inputs)
+{
+    const std::string problem = OutputTargetProblem(path, inputs);
+    if (!problem.empty())
+        throw CliError(kExitCantCreate, path + ": cannot be written (" + problem + ").");
 }
 
 }  // namespace korvalix::cli

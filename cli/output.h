@@ -5,9 +5,18 @@
 #include <string>
 #include <string_view>
 
+namespace korvalix {
+class InputFiles;
+}
+
 namespace korvalix::cli {
 
-// Empty path: standard output. Throws CliError(kExitCantCreate).
-void WriteOutput(const std::string& path, std::string_view text);
+// Empty path: standard output. Throws CliError(kExitCantCreate), also for a
+// target that is no regular file or is one of `inputs` (left untouched).
+void WriteOutput(const std::string& path, std::string_view text, const InputFiles* inputs = nullptr);
+
+// Throws CliError(kExitCantCreate) when `path` must not be written (see
+// WriteOutput), before any work goes into what it would receive.
+void CheckOutputTarget(const std::string& path, const InputFiles* inputs);
 
 }  // namespace korvalix::cli

@@ -2,6 +2,7 @@
 // file, drawn by the same code as the GUI's, without a display.
 
 #include "cli/cli_error.h"
+#include "cli/output.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
@@ -9,6 +10,7 @@
 #include "records/job_record.h"
 #include "report/report_input.h"
 #include "report/report_pdf.h"
+#include "storage/safe_write.h"
 
 namespace korvalix::cli {
 
@@ -51,6 +53,10 @@ int RunReport(const QStringList& arguments)
                                          last ? std::optional<ReportUpload>(last->upload) : std::nullopt);
 
     PrintWarnings(job);
+    InputFiles inputs;
+    inputs.add(job.sourceFile().path);
+    inputs.add(JournalPath(line));
+    CheckOutputTarget(output, &inputs);
     std::string reason;
     if (WriteReportPdf(output, in, &reason) != 0)
         throw CliError(kExitCantCreate, output + ": cannot be written (" + reason + ").");

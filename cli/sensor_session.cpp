@@ -47,6 +47,14 @@ LinkTarget ReadLinkTarget(const CommandLine& line)
     if (!line.isSet(o.tcp) && !line.isSet(o.serial))
         line.usage("the link is missing: give --tcp HOST:PORT or --serial DEVICE.");
     LinkTarget target;
+    if (line.isSet(o.replyTime)) {
+        const std::string text = line.value(o.replyTime);
+        double seconds = 0.0;
+        const auto result = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (result.ec != std::errc() || result.ptr != text.data() + text.size() || !(seconds >= 0.1 && seconds <= 60.0))
+            line.usage("--reply-time \"" + text + "\" is not a number of seconds from 0.1 to 60.");
+        target.replySeconds = seconds;
+    }
     if (line.isSet(o.tcp)) {
         if (line.isSet(o.baud))
             line.usage("--baud applies to --serial only.");
@@ -93,6 +101,7 @@ SensorSession::SensorSession(const LinkTarget& target)
     : link_(std::make_unique<SensorLink>()), described_(target.described)
 {
     link_->settings = target.settings;
+    link_->setReplyTimeLimit(target.replySeconds);
     if (target.settings.ComProtocol == kProtocolTcp)
         link_->InitTCP_IP();
     else
@@ -115,7 +124,7 @@ std::string SensorSession::failureText() const
 {
     if (link_->lastFault() == LinkFault::ServerClosed)
         return "the sensor closed the connection";
-    return "no valid reply within " + std::to_string(int(kReplyTimeLimit)) + " s (no answer, or a bad CRC)";
+    return "no valid reply within " + SecondsText(link_->replyTimeLimit()) + " s (no answer, or a bad CRC)";
 }
 
 SensorIdentity SensorSession::identify()

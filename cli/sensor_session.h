@@ -14,11 +14,12 @@ namespace korvalix::cli {
 
 struct LinkTarget {
     ConnectionSettings settings;
-    std::string described;  // "127.0.0.1:10001", "/dev/pts/3 (COM303)"
+    std::string described;                  // "127.0.0.1:10001", "/dev/pts/3 (COM303)"
+    double replySeconds = kReplyTimeLimit;  // --reply-time: the time for each reply
 };
 
-// From --tcp or --serial [--baud]; exactly one of --tcp and --serial. Throws
-// usage faults.
+// From --tcp or --serial [--baud] [--reply-time]; exactly one of --tcp and
+// --serial. Throws usage faults.
 LinkTarget ReadLinkTarget(const CommandLine& line);
 
 struct SensorIdentity {

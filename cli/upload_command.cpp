@@ -10,7 +10,15 @@
 #include "cli/reports.h"
 #include "cli/sensor_session.h"
 #include "cli/upload_record.h"
+#include "link/com_ports.h"
 #include "link/upload.h"
+#include "link/upload_lock.h"
+
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace korvalix::cli {
 
@@ -59,6 +67,63 @@ void PrepareJob(const UploadInput& input, SensorModelCode model, TablePtr& table
                                           "); nothing was written, give --force to upload them anyway.");
 }
 
+// SIGTERM, SIGINT (Ctrl+C) and SIGHUP end the exchange in progress instead of
+// the process, so that the outcome is recorded with the tables that reached
+// the sensor. The handler only writes the signal's number into a pipe; the
+// event loop the exchange waits in reads it.
+class InterruptWatch {
+public:
+    explicit InterruptWatch(SensorLink& link)
+    {
+        if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        writeEnd_ = pipe_[1];
+        notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this, &link] {
+            unsigned char number = 0;
+            while (::read(pipe_[0], &number, 1) == 1)
+                signal_ = number;
+            link.shutdown();
+        });
+        struct sigaction action {};
+        action.sa_handler = &InterruptWatch::OnSignal;
+        sigemptyset(&action.sa_mask);
+        for (int i = 0; i < 3; ++i)
+            ::sigaction(kSignals[i], &action, &previous_[i]);
+    }
+    ~InterruptWatch()
+    {
+        if (!notifier_)
+            return;
+        for (int i = 0; i < 3; ++i)
+            ::sigaction(kSignals[i], &previous_[i], nullptr);
+        writeEnd_ = -1;
+        notifier_.reset();
+        ::close(pipe_[0]);
+        ::close(pipe_[1]);
+    }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+    int signal() const { return signal_; }
+
+private:
+    static constexpr int kSignals[3] = {SIGTERM, SIGINT, SIGHUP};
+    static void OnSignal(int number)
+    {
+        const int saved = errno;
+        const unsigned char byte = static_cast<unsigned char>(number);
+        if (writeEnd_ >= 0)
+            (void)::write(writeEnd_, &byte, 1);
+        errno = saved;
+    }
+    static inline volatile std::sig_atomic_t writeEnd_ = -1;
+    int pipe_[2] = {-1, -1};
+    std::unique_ptr<QSocketNotifier> notifier_;
+    struct sigaction previous_[3]{};
+    int signal_ = 0;
+};
+
 const char* OutcomeName(UploadOutcome outcome)
 {
     switch (outcome) {
@@ -78,8 +143,8 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
 {
     using O = CommonOptions;
     const CommandLine line("upload", arguments,
-                           {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::model, &O::degrees,
-                            &O::weighting, &O::force, &O::json, &O::journal, &O::bench});
+                           {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::replyTime, &O::model,
+                            &O::degrees, &O::weighting, &O::force, &O::json, &O::journal, &O::bench});
     if (line.helpAsked())
         return PrintCommandHelp("upload");
     UploadInput input;
@@ -97,6 +162,7 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     const std::string bench = BenchName(line);
     journal.start(JournalPath(line), target.described);
     journal.bench(bench);
+    journal.source(input.path, input.fromEquation);
 
     // With the model known, bad input fails before the sensor is touched.
     Job job;
@@ -104,8 +170,36 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     if (modelGiven)
         PrepareJob(input, expected, table, job, journal);
 
+    // One upload per sensor on this machine, taken before the link is even
+    // opened (opening a serial line may reset what hangs on it).
+    UploadLock lock;
+    if (!lock.tryAcquire(UploadLockKeyFor(target.settings), ProgramWithVersion("korvalix-cli"))) {
+        if (!lock.holder().empty())
+            throw CliError(kExitParamFailed, "the sensor on " + target.described + " is busy: " + lock.holder() +
+                                                 " is uploading to it; nothing was sent, try again when it is done.");
+        throw CliError(kExitCantCreate, "the upload lock cannot be taken: " + lock.error() + "; nothing was sent.");
+    }
+
     SensorSession session(target);
-    const SensorIdentity identity = session.identify();
+    InterruptWatch interrupt(session.link());
+    // A signal ends the exchange it arrives in; the record says so, with the
+    // tables that reached the sensor by then.
+    const auto stopIfInterrupted = [&](int written) {
+        if (interrupt.signal() == 0)
+            return;
+        const std::string text = "interrupted by SIG" + std::string(::sigabbrev_np(interrupt.signal())) + " after " +
+                                 std::to_string(written) + " of " + std::to_string(job.channels()) +
+                                 " tables; upload again.";
+        journal.finish(UploadResult::Interrupted, text, written);
+        throw CliError(128 + interrupt.signal(), text);
+    };
+    SensorIdentity identity;
+    try {
+        identity = session.identify();
+    } catch (const CliError&) {
+        stopIfInterrupted(0);
+        throw;
+    }
     journal.sensor(identity.firmware, identity.model);
     if (modelGiven && identity.model != expected)
         throw CliError(kExitDataError, "the sensor on " + target.described + " is model " +
@@ -115,6 +209,7 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
         PrepareJob(input, identity.model, table, job, journal);
 
     PrintWarnings(job);
+    journal.begin();
     UploadProgress progress(job.channels());
     int written = 0;
     const UploadOutcome outcome = SendPara(session.link(), job.layout, job.compensation.cf, [&](double) {
@@ -125,6 +220,7 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
 
     int status = kExitOk;
     std::string failure;
+    stopIfInterrupted(written);
     switch (outcome) {
         case UploadOutcome::Success:
             break;

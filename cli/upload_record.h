@@ -21,20 +21,29 @@ std::string BenchName(const CommandLine& line);
 
 class UploadJournal {
 public:
-    // From here on every outcome is recorded.
+    // From here on every outcome is recorded. A journal that cannot be
+    // written ends the command here (73): no upload goes unrecorded.
     void start(std::string path, const std::string& link);
+    // The file of the job before it is loaded, so that an attempt refused
+    // before then still names it and its hash.
+    void source(const std::string& path, bool fromEquation);
     // The job as it will be sent (its file hashed: HashSourceFile).
     void job(const Job& job);
     void bench(const std::string& name) { context_.bench = record_.bench = name; }
     void sensor(const std::string& firmware, SensorModelCode model);
-    // Appends the record, once; a journal that cannot be written is told on
-    // standard error (the upload's own outcome stands).
+    // The STARTED record, with the whole job, before the first table frame;
+    // the outcome record names it. Throws (73) when it cannot be written:
+    // nothing is sent then.
+    void begin();
+    // Appends the outcome record, once; a journal that cannot be written is
+    // told on standard error (the upload's own outcome stands).
     void finish(UploadResult result, const std::string& reason, int tablesWritten);
     // For a command that ends with an error before or without sending.
     void failed(const std::string& reason) { finish(UploadResult::NothingSent, reason, 0); }
 
 private:
     bool started_ = false, written_ = false;
+    std::string startedId_;
     std::string path_;
     UploadContext context_;
     JournalRecord record_;

@@ -1,5 +1,6 @@
 #include "link/link_errors.h"
 
+#include <cstdio>
 #include <iterator>
 
 namespace korvalix {
@@ -68,6 +69,9 @@ std::string LinkFaultHint(LinkFault fault)
         case LinkFault::SerialPermission:
             return "Add your user to the dialout group (sudo usermod -aG dialout $USER) and log in "
                    "again; if that is done, close the other program that holds the port.";
+        case LinkFault::SerialBusy:
+            return "Close the other program that holds the port (fuser -v on the device names it), "
+                   "then try again.";
         case LinkFault::SerialMissing:
             return "Check the cable/adapter; the port list shows the serial ports that exist.";
         case LinkFault::SerialInvalidPort:
@@ -100,13 +104,15 @@ std::string LinkFaultHint(LinkFault fault)
 
 namespace {
 
-std::string WhatHappened(LinkFault fault, bool tcp)
+std::string WhatHappened(LinkFault fault, bool tcp, const std::string& within)
 {
     switch (fault) {
         case LinkFault::None:
             return "";
         case LinkFault::SerialPermission:
             return "The serial port could not be opened: it is in use or you may not open it.";
+        case LinkFault::SerialBusy:
+            return "The serial port could not be opened: another program holds it.";
         case LinkFault::SerialMissing:
             return "The serial port does not exist.";
         case LinkFault::SerialInvalidPort:
@@ -126,8 +132,8 @@ std::string WhatHappened(LinkFault fault, bool tcp)
         case LinkFault::ServerClosed:
             return "";  // the hint says it all
         case LinkFault::NoReply:
-            return tcp ? "The sensor did not answer within 3 s although its adapter accepted the connection."
-                       : "The sensor did not answer within 3 s.";
+            return tcp ? "The sensor did not answer " + within + " although its adapter accepted the connection."
+                       : "The sensor did not answer " + within + ".";
         case LinkFault::BadReply:
             return "The sensor's answer was damaged or not understood.";
     }
@@ -136,13 +142,21 @@ std::string WhatHappened(LinkFault fault, bool tcp)
 
 }  // namespace
 
-std::string LinkFaultText(LinkFault fault, bool tcp)
+std::string SecondsText(double seconds)
 {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
+}
+
+std::string LinkFaultText(LinkFault fault, bool tcp, double replySeconds)
+{
+    const std::string within = "within " + SecondsText(replySeconds) + " s";
     if (fault == LinkFault::NoReply && !tcp)
-        return "The sensor did not answer within 3 s: check cable, baud rate and sensor power.";
+        return "The sensor did not answer " + within + ": check cable, baud rate and sensor power.";
     if (fault == LinkFault::ServerClosed)
         return LinkFaultHint(fault);
-    const std::string what = WhatHappened(fault, tcp);
+    const std::string what = WhatHappened(fault, tcp, within);
     if (what.empty())
         return what;
     if (fault == LinkFault::NoReply)

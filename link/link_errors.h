@@ -39,7 +39,8 @@ inline constexpr const char* kServerClosedText = "SERVER HAS CLOSED CONNECTION!"
 // What the technician can do about a failure.
 enum class LinkFault {
     None,
-    SerialPermission,   // the device exists but may not be opened by this user, or is in use
+    SerialPermission,   // the device exists but this user may not open it
+    SerialBusy,         // this user may open the device, but another program holds it
     SerialMissing,      // no such device
     SerialInvalidPort,  // COM number outside the map
     SerialOther,
@@ -53,10 +54,18 @@ enum class LinkFault {
     BadReply,  // an answer came, but not a frame that checks out
 };
 
+// The time a sensor has for each reply (header and data each) unless the
+// link is given another (SensorLink::setReplyTimeLimit).
+inline constexpr double kReplyTimeLimit = 3.0;  // seconds
+
 std::string LinkFaultHint(LinkFault fault);
 
 // What happened, in words, and what to check: the text the interface panel
-// shows. `tcp` picks the wording for a sensor behind a network adapter.
-std::string LinkFaultText(LinkFault fault, bool tcp);
+// shows. `tcp` picks the wording for a sensor behind a network adapter;
+// `replySeconds` is the link's reply time limit.
+std::string LinkFaultText(LinkFault fault, bool tcp, double replySeconds = kReplyTimeLimit);
+
+// "3", "0.3": a time limit in seconds as the texts give it.
+std::string SecondsText(double seconds);
 
 }  // namespace korvalix

@@ -3,6 +3,7 @@
 #include "link/com_ports.h"
 
 #include <QEventLoop>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <chrono>
@@ -134,6 +135,30 @@ void SensorLink::failSerialOpen(int code, LinkFault fault)
     SetTimeout();
 }
 
+void SensorLink::failSerialOpen(QSerialPort::SerialPortError error, const QString& device)
+{
+    switch (error) {
+        case QSerialPort::DeviceNotFoundError:
+            failSerialOpen(kSerialNoPortFound, LinkFault::SerialMissing);
+            return;
+        case QSerialPort::PermissionError:
+        case QSerialPort::OpenError: {
+            // A device this user may read and write (root may open any) is
+            // refused only because another program holds it.
+            const QFileInfo info(device);
+            const bool mayOpen = info.exists() && info.isReadable() && info.isWritable();
+            failSerialOpen(kSerialCannotOpenPort, mayOpen ? LinkFault::SerialBusy : LinkFault::SerialPermission);
+            return;
+        }
+        case QSerialPort::UnsupportedOperationError:
+            failSerialOpen(kSerialInvalidBaudrate, LinkFault::SerialOther);
+            return;
+        default:
+            failSerialOpen(kSerialUnknownSystemError, LinkFault::SerialOther);
+            return;
+    }
+}
+
 void SensorLink::InitRS232()
 {
     if (busy_ || shutDown_)
@@ -144,25 +169,31 @@ void SensorLink::InitRS232()
         failSerialOpen(kSerialInvalidPortNumber, LinkFault::SerialInvalidPort);
         return;
     }
-    switch (serial_.open(device, BaudRate(settings.BaudrateIndex))) {
-        case QSerialPort::NoError:
-            break;
-        case QSerialPort::DeviceNotFoundError:
-            failSerialOpen(kSerialNoPortFound, LinkFault::SerialMissing);
-            return;
-        case QSerialPort::PermissionError:
-        case QSerialPort::OpenError:
-            failSerialOpen(kSerialCannotOpenPort, LinkFault::SerialPermission);
-            return;
-        case QSerialPort::UnsupportedOperationError:
-            failSerialOpen(kSerialInvalidBaudrate, LinkFault::SerialOther);
-            return;
-        default:
-            failSerialOpen(kSerialUnknownSystemError, LinkFault::SerialOther);
-            return;
+    if (const auto error = serial_.open(device, BaudRate(settings.BaudrateIndex)); error != QSerialPort::NoError) {
+        failSerialOpen(error, device);
+        return;
     }
     conn.OpenResult = 0;
     fault_ = LinkFault::None;
+}
+
+bool SensorLink::reopenLostSerial()
+{
+    // An adapter unplugged and plugged in again comes back under its name:
+    // the next exchange opens it again instead of waiting for a reply that
+    // cannot come. One that is not back is said at once. A pseudo-terminal
+    // number taken over by a terminal session meanwhile is no sensor.
+    if (IsTerminalSession(ComPortDevice(settings.ComPort))) {
+        failSerialOpen(kSerialNoPortFound, LinkFault::SerialMissing);
+        return false;
+    }
+    const auto error = serial_.reopen();
+    if (error == QSerialPort::NoError) {
+        conn.OpenResult = 0;
+        return true;
+    }
+    failSerialOpen(error, ComPortDevice(settings.ComPort));
+    return false;
 }
 
 void SensorLink::DisconnectTCP()
@@ -360,11 +391,11 @@ SensorLink::WaitEnd SensorLink::waitForReply(std::size_t needed)
         if (linkLost_)
             return WaitEnd::LinkLost;
         const double elapsed = monotonicSeconds() - ex.ExchangeStart;
-        if (elapsed > kReplyTimeLimit)
+        if (elapsed > replyTimeLimit_)
             return WaitEnd::TimeOver;
         // One millisecond past the limit, since the time is over only when the
         // elapsed time is strictly greater.
-        runWait(int(std::ceil((kReplyTimeLimit - elapsed) * 1000.0)) + 1);
+        runWait(int(std::ceil((replyTimeLimit_ - elapsed) * 1000.0)) + 1);
     }
 }
 
@@ -372,8 +403,9 @@ void SensorLink::onBytesArrived(Transport& from)
 {
     if (&from != exchangeLine_) {
         // Nobody asked: a babbling device, a late reply, a conversation left
-        // open under RS-232. Keeping it would only let it pile up.
-        from.discardInput();
+        // open under RS-232. It must neither pile up nor keep the program
+        // busy reading it; the next request drops it.
+        from.unaskedInput();
         return;
     }
     if (replyBytesIn() && loop_ && !connecting_)
@@ -384,8 +416,10 @@ int SensorLink::DataExchange(int frameLength)
 {
     if (busy_ || shutDown_)
         return -1;
-    FlagScope busy(busy_);
     Transport& line = this->line();
+    if (&line == &serial_ && serial_.lostDevice() && !reopenLostSerial())
+        return -1;
+    FlagScope busy(busy_);
     exchangeLine_ = &line;
     linkLost_ = false;
     need_ = 0;

@@ -32,7 +32,6 @@ class QEventLoop;
 
 namespace korvalix {
 
-inline constexpr double kReplyTimeLimit = 3.0;  // seconds, header and data each
 inline constexpr int kConnectTimeLimitMs = 5000;
 
 class SensorLink : public QObject {
@@ -73,6 +72,11 @@ public:
     // Firmware-string request (command 7); on 1 FirmwareString holds the reply text.
     int RequestFirmwareString();
 
+    // The time the sensor has for each reply, header and data each:
+    // kReplyTimeLimit (3 s) unless set otherwise (tests of silent sensors).
+    double replyTimeLimit() const { return replyTimeLimit_; }
+    void setReplyTimeLimit(double seconds) { replyTimeLimit_ = seconds; }
+
     bool busy() const { return busy_; }
     // Ends any wait at once (it returns -1 without the TIMEOUT display) and makes
     // later exchanges and connects fail silently. For closing the main panel.
@@ -82,7 +86,7 @@ public:
     // What the technician can do about the last failure, and the whole story
     // in words (what happened and what to check).
     std::string LinkErrorHint() const { return LinkFaultHint(fault_); }
-    std::string LinkErrorMessage() const { return LinkFaultText(fault_, tcpMode()); }
+    std::string LinkErrorMessage() const { return LinkFaultText(fault_, tcpMode(), replyTimeLimit_); }
     LinkFault lastFault() const { return fault_; }
     // Forgets the last failure (a new attempt starts).
     void clearLastError();
@@ -107,6 +111,8 @@ private:
     void endWait();
     int connectToServer();
     void failSerialOpen(int code, LinkFault fault);
+    void failSerialOpen(QSerialPort::SerialPortError error, const QString& device);
+    bool reopenLostSerial();
 
     void onBytesArrived(Transport& from);
     void onLineLost(Transport& from);
@@ -119,6 +125,7 @@ private:
     QTimer deadline_;
     QEventLoop* loop_ = nullptr;  // the wait in progress, if any
     std::size_t need_ = 0;        // bytes of the reply the current wait is after, from its start
+    double replyTimeLimit_ = kReplyTimeLimit;
     bool busy_ = false;
     bool shutDown_ = false;
     bool linkLost_ = false;  // the far end went away during the exchange

@@ -24,6 +24,8 @@ SerialTransport::~SerialTransport()
 QSerialPort::SerialPortError SerialTransport::open(const QString& device, qint32 baudRate)
 {
     close();
+    device_ = device;
+    baudRate_ = baudRate;
     port_.setPortName(device);
     // Line settings go in before open() so they are applied with it. No
     // DTR/RTS calls: a pseudo-terminal refuses them.
@@ -40,6 +42,16 @@ QSerialPort::SerialPortError SerialTransport::open(const QString& device, qint32
     return QSerialPort::NoError;
 }
 
+QSerialPort::SerialPortError SerialTransport::reopen()
+{
+    if (!lostDevice())
+        return isOpen() ? QSerialPort::NoError : QSerialPort::NotOpenError;
+    const QSerialPort::SerialPortError result = open(device_, baudRate_);
+    // A device that is not back yet may come back later.
+    reopenable_ = result != QSerialPort::NoError;
+    return result;
+}
+
 void SerialTransport::clearForRequest()
 {
     fault_ = 0;
@@ -47,9 +59,19 @@ void SerialTransport::clearForRequest()
         return;
     port_.clear();  // stale input and unsent output
     port_.clearError();
+    // Unasked input may have filled the port's buffer, which stops its
+    // reading; a read of the now empty buffer starts it again (it takes nothing).
+    char none = 0;
+    port_.read(&none, 1);
 }
 
 void SerialTransport::close()
+{
+    reopenable_ = false;
+    closePort();
+}
+
+void SerialTransport::closePort()
 {
     lost_ = false;
     if (port_.isOpen())
@@ -67,9 +89,10 @@ void SerialTransport::onError(QSerialPort::SerialPortError error)
     // own notification.
     if ((error == QSerialPort::ReadError || error == QSerialPort::ResourceError) && port_.isOpen() && !lost_) {
         lost_ = true;
+        reopenable_ = true;
         QTimer::singleShot(0, this, [this] {
             if (lost_)
-                close();
+                closePort();
         });
         emit lineLost();
     }

@@ -25,6 +25,8 @@ public:
     qint64 bytesAvailable() const override { return socket_.bytesAvailable(); }
     qint64 read(char* data, qint64 maxSize) override { return socket_.read(data, maxSize); }
     void clearForRequest() override { socket_.skip(socket_.bytesAvailable()); }
+    // Left in the socket's one-frame buffer: see Transport.
+    void unaskedInput() override {}
     void close() override;
 
 signals:

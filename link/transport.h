@@ -36,6 +36,14 @@ public:
     // Reads and throws away whatever has arrived.
     void discardInput();
 
+    // Bytes arrived while no exchange waits for them. This line keeps nothing
+    // for long: they are thrown away. A line that buffers at most one frame
+    // leaves them there instead (clearForRequest drops them before the next
+    // request): with its buffer full it stops reading, so a sender that never
+    // stops is held back by the line's own flow control instead of waking the
+    // program for every frame's worth of bytes.
+    virtual void unaskedInput() { discardInput(); }
+
 signals:
     void bytesArrived();
     // The far end went away (server closed, device gone); not sent for close().

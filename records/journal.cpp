@@ -81,6 +81,10 @@ const char* UploadResultName(UploadResult result)
             return "SUCCESS";
         case UploadResult::Failure:
             return "FAILURE";
+        case UploadResult::Started:
+            return "STARTED";
+        case UploadResult::Interrupted:
+            return "INTERRUPTED";
         case UploadResult::NothingSent:
             break;
     }
@@ -217,6 +221,8 @@ std::string JournalLine(const JournalRecord& r)
     json.key("reason").value(r.reason);
     json.key("tables_written").value(r.tablesWritten);
     json.key("tables_total").value(r.tablesTotal);
+    if (!r.started.empty())
+        json.key("started").value(r.started);
     json.endObject();
     return json.text();
 }
@@ -267,6 +273,27 @@ int AppendJournalLine(const std::string& path, std::string_view line, std::strin
     if (result == 0 && !existed)
         SyncFolder(FolderOf(path));
     return result;
+}
+
+int CheckJournalWritable(const std::string& path, std::string* reason)
+{
+    if (path.empty()) {
+        Fail(reason, "no journal file is named");
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        Fail(reason, std::strerror(errno));
+        return -1;
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    if (!regular) {
+        Fail(reason, "not a regular file");
+        return -1;
+    }
+    return 0;
 }
 
 int AppendJournalRecord(const std::string& path, JournalRecord record, std::string* reason)

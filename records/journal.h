@@ -32,7 +32,13 @@ enum class UploadResult {
     Success,      // every table reached the sensor
     Failure,      // a table write failed: some tables may have reached it
     NothingSent,  // refused or failed before the first table; `reason` says why
+    Started,      // written before the first frame; its outcome record names it in `started`
+    Interrupted,  // a signal ended the upload; `tables_written` reached the sensor
 };
+
+// How the listing, the report and the fleet view call a STARTED record that no
+// outcome record names: the program ended (killed, power lost) mid-upload.
+inline constexpr const char* kInterruptedNoOutcome = "INTERRUPTED (no outcome recorded)";
 
 struct RecordedFile {
     std::string path;    // empty: none
@@ -60,7 +66,8 @@ struct JournalRecord {
     SensorModelCode model = 0;
     std::string link;  // serial device or host:port
     // Where the coefficients came from: "data_file", "equation_file" or
-    // "panel" (typed in or reset on the panel).
+    // "panel" (reset on the panel, or typed in before any file; typed in over
+    // a fit or a file, the coefficients keep that source).
     std::string source;
     RecordedFile dataFile, equationFile;
     int channels = 0;
@@ -79,6 +86,7 @@ struct JournalRecord {
     std::string reason;  // why nothing was sent, or what failed
     int tablesWritten = 0;
     int tablesTotal = 0;
+    std::string started;  // the id of this upload's STARTED record; empty: none
 };
 
 // The drift figures (only with measured rows: `withRows`) and the suspect
@@ -89,7 +97,8 @@ struct DriftFigures {
 };
 DriftFigures DriftFiguresOf(const ResidualDrift& residual, bool withRows);
 
-const char* UploadResultName(UploadResult result);  // "SUCCESS", "FAILURE", "NOTHING_SENT"
+// "SUCCESS", "FAILURE", "NOTHING_SENT", "STARTED", "INTERRUPTED"
+const char* UploadResultName(UploadResult result);
 
 // "korvalix 5.9.0": the program and this build's version, for the records.
 std::string ProgramWithVersion(std::string_view program);
@@ -104,6 +113,12 @@ std::string JournalLine(const JournalRecord& record);
 // is created when missing; anything but a regular file is refused. 0 on
 // success; on failure -1 and `reason` in words.
 int AppendJournalLine(const std::string& path, std::string_view line, std::string* reason = nullptr);
+
+// Whether a record could be appended to `path` now: the folder is there, the
+// file is a regular file (created empty when missing) and opens for
+// appending. Nothing is written. 0, or -1 and `reason` in words. An upload
+// asks this before anything is sent, so that no upload goes unrecorded.
+int CheckJournalWritable(const std::string& path, std::string* reason = nullptr);
 
 // Fills id, time and bench when empty, then appends the record's line.
 int AppendJournalRecord(const std::string& path, JournalRecord record, std::string* reason = nullptr);

@@ -30,7 +30,7 @@ std::string SinceKey(std::string since)
 class LineSplitter {
 public:
     LineSplitter(const JournalFilter& filter, const std::function<void(const JournalEntry&)>& onRecord,
-                 const std::function<void(int, const std::string&)>& onNote, JournalReadResult& result,
+                 const std::function<void(std::int64_t, const std::string&)>& onNote, JournalReadResult& result,
                  std::uint64_t offset)
         : filter_(filter), onRecord_(onRecord), onNote_(onNote), result_(result), offset_(offset)
     {
@@ -67,27 +67,51 @@ public:
     }
 
 private:
-    void note(const std::string& text)
+    enum class Skip { TooLong, Incomplete, NoRecord };
+
+    // Counts every skipped line; only the first few are worth a note each.
+    void skip(Skip why)
     {
-        ++result_.skipped;
-        if (onNote_)
-            onNote_(number_, text);
+        if (++result_.skipped > kMaxJournalNotes || !onNote_)
+            return;
+        const std::string line = "line " + std::to_string(number_);
+        switch (why) {
+            case Skip::TooLong:
+                onNote_(number_, line + " is longer than any record and was skipped");
+                break;
+            case Skip::Incomplete:
+                onNote_(number_, line + " is incomplete (its writing was cut short, e.g. by a crash) and was skipped");
+                break;
+            case Skip::NoRecord:
+                onNote_(number_, line + " is not a journal record and was skipped");
+                break;
+        }
+    }
+
+    // A record is one JSON object: a line that does not start with "{" and
+    // end with "}" is none, whatever a parser would make of it.
+    bool mayBeRecord() const
+    {
+        const std::size_t first = line_.find_first_not_of(" \t\r");
+        const std::size_t last = line_.find_last_not_of(" \t\r");
+        return line_[first] == '{' && line_[last] == '}';
     }
 
     void finishLine(bool complete)
     {
         ++number_;
         if (tooLong_) {
-            note("line " + std::to_string(number_) + " is longer than any record and was skipped");
+            skip(Skip::TooLong);
         } else if (!complete) {
-            note("line " + std::to_string(number_) +
-                 " is incomplete (its writing was cut short, e.g. by a crash) and was skipped");
+            skip(Skip::Incomplete);
         } else if (line_.find_first_not_of(" \t\r") != std::string::npos) {
             QJsonParseError error{};
             const QJsonDocument document =
-                QJsonDocument::fromJson(QByteArray::fromRawData(line_.data(), qsizetype(line_.size())), &error);
+                mayBeRecord()
+                    ? QJsonDocument::fromJson(QByteArray::fromRawData(line_.data(), qsizetype(line_.size())), &error)
+                    : QJsonDocument();
             if (error.error != QJsonParseError::NoError || !document.isObject()) {
-                note("line " + std::to_string(number_) + " is not a journal record and was skipped");
+                skip(Skip::NoRecord);
             } else {
                 JournalEntry entry;
                 entry.line = number_;
@@ -107,11 +131,11 @@ private:
 
     const JournalFilter& filter_;
     const std::function<void(const JournalEntry&)>& onRecord_;
-    const std::function<void(int, const std::string&)>& onNote_;
+    const std::function<void(std::int64_t, const std::string&)>& onNote_;
     JournalReadResult& result_;
     std::string line_;
     bool tooLong_ = false;
-    int number_ = 0;
+    std::int64_t number_ = 0;
     std::uint64_t offset_;  // file offset just past the last line end seen
 };
 
@@ -143,7 +167,7 @@ bool MatchesFilter(const QJsonObject& record, const JournalFilter& filter)
 
 JournalReadResult ReadJournal(const std::string& path, const JournalFilter& filter,
                               const std::function<void(const JournalEntry&)>& onRecord,
-                              const std::function<void(int, const std::string&)>& onNote, std::uint64_t from)
+                              const std::function<void(std::int64_t, const std::string&)>& onNote, std::uint64_t from)
 {
     JournalReadResult result;
     result.end = from;
@@ -178,6 +202,14 @@ JournalReadResult ReadJournal(const std::string& path, const JournalFilter& filt
     ::close(fd);
     lines.finish();
     return result;
+}
+
+std::string MoreSkippedLinesText(const JournalReadResult& result)
+{
+    if (result.skipped <= kMaxJournalNotes)
+        return {};
+    const std::int64_t more = result.skipped - kMaxJournalNotes;
+    return std::to_string(more) + (more == 1 ? " more line was skipped" : " more lines were skipped");
 }
 
 }  // namespace korvalix

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <sys/stat.h>
 #include <vector>
 
 namespace korvalix {
@@ -403,6 +404,15 @@ private:
 
 }  // namespace
 
+std::uint64_t ResumeOffset(const std::string& journal, const JournalMark& mark)
+{
+    struct stat info {};
+    if (mark.end == 0 || ::stat(journal.c_str(), &info) != 0 || std::uint64_t(info.st_dev) != mark.device ||
+        std::uint64_t(info.st_ino) != mark.inode || std::uint64_t(info.st_size) < mark.end)
+        return 0;
+    return mark.end;
+}
+
 std::string PlantDatabaseName(const std::string& uri)
 {
     return ParseConnectionText(uri).name;
@@ -413,6 +423,9 @@ PlantPushResult PushJournalToPlant(const std::string& uri, const std::string& jo
 {
     PlantPushResult result;
     result.confirmedEnd = from;
+    struct stat info {};
+    if (::stat(journal.c_str(), &info) == 0)
+        result.mark = {std::uint64_t(info.st_dev), std::uint64_t(info.st_ino), 0};
     Connection db;
     std::string error;
     const bool reached = db.open(uri, &error) && EnsureTable(db, &error);
@@ -431,6 +444,7 @@ PlantPushResult PushJournalToPlant(const std::string& uri, const std::string& jo
     result.journalError = read.error;
     if (read.opened && read.error.empty())
         pusher.finish(read.end);
+    result.mark.end = result.confirmedEnd;
     return result;
 }
 

@@ -22,6 +22,16 @@ inline constexpr int kPlantSchemaVersion = 1;
 // any other setting. Empty when the text is not a connection string.
 std::string PlantDatabaseName(const std::string& uri);
 
+// Where a push left off: the journal file (device and inode) and the byte
+// offset before which every record is in the database.
+struct JournalMark {
+    std::uint64_t device = 0, inode = 0, end = 0;
+};
+
+// The offset the next push of `journal` may start from: the mark's end while
+// the file is the same one and no shorter, else 0 (everything is pushed).
+std::uint64_t ResumeOffset(const std::string& journal, const JournalMark& mark);
+
 struct PlantPushResult {
     bool journalOpened = false;
     std::string journalError;  // why the journal could not be read
@@ -33,6 +43,7 @@ struct PlantPushResult {
     int refused = 0;           // records it refused as data (each named in a note)
     // Byte offset in the journal: every record before it is in the database.
     std::uint64_t confirmedEnd = 0;
+    JournalMark mark;  // the file read, with confirmedEnd
 
     int waiting() const { return records - stored - alreadyThere; }
     bool complete() const { return journalOpened && journalError.empty() && error.empty() && waiting() == 0; }

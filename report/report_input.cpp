@@ -78,10 +78,15 @@ std::optional<LastUpload> FindLastUpload(const std::string& journalPath, const J
                     const QJsonObject& o = entry.record;
                     if (!SameJob(o, job, sha256))
                         return;
-                    last = LastUpload{ReportUpload{o.value(QLatin1String("time")).toString().toStdString(),
-                                                   o.value(QLatin1String("outcome")).toString().toStdString(),
-                                                   o.value(QLatin1String("reason")).toString().toStdString()},
-                                      o.value(QLatin1String("firmware")).toString().toStdString()};
+                    // A STARTED record stands for its upload until the outcome
+                    // record that follows it; alone, its program ended mid-way.
+                    std::string outcome = o.value(QLatin1String("outcome")).toString().toStdString();
+                    if (outcome == "STARTED")
+                        outcome = kInterruptedNoOutcome;
+                    last = LastUpload{
+                        ReportUpload{o.value(QLatin1String("time")).toString().toStdString(), std::move(outcome),
+                                     o.value(QLatin1String("reason")).toString().toStdString()},
+                        o.value(QLatin1String("firmware")).toString().toStdString()};
                 },
                 {});
     return last;

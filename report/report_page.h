@@ -4,6 +4,7 @@
 // fields, wrapped text and table rows.
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QRectF>
 #include <QString>
@@ -54,21 +55,63 @@ public:
         y_ += used.height() / mm_ + 0.6;
     }
     // One table row: cells at the given column starts (mm from the margin).
-    void row(const QStringList& cells, const std::vector<double>& columns, double points = 7.5, bool bold = false)
+    // A cell is cut at the next column unless `whole` (for columns from
+    // fitColumns(), where every cell fits).
+    void row(const QStringList& cells, const std::vector<double>& columns, double points = 7.5, bool bold = false,
+             bool whole = false)
     {
         font(points, bold);
+        const int flags = Qt::AlignLeft | Qt::AlignVCenter | (whole ? Qt::TextDontClip : 0);
         for (int i = 0; i < cells.size() && i < int(columns.size()); ++i) {
             const double right = i + 1 < int(columns.size()) ? columns[i + 1] : (kPageWidth - 2 * kMargin);
-            p_.drawText(QRectF(x(columns[i]), y_ * mm_, (right - columns[i]) * mm_, 4 * mm_),
-                        Qt::AlignLeft | Qt::AlignVCenter, cells[i]);
+            p_.drawText(QRectF(x(columns[i]), y_ * mm_, (right - columns[i]) * mm_, 4 * mm_), flags, cells[i]);
         }
         y_ += points * 0.45;
+    }
+    // Column starts for a table in the page's font: every column as wide as
+    // its widest cell (the header row bold) and a gap. A table wider than the
+    // page is set smaller, both sizes alike, until it fits.
+    std::vector<double> fitColumns(const std::vector<QStringList>& rows, double& headerPoints, double& bodyPoints,
+                                   bool hasHeader = true) const
+    {
+        constexpr double kGap = 2.5;       // mm between columns
+        constexpr double kSmallest = 4.5;  // points
+        const double available = kPageWidth - 2 * kMargin;
+        for (;;) {
+            std::vector<double> widths;
+            for (std::size_t r = 0; r < rows.size(); ++r) {
+                const bool header = hasHeader && r == 0;
+                for (int c = 0; c < rows[r].size(); ++c) {
+                    if (std::size_t(c) >= widths.size())
+                        widths.push_back(0.0);
+                    widths[std::size_t(c)] = std::max(
+                        widths[std::size_t(c)], textWidth(rows[r][c], header ? headerPoints : bodyPoints, header));
+                }
+            }
+            std::vector<double> starts;
+            double at = 0.0;
+            for (const double w : widths) {
+                starts.push_back(at);
+                at += w + kGap;
+            }
+            if (at - kGap <= available || bodyPoints <= kSmallest)
+                return starts;
+            headerPoints *= 0.94;
+            bodyPoints *= 0.94;
+        }
     }
     QRectF band(double height) const { return QRectF(x(0), y_ * mm_, width(), height * mm_); }
     double width() const { return (kPageWidth - 2 * kMargin) * mm_; }
 
 private:
     double x(double offset) const { return (kMargin + offset) * mm_; }
+    double textWidth(const QString& text, double points, bool bold) const
+    {
+        QFont f = p_.font();
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        return QFontMetricsF(f, p_.device()).horizontalAdvance(text) / mm_;
+    }
     void font(double points, bool bold)
     {
         QFont f = p_.font();

@@ -263,35 +263,42 @@ void CompensatedGraph(QPainter& painter, Page& page, const ReportInput& in, doub
     page.skip(height + 2);
 }
 
+// A table: the header row bold, then the body, in columns that fit them.
+void Table(Page& page, const std::vector<QStringList>& rows, double headerPoints, double bodyPoints)
+{
+    const std::vector<double> columns = page.fitColumns(rows, headerPoints, bodyPoints);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        page.row(rows[r], columns, r == 0 ? headerPoints : bodyPoints, r == 0, true);
+}
+
 void Tables(Page& page, const ReportInput& in)
 {
     page.heading(QStringLiteral("Coefficients (a0 constant; shortest exact decimal)"));
-    const std::vector<double> coefficientColumns{0, 12, 22, 54, 86, 118, 150};
-    page.row({QStringLiteral("channel"), QStringLiteral("degree"), QStringLiteral("a0"), QStringLiteral("a1"),
-              QStringLiteral("a2"), QStringLiteral("a3"), QStringLiteral("a4")},
-             coefficientColumns, 7.5, true);
+    std::vector<QStringList> coefficients{{QStringLiteral("channel"), QStringLiteral("degree"), QStringLiteral("a0"),
+                                           QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("a3"),
+                                           QStringLiteral("a4")}};
     for (int k = 0; k < in.channels; ++k) {
         QStringList cells{QStringLiteral("CH%1").arg(k),
                           in.degrees ? QString::number((*in.degrees)[k]) : QStringLiteral("-")};
         for (const double a : in.coefficients[k])
             cells << Number(a);
-        page.row(cells, coefficientColumns, 7);
+        coefficients.push_back(cells);
     }
+    Table(page, coefficients, 7.5, 7);
     page.skip(3);
 
     page.heading(QStringLiteral("Set point, drift and table checks"));
-    const std::vector<double> columns{0, 16, 46, 76, 106, 136};
-    page.row({QStringLiteral("channel"), QStringLiteral("set-point value"), QStringLiteral("drift before"),
-              QStringLiteral("drift after"), QStringLiteral("suspect entries")},
-             columns, 7.5, true);
+    std::vector<QStringList> checks{{QStringLiteral("channel"), QStringLiteral("set-point value"),
+                                     QStringLiteral("drift before"), QStringLiteral("drift after"),
+                                     QStringLiteral("suspect entries")}};
     for (int k = 0; k < in.channels; ++k) {
         const QString notComputed = QStringLiteral("not computed");
-        page.row({QStringLiteral("CH%1").arg(k), QString::number(in.setPointValues[k]),
-                  in.drift ? Number((*in.drift)[k].before) + QStringLiteral(" %") : notComputed,
-                  in.drift ? Number((*in.drift)[k].after) + QStringLiteral(" %") : notComputed,
-                  in.suspectEntries ? QString::number((*in.suspectEntries)[k]) : notComputed},
-                 columns, 7);
+        checks.push_back({QStringLiteral("CH%1").arg(k), QString::number(in.setPointValues[k]),
+                          in.drift ? Number((*in.drift)[k].before) + QStringLiteral(" %") : notComputed,
+                          in.drift ? Number((*in.drift)[k].after) + QStringLiteral(" %") : notComputed,
+                          in.suspectEntries ? QString::number((*in.suspectEntries)[k]) : notComputed});
     }
+    Table(page, checks, 7.5, 7);
     page.text(QStringLiteral("Set-point temperature %1 °C. Drift: peak-to-peak of the per-degree mean signal over "
                              "the measured range, in percent of the set-point value.")
                   .arg(in.setPointTemperature),
@@ -299,17 +306,23 @@ void Tables(Page& page, const ReportInput& in)
     page.skip(3);
 
     page.heading(QStringLiteral("CF entries the sensor receives (degrees 0..%1, ten a line)").arg(in.cfEntries - 1));
-    for (int k = 0; k < in.channels; ++k) {
-        page.text(QStringLiteral("CH%1").arg(k), 7.5, true);
+    // One set of columns for every channel's rows.
+    std::vector<std::vector<QStringList>> entries(std::size_t(in.channels));
+    std::vector<QStringList> all;
+    for (int k = 0; k < in.channels; ++k)
         for (int i = 0; i < in.cfEntries; i += 10) {
             QStringList cells{QString::number(i)};
             for (int j = i; j < std::min(i + 10, in.cfEntries); ++j)
                 cells << QString::number(in.cf[k][j]);
-            std::vector<double> cfColumns{0};
-            for (int j = 1; j <= 10; ++j)
-                cfColumns.push_back(8 + (j - 1) * 14);
-            page.row(cells, cfColumns, 6.5);
+            entries[std::size_t(k)].push_back(cells);
+            all.push_back(cells);
         }
+    double unused = 6.5, points = 6.5;
+    const std::vector<double> columns = page.fitColumns(all, unused, points, false);
+    for (int k = 0; k < in.channels; ++k) {
+        page.text(QStringLiteral("CH%1").arg(k), 7.5, true);
+        for (const QStringList& cells : entries[std::size_t(k)])
+            page.row(cells, columns, points, false, true);
         page.skip(1);
     }
 }
@@ -337,7 +350,10 @@ QByteArray ReportPdf(const ReportInput& given)
         painter.setRenderHint(QPainter::Antialiasing);
         // Without shaping there are no ligatures: "fi" stays two letters, so
         // the text can be searched and copied as written.
+        // The report's own font, the same on every machine that has it
+        // (fonts-dejavu-core): the columns are fitted to it.
         QFont font = painter.font();
+        font.setFamily(QStringLiteral("DejaVu Sans"));
         font.setStyleStrategy(QFont::PreferNoShaping);
         painter.setFont(font);
 

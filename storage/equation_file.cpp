@@ -9,6 +9,7 @@ namespace korvalix {
 namespace {
 
 constexpr std::size_t kTextBuffer = 1024;
+constexpr std::size_t kShownValueBuffer = 81;  // an unreadable value is quoted with at most 80 bytes
 
 std::string channelSection(std::size_t channel)
 {
@@ -52,10 +53,16 @@ EquationLoad ReadEquationFile(const std::string& path)
         const std::string section = channelSection(channel);
         for (std::size_t power = 5; power-- > 0;) {
             double value = 0.0;
-            if (file.getDouble(section, powerKey(power), value) == ini::kFound)
+            const int found = file.getDouble(section, powerKey(power), value);
+            if (found == ini::kFound) {
                 load.coefficients[channel][power] = value;
-            else
+            } else if (found == ini::kMalformed) {
+                std::string text;
+                file.getString(section, powerKey(power), text, kShownValueBuffer);
+                load.unreadable.push_back({section, powerKey(power), std::move(text)});
+            } else {
                 load.missing[channel][power] = true;
+            }
         }
     }
     return load;
@@ -90,6 +97,20 @@ std::string MissingCoefficientsText(const EquationLoad& load)
     if (!someKeys.empty())
         text += (text.empty() ? "" : "; ") + someKeys;
     return text;
+}
+
+std::string UnreadableCoefficientsText(const std::string& path, const EquationLoad& load)
+{
+    if (load.unreadable.empty())
+        return {};
+    std::string text =
+        "\"" + path + "\" holds " +
+        (load.unreadable.size() == 1 ? "a coefficient that is not a number: " : "coefficients that are not numbers: ");
+    for (std::size_t i = 0; i < load.unreadable.size(); ++i) {
+        const UnreadableCoefficient& entry = load.unreadable[i];
+        text += (i == 0 ? "[" : "; [") + entry.section + "] " + entry.key + " = \"" + entry.text + "\"";
+    }
+    return text + ".";
 }
 
 }  // namespace korvalix

@@ -1,6 +1,7 @@
 #include "storage/panel_settings_file.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 
 #include "storage/file_read.h"
 #include "storage/file_types.h"
@@ -40,7 +41,8 @@ std::string potencyKey(int channel)
 bool readSettingsFile(const std::string& settingsPath, ini::IniFile& file, int* readResult = nullptr)
 {
     const int result = file.readFromFile(settingsPath);
-    if (readResult && result != kReadOpenFailed)
+    struct stat there {};
+    if (readResult && (result != kReadOpenFailed || ::lstat(settingsPath.c_str(), &there) == 0))
         *readResult = result;
     if (result != kReadComplete && result != kReadBrokenOff)
         return false;

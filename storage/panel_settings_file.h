@@ -21,7 +21,9 @@ struct PanelGeometry {
 // What LoadPanelSettings restores. Only the two paths are meaningful when
 // `accepted` is false; the geometry only when `geometryPresent` is true.
 struct PanelSettingsLoad {
-    int readResult = 0;                          // what ReadWholeFile gave (storage/file_read.h); 0 when absent
+    // What ReadWholeFile gave (storage/file_read.h): 0 when the file is absent,
+    // kReadOpenFailed only for one that is there but cannot be opened.
+    int readResult = 0;
     bool accepted = false;                       // file exists and FILE TYPE is exactly "Panel Settings"
     bool geometryPresent = false;                // "MAINPANEL FULLSCREEN" was read
     bool maximised = false;                      // its value was 2; position and size were then not read

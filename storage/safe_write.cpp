@@ -1,7 +1,11 @@
 #include "storage/safe_write.h"
 
+#include "core/regular_file.h"
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <dirent.h>
@@ -39,12 +43,36 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// The longest file name the folder of `path` takes.
+std::size_t nameLimitOf(const std::string& path)
+{
+    const long limit = ::pathconf(folderOf(path).c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+}
+
+// "<target>.tmp-<pid>-<serial>", the target's part shortened (never below one
+// byte, never inside a UTF-8 sequence) when the whole would exceed `limit`.
+std::string temporaryName(const std::string& path, std::size_t nameLimit, unsigned serial)
+{
+    const std::string suffix = std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" + std::to_string(serial);
+    const std::size_t slash = path.rfind('/');
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t nameLength = path.size() - nameStart;
+    if (nameLength + suffix.size() > nameLimit && nameLimit > suffix.size()) {
+        nameLength = std::max<std::size_t>(1, nameLimit - suffix.size());
+        while (nameLength > 1 && (static_cast<unsigned char>(path[nameStart + nameLength]) & 0xC0) == 0x80)
+            --nameLength;
+    }
+    return path.substr(0, nameStart + nameLength) + suffix;
+}
+
 // Creates a fresh file next to `path`; the umask applies to its permissions.
 int createTemporary(const std::string& path, std::string& tempPath)
 {
     static std::atomic<unsigned> serial{0};
+    const std::size_t nameLimit = nameLimitOf(path);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempPath = path + std::string(kTemporaryMark) + std::to_string(::getpid()) + "-" + std::to_string(serial++);
+        tempPath = temporaryName(path, nameLimit, serial++);
         const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0 || errno != EEXIST)
             return fd;
@@ -57,6 +85,25 @@ int fail(std::string* reason, int error)
     if (reason)
         *reason = std::generic_category().message(error);
     return -1;
+}
+
+int fail(std::string* reason, const std::string& text)
+{
+    if (reason)
+        *reason = text;
+    return -1;
+}
+
+// Why an existing target (its stat given) must stay as it is, or empty.
+std::string targetProblem(const struct stat& target, const InputFiles* inputs)
+{
+    if (S_ISDIR(target.st_mode))
+        return std::generic_category().message(EISDIR);
+    if (!S_ISREG(target.st_mode))
+        return std::string("Is ") + FileKindName(target.st_mode) + ", not a regular file";
+    if (const std::string* input = inputs ? inputs->find(target.st_dev, target.st_ino) : nullptr)
+        return "Is the input file \"" + *input + "\"";
+    return {};
 }
 
 bool allDigits(std::string_view text)
@@ -90,16 +137,45 @@ bool isRunning(pid_t pid)
 
 }  // namespace
 
-int WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* reason)
+void InputFiles::add(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0)
+        entries_.push_back({status.st_dev, status.st_ino, path});
+}
+
+const std::string* InputFiles::find(dev_t device, ino_t inode) const
+{
+    for (const Entry& entry : entries_)
+        if (entry.device == device && entry.inode == inode)
+            return &entry.path;
+    return nullptr;
+}
+
+std::string OutputTargetProblem(const std::string& path, const InputFiles* inputs)
+{
+    struct stat target {};
+    if (path.empty() || ::stat(path.c_str(), &target) != 0)
+        return {};
+    return targetProblem(target, inputs);
+}
+
+int WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* reason, const InputFiles* inputs)
 {
     if (path.empty())
         return fail(reason, ENOENT);
     // rename() needs only the folder's permission, so a read-only target
-    // would otherwise be replaced behind the user's back.
+    // would otherwise be replaced behind the user's back; a FIFO or a device
+    // would be replaced by a regular file, an input by its own output.
     struct stat target {};
     const bool targetExists = ::stat(path.c_str(), &target) == 0;
-    if (targetExists && ::access(path.c_str(), W_OK) != 0)
-        return fail(reason, errno);
+    if (targetExists) {
+        const std::string problem = targetProblem(target, inputs);
+        if (!problem.empty())
+            return fail(reason, problem);
+        if (::access(path.c_str(), W_OK) != 0)
+            return fail(reason, errno);
+    }
 
     std::string tempPath;
     const int fd = createTemporary(path, tempPath);

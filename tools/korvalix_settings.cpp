@@ -2,6 +2,7 @@
 // same code the program uses, so scripts never spell out its format.
 
 #include "core/program_files.h"
+#include "storage/accepted_link.h"
 #include "storage/panel_settings_file.h"
 
 #include <cerrno>
@@ -31,7 +32,9 @@ const char* const kHelp =
     "  korvalix_settings write-tcp FILE PROGRAM_DIR ADDRESS PORT\n"
     "      Writes a new settings file for TCP/IP to ADDRESS:PORT, everything else\n"
     "      as the program has it without a settings file (file dialogs start in\n"
-    "      the folder the program would choose). An existing file is left alone.\n"
+    "      the folder the program would choose), and records that link as set up\n"
+    "      (link.ini beside it), as the interface panel's Accept does, so that the\n"
+    "      program connects at start. An existing file is left alone.\n"
     "Exit status: 0 done, 64 usage, 65 FILE is not a settings file,\n"
     "66 FILE does not exist, 74 FILE could not be written.\n";
 
@@ -90,6 +93,12 @@ int writeTcp(const std::string& file, const std::string& programDir, const std::
     store.connection.PortNumberText = std::string(port);
     if (korvalix::WritePanelSettings(file, store) != 0) {
         std::fprintf(stderr, "korvalix_settings: cannot write %s: %s\n", file.c_str(), std::strerror(errno));
+        return kWriteFailed;
+    }
+    std::string reason;
+    if (korvalix::WriteAcceptedLink(file, store.connection, &reason) != 0) {
+        std::fprintf(stderr, "korvalix_settings: cannot write %s: %s\n", korvalix::AcceptedLinkPath(file).c_str(),
+                     reason.c_str());
         return kWriteFailed;
     }
     return 0;

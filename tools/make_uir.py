@@ -86,7 +86,7 @@ def widget(parent, cls, name, role=None, callback=None, **props):
     w = ET.SubElement(parent, "widget", {"class": cls, "name": unique(name)})
     if role:
         prop(w, "accessibleName", "string", role)
-        if cls == "QComboBox":
+        if cls in ("QComboBox", "RefreshedList"):
             # A combo box publishes its current text as its accessible name.
             prop(w, "accessibleDescription", "string", role)
     if callback:
@@ -220,8 +220,6 @@ def command_row(parent):
            "Read a data file of a temperature run and plot it")
     button(row, "BTN_CALC_CURVES", "Calculate curves", "calculate curves button", "CBF_ButtonCalcCurves",
            "Draw the TL curves of the coefficients below")
-    button(row, "BTN_CALC_CF", "Calculate CF", "calculate CF button", "CBF_ButtonCalcCalib",
-           "Compute the compensation factors for the set-point temperature")
     spacer(row, "commandGap", size=(12, 0), policy="Fixed")
     button(row, "BTN_SAVE_EQU", "Save equation\u2026", "save equation button", "CBF_ButtonSaveEquation",
            "Write the coefficients into an equation file")
@@ -289,30 +287,41 @@ def section(lay, name, text, **pos):
 # What the compensation does to the loaded data, one row per channel beside its set-point value.
 DRIFT_COLUMNS = [
     ("DRIFT_BEFORE", "drift before", "Drift %",
-     "Drift before compensation: peak-to-peak of the per-degree mean signal, % of the set-point value"),
-    ("DRIFT_AFTER", "drift after", "after %", "Drift left after compensation, % of the set-point value"),
-    ("RMS_RESIDUAL", "RMS residual", "RMS", "RMS residual of the fitted curve, in signal units"),
-    ("SUSPECT", "suspect entries", "Susp.", "CF entries (0..79 \u00b0C) that would not compensate"),
+     "Drift before compensation: peak-to-peak of the per-degree mean signal, % of the set-point value", "%"),
+    ("DRIFT_AFTER", "drift after", "after %", "Drift left after compensation, % of the set-point value", "%"),
+    ("RMS_RESIDUAL", "RMS residual", "RMS", "RMS residual of the fitted curve, in signal units", ""),
+    ("SUSPECT", "suspect entries", "Susp.", "CF entries (0..79 \u00b0C) that would not compensate", ""),
 ]
 ALERT_STYLE = "color: #C00000; font-weight: bold;"
 
 
+def value_label(lay, name, role, unit="", **pos):
+    """A label that shows a value: assistive technology hears "role: value unit"."""
+    w = widget(item(lay, **pos), "QLabel", name, role)
+    prop(w, "valueLabel", "bool", True, stdset=False)
+    if unit:
+        prop(w, "valueUnit", "string", unit, stdset=False)
+    return w
+
+
 def drift_table(grid):
-    for c, (name, role, header, tip) in enumerate(DRIFT_COLUMNS, start=2):
+    for c, (name, role, header, tip, unit) in enumerate(DRIFT_COLUMNS, start=2):
         w = label(grid, f"{name}_HEADER", header, row=0, column=c)
         prop(w, "alignment", "set", "Qt::AlignRight|Qt::AlignBottom")
         prop(w, "toolTip", "string", tip)
         for k in CHANNELS:
-            v = widget(item(grid, row=k + 2, column=c), "QLabel", f"{name}_CH{k}", f"{role} channel {k}")
+            v = value_label(grid, f"{name}_CH{k}", f"{role} channel {k}", unit, row=k + 2, column=c)
             prop(v, "alignment", "set", "Qt::AlignRight|Qt::AlignVCenter")
             prop(v, "minimumSize", "size", (28, 0))
             if name == "SUSPECT":
                 prop(v, "styleSheet", "string", ALERT_STYLE)
     row = layout(item(grid, row=1, column=2, colspan=4), "QHBoxLayout", "rangeRow", spacing=4)
-    rng = widget(item(row), "QLabel", "MEASURED_RANGE", "measured range")
+    rng = value_label(row, "MEASURED_RANGE", "measured range")
     prop(rng, "toolTip", "string", "Lowest and highest temperature of the loaded rows")
-    warn = widget(item(row), "QLabel", "SETPOINT_WARNING", "set-point warning")
+    warn = value_label(row, "SETPOINT_WARNING", "set-point warning")
     prop(warn, "styleSheet", "string", ALERT_STYLE)
+    # Shown only while there is a warning, so that nothing reports it as showing.
+    prop(warn, "visible", "bool", False)
     prop(warn, "toolTip", "string", "The set-point temperature lies outside the measured range")
     spacer(row, "rangeEnd")
 
@@ -334,21 +343,23 @@ def side_column(parent):
         label(grid, f"SETPOINT_VAL_LABEL_{k}", f"CH{k}", buddy=f"SETPOINT_VAL_CH{k}", row=k + 2, column=0)
         read_only_spin(grid, f"SETPOINT_VAL_CH{k}", f"set-point value channel {k}", 65535, row=k + 2, column=1)
 
-    spacer(grid, "sideGap", horizontal=False, size=(0, 6), policy="Fixed", row=8, column=0)
-    section(grid, "UPLOAD_SECTION", "Upload", row=9, column=0, colspan=6)
-    row = layout(item(grid, row=10, column=0, colspan=6), "QHBoxLayout", "uploadRow", spacing=6, stretch="1,0")
+    # Below the values it computes, above the upload that sends them: the
+    # reading order is the keyboard's order.
+    button(grid, "BTN_CALC_CF", "Calculate CF", "calculate CF button", "CBF_ButtonCalcCalib",
+           "Compute the compensation factors for the set-point temperature", row=8, column=0, colspan=2)
+    row = layout(item(grid, row=9, column=0, colspan=6), "QHBoxLayout", "uploadRow", spacing=6, stretch="1,0")
     button(row, "BTN_UPLOAD", "Upload CF", "upload button", "CBF_ButtonSendCF",
            "Compute the CF tables and write them into the sensor")
     lamp = widget(item(row), "ColourIndicator", "UPLOAD_LED", "upload indicator")
     prop(lamp, "toolTip", "string", "Red while an upload runs")
-    row = layout(item(grid, row=11, column=0, colspan=6), "QHBoxLayout", "resultRow", spacing=6, stretch="1,0")
+    row = layout(item(grid, row=10, column=0, colspan=6), "QHBoxLayout", "resultRow", spacing=6, stretch="1,0")
     read_only_text(row, "UPLOAD_RESULT", "upload result text", width=70)
-    summary = widget(item(row), "QLabel", "UPLOAD_SUMMARY", "upload summary")
+    summary = value_label(row, "UPLOAD_SUMMARY", "upload summary")
     prop(summary, "toolTip", "string", "Tables that reached the sensor and the time of the last upload")
     # Two short lines keep the column as narrow as before.
     prop(summary, "wordWrap", "bool", True)
     prop(summary, "styleSheet", "string", "font-size: 7pt;")
-    row = layout(item(grid, row=12, column=0, colspan=6), "QHBoxLayout", "progressRow", spacing=6, stretch="0,1")
+    row = layout(item(grid, row=11, column=0, colspan=6), "QHBoxLayout", "progressRow", spacing=6, stretch="0,1")
     progress = read_only_spin(row, "UPLOAD_PROGRESS", "upload progress", 900.0, cls="QDoubleSpinBox", decimals=1)
     prop(progress, "maximumSize", "size", (52, 16777215))
     bar = widget(item(row), "QProgressBar", "UPLOAD_PROGRESS_BAR", "upload progress bar")
@@ -358,7 +369,7 @@ def side_column(parent):
     prop(bar, "maximumSize", "size", (16777215, 12))
     prop(bar, "minimumSize", "size", (30, 0))
 
-    spacer(grid, "sideEnd", horizontal=False, row=13, column=0)
+    spacer(grid, "sideEnd", horizontal=False, row=12, column=0)
     return grid
 
 
@@ -402,13 +413,46 @@ def status_row(parent):
     return row
 
 
+def sensor_note(parent):
+    """A note shown while no sensor is set up; the program writes its text."""
+    note = widget(item(parent), "QLabel", "NO_SENSOR_NOTE", "no sensor note")
+    prop(note, "wordWrap", "bool", True)
+    prop(note, "frameShape", "enum", "QFrame::StyledPanel")
+    prop(note, "margin", "number", 4)
+    # The simulator's command can be selected and copied.
+    prop(note, "textInteractionFlags", "set", "Qt::TextSelectableByMouse")
+    prop(note, "visible", "bool", False)
+    return note
+
+
+def main_tab_order():
+    """Tab follows the reading order: the buttons on top, the data pages, the
+    CF pages, the set point, Calculate CF, Upload, the coefficients, the sensor
+    model. Page controls are named "TAB#page/CONTROL"; read-only fields take
+    no Tab stop."""
+    order = ["BTN_LOAD_DATA", "BTN_CALC_CURVES", "BTN_SAVE_EQU", "BTN_LOAD_EQU", "BTN_RESET_COEFF",
+             "BTN_INTERFACE", "TAB_DATA"]
+    for p in range(14):
+        order.append(f"TAB_DATA#{p}/GRAPH")
+        if p < 6:
+            order.append(f"TAB_DATA#{p}/POTENCY")
+    order.append("TAB_CF")
+    order += [f"TAB_CF#{p}/GRAPH" for p in range(14)]
+    order += ["SETPOINT_TEMP", "BTN_CALC_CF", "BTN_UPLOAD"]
+    order += [f"COEFF_A{j}_CH{k}" for k in CHANNELS for j in range(5)]
+    order.append("SENSOR_SELECT")
+    return order
+
+
 def main_panel(root):
     w = widget(root, "QWidget", "MAINPANEL", "main panel", "CBF_MAINP",
                geometry=("rect", (0, 0, 790, 548)),
                windowTitle=("string", "KORVALIX V5.9.0"),
                font=("font", (FONT_FAMILY, FONT_POINTS)))
-    top = layout(w, "QVBoxLayout", "mainLayout", margins=(5, 5, 5, 5), spacing=6, stretch="0,1,0,0")
+    prop(w, "tabOrder", "string", ",".join(main_tab_order()), stdset=False)
+    top = layout(w, "QVBoxLayout", "mainLayout", margins=(5, 5, 5, 5), spacing=6, stretch="0,0,1,0,0")
     command_row(item(top))
+    sensor_note(top)
     middle = layout(item(top), "QHBoxLayout", "graphRow", spacing=6, stretch="3,2,0")
     data_tab(item(middle))
     cf_tab(item(middle))
@@ -425,6 +469,8 @@ def interface_panel(root):
                geometry=("rect", (800, 0, 380, 290)),
                windowTitle=("string", "Interface"),
                font=("font", (FONT_FAMILY, FONT_POINTS)))
+    prop(w, "tabOrder", "string", "PROTOCOL,COMPORT,BAUDRATE,SERVER_ADDRESS,PORT_NUMBER,BTN_TEST,BTN_ACCEPT",
+         stdset=False)
     top = layout(w, "QVBoxLayout", "interfaceLayout", margins=(10, 10, 10, 10), spacing=8, stretch="0,1,0")
     # The captions keep one width whichever protocol's controls are shown.
     grid = layout(item(top), "QGridLayout", "settingsGrid", spacing=(10, 6), columnstretch="0,1",
@@ -436,8 +482,14 @@ def interface_panel(root):
     combo_items(proto, ["RS-232", "TCP/IP"], [0, 1])
 
     label(grid, "COMPORT_LABEL", "COM port", buddy="COMPORT", row=1, column=0)
-    port = widget(item(grid, row=1, column=1), "QComboBox", "COMPORT", "COM port selector", "CBF_EditSelectComPort")
+    # The list is refreshed whenever it opens; a device path may be typed in.
+    port = widget(item(grid, row=1, column=1), "RefreshedList", "COMPORT", "COM port selector", "CBF_EditSelectComPort")
     combo_items(port, ["COM1"], [1])
+    prop(port, "editable", "bool", True)
+    prop(port, "insertPolicy", "enum", "QComboBox::NoInsert")
+    prop(port, "maxLength", "number", 4096, stdset=False)
+    prop(port, "toolTip", "string",
+         "Pick a port, or type COMn or a device path (/dev/ttyUSB0, /dev/serial/by-id/\u2026) and press Enter")
 
     label(grid, "BAUDRATE_LABEL", "Baud rate", buddy="BAUDRATE", row=2, column=0)
     baud = widget(item(grid, row=2, column=1), "QComboBox", "BAUDRATE", "baud-rate selector", "CBF_EditSelectBaudrate")
@@ -489,7 +541,8 @@ def document():
     custom = ET.SubElement(ui, "customwidgets")
     for cls, base, header in (("PageGraph", "QGraphicsView", "page_graph.h"),
                               ("CoefficientField", "QLineEdit", "coefficient_field.h"),
-                              ("ColourIndicator", "QWidget", "colour_indicator.h")):
+                              ("ColourIndicator", "QWidget", "colour_indicator.h"),
+                              ("RefreshedList", "QComboBox", "refreshed_list.h")):
         cw = ET.SubElement(custom, "customwidget")
         ET.SubElement(cw, "class").text = cls
         ET.SubElement(cw, "extends").text = base

@@ -8,15 +8,17 @@
 #include "link/sensor_link.h"
 #include "gui/panels/sensor_wait.h"
 
-namespace korvalix {
+#include <algorithm>
 
-namespace {
+namespace korvalix {
 
 void SetStatusTexts(const QString& text)
 {
     app().mainPanel->setText(ctl::STATUS_TEXT, text);
     app().interfacePanel->setText(ctl::STATUS_TEXT, text);
 }
+
+namespace {
 
 // Why the last open, connect or exchange failed, and what usually fixes it.
 void ShowLinkError()
@@ -33,7 +35,9 @@ void ReadConnectionControls()
     const ui::Panel& iface = *app().interfacePanel;
     ConnectionSettings& settings = app().link->settings;
     settings.ComProtocol = static_cast<std::uint16_t>(iface.intValue(ctl::PROTOCOL));
-    settings.ComPort = static_cast<std::uint16_t>(iface.intValue(ctl::COMPORT));
+    // A port typed in and not yet committed counts as well as one picked.
+    const int typed = ComPortFromText(iface.text(ctl::COMPORT));
+    settings.ComPort = static_cast<std::uint16_t>(typed > 0 ? typed : iface.intValue(ctl::COMPORT));
     settings.BaudrateIndex = static_cast<std::uint16_t>(iface.intValue(ctl::BAUDRATE));
     settings.ServerAddress = CutToBytes(iface.text(ctl::SERVER_ADDRESS), kMaxServerAddress);
     settings.PortNumberText = CutToBytes(iface.text(ctl::PORT_NUMBER), kMaxPortNumberText);
@@ -48,29 +52,78 @@ void SetTimeout()
 {
     SetStatusTexts(QStringLiteral("TIMEOUT"));
     ShowLinkError();
+    if (!app().interfacePanel->isDisplayed())
+        FillComPortSelector();
     app().interfacePanel->display();
 }
 
 void InstallLinkDisplays()
 {
-    SensorLink& link = *app().link;
+    auto& s = app();
+    SensorLink& link = *s.link;
     link.timeoutDisplay = [] { SetTimeout(); };
     link.waitCursor = [](bool on) { ui::setWaitCursor(on); };
+    // The port list follows the devices: when the system says /dev changed,
+    // and whenever the selector's list opens.
+    s.portWatcher = std::make_unique<ComPortWatcher>();
+    QObject::connect(s.portWatcher.get(), &ComPortWatcher::changed, [] {
+        if (app().interfacePanel)
+            FillComPortSelector();
+    });
+    s.interfacePanel->setBeforeListOpens(ctl::COMPORT, [] { FillComPortSelector(); });
 }
 
-void FillComPortSelector()
+QString ComPortLabel(const ComPortEntry& port)
 {
+    QString label = QStringLiteral("COM%1  %2").arg(port.number).arg(port.device);
+    if (!port.byIdName.isEmpty())
+        label += QStringLiteral("  ") + port.byIdName;
+    if (!port.description.isEmpty())
+        label += QStringLiteral("  (%1)").arg(port.description);
+    return label;
+}
+
+void FillComPortSelector(int alsoOffer)
+{
+    auto& s = app();
+    std::vector<ComPortEntry> ports = ListComPorts();
+    // The port shown, the stored one and COM1 (the default) always have an
+    // item, so that every setting reads back; absent ones say so.
+    for (const int wanted :
+         {alsoOffer, s.interfacePanel->intValue(ctl::COMPORT), int(s.acceptedConnection.ComPort), 1}) {
+        if (ComPortDevice(wanted).isEmpty())
+            continue;
+        if (std::none_of(ports.begin(), ports.end(), [&](const ComPortEntry& p) { return p.number == wanted; }))
+            ports.push_back({wanted, ComPortDevice(wanted), QString(), QStringLiteral("not present")});
+    }
+    std::sort(ports.begin(), ports.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
     std::vector<std::pair<QString, int>> items;
-    for (const auto& [number, device] : AvailableComPorts())
-        items.emplace_back(QStringLiteral("COM%1  %2").arg(number).arg(device), number);
-    // COM1 is the default port: offer it even on a machine without serial ports,
-    // so the stored setting always has an item.
-    bool hasDefault = false;
-    for (const auto& item : items)
-        hasDefault = hasDefault || item.second == 1;
-    if (!hasDefault)
-        items.insert(items.begin(), {QStringLiteral("COM1  %1").arg(ComPortDevice(1)), 1});
-    app().interfacePanel->setRingItems(ctl::COMPORT, items);
+    for (const ComPortEntry& port : ports)
+        items.emplace_back(ComPortLabel(port), port.number);
+    s.interfacePanel->setRingItems(ctl::COMPORT, items);
+}
+
+void ConnectAtStart()
+{
+    auto& s = app();
+    if (s.sensorSetUp) {
+        s.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, false);
+        TryToConnect();
+        return;
+    }
+    // Nothing to wait for and nothing to dim: the files work without a sensor,
+    // and the interface panel comes up when the user asks for it.
+    SetStatusTexts(QStringLiteral("NO SENSOR SET UP"));
+    s.mainPanel->setCtrlVisible(ctl::COMPORT_DISPLAY, false);
+    s.mainPanel->setCtrlVisible(ctl::SERVER_DISPLAY, false);
+    s.mainPanel->setText(
+        ctl::NO_SENSOR_NOTE,
+        QStringLiteral("No sensor is set up. Data and equation files work without one: load, fit, save, "
+                       "report and export as usual. To try the link without hardware, start the simulator "
+                       "in a terminal with  sensor_sim --tcp 10001  (see sensor_sim --help or man sensor_sim), "
+                       "then choose TCP/IP, server 127.0.0.1, port 10001 under Interface\u2026, press "
+                       "Test connection and Accept."));
+    s.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, true);
 }
 
 void TryToConnect()
@@ -122,6 +175,7 @@ int CheckComLine()
     if (answered != 1 || !s.mainPanel)
         return -1;
     SetStatusTexts(QString::fromStdString(s.link->conn.FirmwareString));
+    s.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, false);  // a sensor has answered
     s.interfacePanel->setDimmed(ctl::BTN_ACCEPT, false);
     CheckFWStrForSensor();
     return 1;

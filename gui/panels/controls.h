@@ -45,8 +45,10 @@ inline const QString BTN_INTERFACE = QStringLiteral("BTN_INTERFACE");           
 inline const QString STATUS_TEXT = QStringLiteral("STATUS_TEXT");                  // "status text" (on both panels)
 inline const QString COMPORT_DISPLAY = QStringLiteral("COMPORT_DISPLAY");          // "COM port display", read-only int
 inline const QString SERVER_DISPLAY = QStringLiteral("SERVER_DISPLAY");  // "server address display", read-only text
-inline const QString TAB_DATA = QStringLiteral("TAB_DATA");              // "data tab control", 14 pages
-inline const QString TAB_CF = QStringLiteral("TAB_CF");                  // "CF tab control", 14 pages
+// "no sensor note": shown while no sensor is set up, what works without one
+inline const QString NO_SENSOR_NOTE = QStringLiteral("NO_SENSOR_NOTE");
+inline const QString TAB_DATA = QStringLiteral("TAB_DATA");  // "data tab control", 14 pages
+inline const QString TAB_CF = QStringLiteral("TAB_CF");      // "CF tab control", 14 pages
 // The drift table beside the set-point values, read-only labels, roles
 // "drift before channel <k>", "drift after channel <k>", "RMS residual channel <k>",
 // "suspect entries channel <k>" (red; empty when none).

@@ -69,6 +69,11 @@ KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
         Attention(loaded.text);
         return 0;
     }
+    // A coefficient that is no number would be a 0 in the tables: nothing is loaded.
+    if (loaded.status == JobStatus::UnreadableNumbers) {
+        Attention(loaded.text + " \nNothing was loaded.");
+        return 0;
+    }
     // A file that cannot be opened reads as an empty foreign file, as a new name typed into the dialog does.
     if (loaded.status == JobStatus::NotEquationFile) {
         if (!ui::confirmPopup(QStringLiteral("ATTENTION!"),

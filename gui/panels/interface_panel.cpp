@@ -1,6 +1,8 @@
 // The interface panel: link settings, the server address history, the
 // connect test and the accept-button rule (dimmed by every change of a
-// setting, undimmed only by a sensor that answered).
+// setting, undimmed only by a sensor that answered). What the panel shows is
+// tried by the connect test and stored only by Accept; closing the panel
+// otherwise puts the stored settings back.
 
 #include "gui/panels/interface_panel.h"
 
@@ -9,6 +11,7 @@
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "gui/panels/connection.h"
+#include "link/com_ports.h"
 #include "link/sensor_link.h"
 #include "gui/panels/settings_panel.h"
 
@@ -39,10 +42,11 @@ int SettingCallback(const ui::EventInfo& e, const char* name)
 
 void InitConnectPanel()
 {
-    auto& link = *app().link;
-    link.settings.ComProtocol = static_cast<std::uint16_t>(Iface().intValue(ctl::PROTOCOL));
-    const bool tcp = link.settings.ComProtocol == kProtocolTcp;
-    if (link.settings.ComProtocol != kProtocolRs232 && !tcp)
+    // The protocol shown decides the controls; the link keeps its settings
+    // until the next connection attempt.
+    const int protocol = Iface().intValue(ctl::PROTOCOL);
+    const bool tcp = protocol == kProtocolTcp;
+    if (protocol != kProtocolRs232 && !tcp)
         return;
     Iface().setCtrlVisible(ctl::COMPORT, !tcp);
     Iface().setCtrlVisible(ctl::BAUDRATE, !tcp);
@@ -54,6 +58,7 @@ KORVALIX_CALLBACK(CBF_ButtonConnect)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit) {
         DimAccept();
+        FillComPortSelector();
         Iface().display();
     } else if (e.event == ui::Event::RightClick) {
         ShowHelp(QStringLiteral("CBF_ButtonConnect"));
@@ -77,7 +82,7 @@ KORVALIX_CALLBACK(CBF_ButtonAccept)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit) {
         ReadConnectionControls();
-        const std::string failure = StorePanelSettings();
+        const std::string failure = AcceptConnectionSettings(app().link->settings);
         if (!failure.empty())
             ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(failure));
         Iface().hide();
@@ -100,8 +105,27 @@ KORVALIX_CALLBACK(CBF_EditCommunicationProtocol)(const ui::EventInfo& e)
     return 0;
 }
 
+// Commit: a port picked, or typed in (COMn, a device path or a by-id name).
 KORVALIX_CALLBACK(CBF_EditSelectComPort)(const ui::EventInfo& e)
 {
+    if (e.event == ui::Event::Commit) {
+        const QString typed = Iface().text(ctl::COMPORT);
+        const int number = ComPortFromText(typed);
+        if (number > 0) {
+            FillComPortSelector(number);
+            Iface().setInt(ctl::COMPORT, number);
+            ClearLinkError();
+        } else {
+            // What was picked stays selected, the typed text stays to be
+            // corrected; the error text says what can be used.
+            Iface().setText(ctl::ERROR_TEXT,
+                            QStringLiteral("\"%1\" names no port this program can use.\nGive a COM number or a device: "
+                                           "COM1-99 are ttyS0-98, COM100-199 ttyUSB0-99, COM200-299 ttyACM0-99, "
+                                           "COM300-399 /dev/pts/0-99; /dev/serial/by-id names are taken for the "
+                                           "device they name.")
+                                .arg(typed.trimmed().left(200)));
+        }
+    }
     return SettingCallback(e, "CBF_EditSelectComPort");
 }
 KORVALIX_CALLBACK(CBF_EditSelectBaudrate)(const ui::EventInfo& e)
@@ -134,11 +158,34 @@ KORVALIX_CALLBACK(CBF_StringIpAdress)(const ui::EventInfo& e)
     return 0;
 }
 
-// Closing the interface panel only hides it; nothing is stored.
+void RestoreAcceptedConnection()
+{
+    auto& s = app();
+    PutConnectionSettingsOnPanel(s.acceptedConnection);
+    InitConnectPanel();
+    DimAccept();
+    if (s.link->settings == s.acceptedConnection)
+        return;
+    // The last attempt went to a link that was never accepted: it is closed,
+    // and the next exchange goes where the stored settings say.
+    ClearLinkError();
+    if (!s.link->busy()) {
+        s.link->CloseCom();
+        if (s.link->conn.TcpConnected != 0)
+            s.link->DisconnectTCP();
+    }
+    s.link->settings = s.acceptedConnection;
+    SetStatusTexts(QStringLiteral("NOT CONNECTED"));
+}
+
+// Closing the interface panel stores nothing: it is hidden and shows the
+// stored settings again.
 KORVALIX_CALLBACK(CBF_INTERFACEP)(const ui::EventInfo& e)
 {
-    if (e.event == ui::Event::Close)
+    if (e.event == ui::Event::Close) {
         Iface().hide();
+        RestoreAcceptedConnection();
+    }
     return 0;
 }
 

@@ -46,6 +46,8 @@ void WriteDriftTable(const Job& job, bool withRows)
                                        : QString());
     main.setText(ctl::SETPOINT_WARNING,
                  job.setPointOutsideData ? QStringLiteral("set point outside the data") : QString());
+    // Hidden while there is none, so that nothing reports a warning as showing.
+    main.setCtrlVisible(ctl::SETPOINT_WARNING, job.setPointOutsideData);
 }
 
 void WriteFigures(const Job& job, const MeasurementTable* rows)

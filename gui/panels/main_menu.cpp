@@ -2,6 +2,7 @@
 #include "core/version.h"
 
 #include "gui/panels/controls.h"
+#include "gui/panels/file_commands.h"
 #include "gui/panels/recent_files.h"
 #include "gui/panels/state.h"
 #include "gui/panels/upload_journal.h"
@@ -15,25 +16,23 @@ namespace korvalix {
 namespace {
 
 const QString kFile = QStringLiteral("&File");
+const QString kCalculate = QStringLiteral("&Calculate");
 const QString kSensor = QStringLiteral("&Sensor");
 const QString kHelp = QStringLiteral("&Help");
 const QString kRecent = QStringLiteral("&Recent data files");
 
-// Runs a registered callback as the control would; false when the name is not registered.
-bool RunRegistered(const char* callback, ui::Panel* panel, const QString& control, ui::Event event)
+// Presses a control as the user would: its own callback gets the event.
+void Press(bool onInterfacePanel, const QString& control, ui::Event event)
 {
-    const ui::Callback cb = ui::CallbackRegistry::instance().find(QLatin1String(callback));
-    if (!cb || !panel)
-        return false;
-    cb(ui::EventInfo{panel, control, event});
-    return true;
+    ui::Panel* panel = onInterfacePanel ? app().interfacePanel : app().mainPanel;
+    if (panel)
+        panel->fire(control, event);
 }
 
 struct ButtonEntry {
     QString menu;
     QString text;
     QString shortcut;
-    const char* callback;
     bool onInterfacePanel;
     QString control;
     QString name;
@@ -52,26 +51,24 @@ void AddButtonEntry(const ButtonEntry& e)
     command.statusTip = e.tip;
     command.followPanel = panel;
     command.followControl = e.control;
-    const char* callback = e.callback;
     const bool iface = e.onInterfacePanel;
     const QString control = e.control;
-    command.run = [callback, iface, control] {
-        RunRegistered(callback, iface ? app().interfacePanel : app().mainPanel, control, ui::Event::Commit);
-    };
+    command.run = [iface, control] { Press(iface, control, ui::Event::Commit); };
     s.mainPanel->addMenuCommand(command);
 }
 
-// An entry of another part of the program: shown only when its callback is registered.
-void AddRegisteredEntry(const QString& text, const char* callback, const QString& name)
+// A command of the File menu that no button stands for: the function itself.
+void AddFileEntry(const QString& text, ui::Callback command, const QString& name)
 {
-    if (!ui::CallbackRegistry::instance().find(QLatin1String(callback)))
-        return;
-    ui::MenuCommand command;
-    command.menu = kFile;
-    command.text = text;
-    command.name = name;
-    command.run = [callback] { RunRegistered(callback, app().mainPanel, QString(), ui::Event::Commit); };
-    app().mainPanel->addMenuCommand(command);
+    ui::MenuCommand entry;
+    entry.menu = kFile;
+    entry.text = text;
+    entry.name = name;
+    entry.run = [command] {
+        if (app().mainPanel)
+            command(ui::EventInfo{app().mainPanel, QString(), ui::Event::Commit});
+    };
+    app().mainPanel->addMenuCommand(entry);
 }
 
 void AddAction(const QString& menu, const QString& text, const QString& shortcut, const QString& name,
@@ -89,8 +86,7 @@ void AddAction(const QString& menu, const QString& text, const QString& shortcut
 RecentPlaces& Recent()
 {
     // Read once per start of the panels; the file is rewritten on every change.
-    static RecentPlaces places;
-    return places;
+    return app().recent;
 }
 
 void SaveRecent()
@@ -161,8 +157,10 @@ QString ControlsHelpText()
         "to 0..4100 and 0..100 \u00b0C. CF graphs: right click autoscales the CF axis. Solid lines are "
         "measured data or curves, dashed lines the fitted curves; the dotted line marks the set-point "
         "temperature.\n\n"
-        "Shortcuts: Ctrl+O load data, Ctrl+S save equation, Ctrl+U upload, Ctrl+Q quit, F1 this help. "
-        "Return presses the focused button. A .dat or .equ file dropped on the main panel is loaded.");
+        "Shortcuts: Ctrl+O load data, Ctrl+S save equation, F5 calculate curves, F6 calculate CF, Ctrl+U "
+        "upload, Ctrl+Q quit, F1 this help; a value being typed is taken before the command runs. Tab goes "
+        "through the panel in reading order; Return presses the focused button. A .dat or .equ file dropped "
+        "on the main panel is loaded.");
 }
 
 void NoteDataFileLoaded(const std::string& path)
@@ -195,7 +193,7 @@ void LoadDataFileFrom(const QString& path)
         return;
     }
     const ui::FileRequestAnswer answer(path);
-    RunRegistered("CBF_LoadDataFile", app().mainPanel, ctl::BTN_LOAD_DATA, ui::Event::Commit);
+    Press(false, ctl::BTN_LOAD_DATA, ui::Event::Commit);
 }
 
 void LoadEquationFileFrom(const QString& path)
@@ -203,7 +201,7 @@ void LoadEquationFileFrom(const QString& path)
     if (!Usable(ctl::BTN_LOAD_EQU))
         return;
     const ui::FileRequestAnswer answer(path);
-    RunRegistered("CBF_ButtonGetEquation", app().mainPanel, ctl::BTN_LOAD_EQU, ui::Event::Commit);
+    Press(false, ctl::BTN_LOAD_EQU, ui::Event::Commit);
 }
 
 void InstallMainMenu()
@@ -212,43 +210,50 @@ void InstallMainMenu()
     ui::Panel& main = *s.mainPanel;
     Recent() = ReadRecentPlaces(RecentPlacesFile());
 
-    AddButtonEntry({kFile, QStringLiteral("&Load data\u2026"), QStringLiteral("Ctrl+O"), "CBF_LoadDataFile", false,
-                    ctl::BTN_LOAD_DATA, QStringLiteral("MENU_LOAD_DATA"),
+    AddButtonEntry({kFile, QStringLiteral("&Load data\u2026"), QStringLiteral("Ctrl+O"), false, ctl::BTN_LOAD_DATA,
+                    QStringLiteral("MENU_LOAD_DATA"),
                     QStringLiteral("Read a data file of a temperature run and plot it")});
-    AddButtonEntry({kFile, QStringLiteral("Load &equation\u2026"), QString(), "CBF_ButtonGetEquation", false,
-                    ctl::BTN_LOAD_EQU, QStringLiteral("MENU_LOAD_EQU"),
-                    QStringLiteral("Read the coefficients from an equation file")});
-    AddButtonEntry({kFile, QStringLiteral("&Save equation\u2026"), QStringLiteral("Ctrl+S"), "CBF_ButtonSaveEquation",
-                    false, ctl::BTN_SAVE_EQU, QStringLiteral("MENU_SAVE_EQU"),
-                    QStringLiteral("Write the coefficients into an equation file")});
-    AddButtonEntry({kFile, QStringLiteral("Reset &coefficients"), QString(), "CBF_ButtonResetCoeff", false,
-                    ctl::BTN_RESET_COEFF, QStringLiteral("MENU_RESET_COEFF"),
-                    QStringLiteral("Set every channel to the constant 1000")});
+    AddButtonEntry({kFile, QStringLiteral("Load &equation\u2026"), QString(), false, ctl::BTN_LOAD_EQU,
+                    QStringLiteral("MENU_LOAD_EQU"), QStringLiteral("Read the coefficients from an equation file")});
+    AddButtonEntry({kFile, QStringLiteral("&Save equation\u2026"), QStringLiteral("Ctrl+S"), false, ctl::BTN_SAVE_EQU,
+                    QStringLiteral("MENU_SAVE_EQU"), QStringLiteral("Write the coefficients into an equation file")});
+    AddButtonEntry({kFile, QStringLiteral("Reset &coefficients"), QString(), false, ctl::BTN_RESET_COEFF,
+                    QStringLiteral("MENU_RESET_COEFF"), QStringLiteral("Set every channel to the constant 1000")});
     main.addMenuSeparator(kFile);
-    AddRegisteredEntry(QStringLiteral("Save &report\u2026"), "CBF_MenuSaveReport", QStringLiteral("MENU_SAVE_REPORT"));
-    AddRegisteredEntry(QStringLiteral("Export CF &tables (CSV)\u2026"), "CBF_MenuExportCfCsv",
-                       QStringLiteral("MENU_EXPORT_CF_CSV"));
-    AddRegisteredEntry(QStringLiteral("Export T&L curves (CSV)\u2026"), "CBF_MenuExportTlCsv",
-                       QStringLiteral("MENU_EXPORT_TL_CSV"));
-    AddRegisteredEntry(QStringLiteral("Export coe&fficients (CSV)\u2026"), "CBF_MenuExportCoefficientsCsv",
-                       QStringLiteral("MENU_EXPORT_COEFFICIENTS_CSV"));
-    AddRegisteredEntry(QStringLiteral("Export &graph image\u2026"), "CBF_MenuExportGraphImage",
-                       QStringLiteral("MENU_EXPORT_GRAPH_IMAGE"));
-    AddRegisteredEntry(QStringLiteral("&Push journal now"), "CBF_MenuPushJournal", QStringLiteral("MENU_PUSH_JOURNAL"));
+    AddFileEntry(QStringLiteral("Save &report\u2026"), &CBF_MenuSaveReport, QStringLiteral("MENU_SAVE_REPORT"));
+    AddFileEntry(QStringLiteral("Export CF &tables (CSV)\u2026"), &CBF_MenuExportCfCsv,
+                 QStringLiteral("MENU_EXPORT_CF_CSV"));
+    AddFileEntry(QStringLiteral("Export T&L curves (CSV)\u2026"), &CBF_MenuExportTlCsv,
+                 QStringLiteral("MENU_EXPORT_TL_CSV"));
+    AddFileEntry(QStringLiteral("Export coe&fficients (CSV)\u2026"), &CBF_MenuExportCoefficientsCsv,
+                 QStringLiteral("MENU_EXPORT_COEFFICIENTS_CSV"));
+    AddFileEntry(QStringLiteral("Export &graph image\u2026"), &CBF_MenuExportGraphImage,
+                 QStringLiteral("MENU_EXPORT_GRAPH_IMAGE"));
+    AddFileEntry(QStringLiteral("&Push journal now"), &CBF_MenuPushJournal, QStringLiteral("MENU_PUSH_JOURNAL"));
     main.addMenuSeparator(kFile);
     RefreshRecentMenu();
     main.addMenuSeparator(kFile);
     // Quitting is closing the main panel, with its questions.
     AddAction(kFile, QStringLiteral("&Quit"), QStringLiteral("Ctrl+Q"), QStringLiteral("MENU_QUIT"),
-              [] { RunRegistered("CBF_MAINP", app().mainPanel, QString(), ui::Event::Close); });
+              [] { Press(false, QString(), ui::Event::Close); });
 
-    AddButtonEntry({kSensor, QStringLiteral("&Interface\u2026"), QString(), "CBF_ButtonConnect", false,
+    AddButtonEntry({kCalculate, QStringLiteral("Calculate c&urves"), QStringLiteral("F5"), false,
+                    ctl::BTN_CALC_CURVES, QStringLiteral("MENU_CALC_CURVES"),
+                    QStringLiteral("Draw the TL curves of the coefficients below")});
+    AddButtonEntry({kCalculate, QStringLiteral("Calculate &CF"), QStringLiteral("F6"), false,
+                    ctl::BTN_CALC_CF, QStringLiteral("MENU_CALC_CF"),
+                    QStringLiteral("Compute the compensation factors for the set-point temperature")});
+
+    AddButtonEntry({kSensor, QStringLiteral("&Interface\u2026"), QString(), false,
                     ctl::BTN_INTERFACE, QStringLiteral("MENU_INTERFACE"),
                     QStringLiteral("Choose and test the link to the sensor")});
-    AddButtonEntry({kSensor, QStringLiteral("&Test connection"), QString(), "CBF_ButtonTryToConnect", true,
+    AddButtonEntry({kSensor, QStringLiteral("&Test connection"), QString(), true,
                     ctl::BTN_TEST, QStringLiteral("MENU_TEST_CONNECTION"),
                     QStringLiteral("Open the link with the interface settings and ask the sensor for its firmware")});
-    AddButtonEntry({kSensor, QStringLiteral("&Upload CF"), QStringLiteral("Ctrl+U"), "CBF_ButtonSendCF", false,
+    AddButtonEntry({kSensor, QStringLiteral("&Accept interface settings"), QString(), true,
+                    ctl::BTN_ACCEPT, QStringLiteral("MENU_ACCEPT"),
+                    QStringLiteral("Store the interface settings a sensor has answered to")});
+    AddButtonEntry({kSensor, QStringLiteral("&Upload CF"), QStringLiteral("Ctrl+U"), false,
                     ctl::BTN_UPLOAD, QStringLiteral("MENU_UPLOAD"),
                     QStringLiteral("Compute the CF tables and write them into the sensor")});
 

@@ -1,7 +1,8 @@
 #pragma once
 // The main panel's menu bar, its shortcuts and the files dropped on it. Every
-// entry that stands for a button runs that button's callback, found by name
-// in the callback registry, so menu and button cannot drift apart.
+// entry that stands for a button presses that button (its own callback gets
+// the event), so menu and button cannot drift apart; the File menu's other
+// commands name their functions themselves (gui/panels/file_commands.h).
 
 #include <QString>
 
@@ -10,7 +11,7 @@
 namespace korvalix {
 
 // Builds the menus on the main panel and accepts dropped data and equation
-// files. Entries for callbacks that are not registered are left out.
+// files.
 void InstallMainMenu();
 
 // A data file was loaded: it goes to the top of the recent files.

@@ -10,20 +10,9 @@
 #include <QPointer>
 #include <QThread>
 
-#include <sys/stat.h>
-
 namespace korvalix {
 
 namespace {
-
-// Journal records already confirmed in the database: everything before
-// `end` of the journal file (device, inode) as the last push left it.
-struct Confirmed {
-    std::string journal;
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::uint64_t end = 0;
-};
 
 class PlantPusher final : public QObject {
 public:
@@ -80,18 +69,18 @@ public:
         }
         busy_ = true;
         const std::string journal = JournalPathBeside(app().settingsPath);
-        struct stat info {};
-        std::uint64_t from = 0;
-        if (::stat(journal.c_str(), &info) == 0 && journal == confirmed_.journal && info.st_dev == confirmed_.device &&
-            info.st_ino == confirmed_.inode && std::uint64_t(info.st_size) >= confirmed_.end)
-            from = confirmed_.end;
+        // Records before the mark are in the database already (the journal is
+        // only appended to); a new database or another journal starts from 0.
+        const std::uint64_t from = journal == journal_ && uri_ == plant.uri ? ResumeOffset(journal, mark_) : 0;
+        journal_ = journal;
+        uri_ = plant.uri;
         const std::string uri = plant.uri;
         QPointer<PlantPusher> self(this);
-        QMetaObject::invokeMethod(worker_, [self, uri, journal, from, info] {
+        QMetaObject::invokeMethod(worker_, [self, uri, journal, from] {
             const PlantPushResult result = PushJournalToPlant(uri, journal, from, {});
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, result, journal, info] {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [self, result] {
                 if (self)
-                    self->finished(result, journal, info);
+                    self->finished(result);
             });
         });
     }
@@ -103,14 +92,10 @@ private:
             main->setMenuBarNote(text);
     }
 
-    void finished(const PlantPushResult& result, const std::string& journal, const struct stat& info)
+    void finished(const PlantPushResult& result)
     {
         busy_ = false;
-        if (result.journalOpened) {
-            confirmed_ = {journal, info.st_dev, info.st_ino, result.confirmedEnd};
-            if (result.confirmedEnd == 0)
-                confirmed_.journal.clear();
-        }
+        mark_ = result.mark;
         const int waiting = result.waiting();
         note(waiting > 0 ? QStringLiteral("%1 journal record%2 wait%3 for the plant database")
                                .arg(waiting)
@@ -144,7 +129,8 @@ private:
     QThread* thread_ = nullptr;
     QObject* worker_ = nullptr;
     bool busy_ = false, again_ = false, announce_ = false;
-    Confirmed confirmed_;
+    std::string journal_, uri_;  // of the last push
+    JournalMark mark_;           // where it left off
 };
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include "gui/platform/ui.h"
 #include "link/sensor_link.h"
 
+#include <algorithm>
+
 namespace korvalix {
 
 namespace {
@@ -17,6 +19,17 @@ SensorModelCode ReadSelector()
 }
 }  // namespace
 
+void SkipAbsentChannelFields()
+{
+    ui::Panel& main = *app().mainPanel;
+    ChannelLayout selected;
+    ApplySensorModel(ReadSelector(), selected);
+    const int channels = std::min<int>(selected.ChannelCount, kMaxChannels);
+    for (int k = 0; k < kMaxChannels; ++k)
+        for (int j = 0; j < 5; ++j)
+            main.setTabStop(ctl::coeff(j, k), k < channels);
+}
+
 void InitSettingsFromSelSensor()
 {
     auto& s = app();
@@ -24,6 +37,7 @@ void InitSettingsFromSelSensor()
     if (SetModel(s.job, ReadSelector()))
         ShowJob();
     DimMissingChannelPagesOfAllGroups();
+    SkipAbsentChannelFields();
 }
 
 void CheckFWStrForSensor()

@@ -33,52 +33,40 @@ std::vector<Control> WaitDimmedControls()
     return list;
 }
 
-struct WaitState {
-    int depth = 0;
-    std::vector<std::pair<Control, bool>> before;  // each control and whether it was dimmed
-    std::optional<QString> statusBeforeBusy;
-};
-
-WaitState& state()
+ui::Panel* PanelOf(bool onMain)
 {
-    static WaitState s;
-    return s;
-}
-
-ui::Panel* PanelOf(const Control& c)
-{
-    return c.onMain ? app().mainPanel : app().interfacePanel;
+    return onMain ? app().mainPanel : app().interfacePanel;
 }
 
 }  // namespace
 
 SensorWaitScope::SensorWaitScope()
 {
-    WaitState& s = state();
+    auto& s = app().sensorWait;
     if (s.depth++ > 0)
         return;
-    s.before.clear();
+    s.controls.clear();
     s.statusBeforeBusy.reset();
     if (!app().mainPanel || !app().interfacePanel)
         return;
     for (const Control& c : WaitDimmedControls()) {
-        ui::Panel* panel = PanelOf(c);
-        s.before.emplace_back(c, panel->isDimmed(c.name));
+        ui::Panel* panel = PanelOf(c.onMain);
+        s.controls.push_back({c.onMain, c.name, panel->isDimmed(c.name)});
         panel->setDimmed(c.name, true);
     }
 }
 
 SensorWaitScope::~SensorWaitScope()
 {
-    WaitState& s = state();
+    auto& s = app().sensorWait;
     if (--s.depth > 0)
         return;
     // The panels are gone when the program was closed during the wait.
     if (!app().mainPanel || !app().interfacePanel)
         return;
-    for (const auto& [c, dimmed] : s.before)
-        PanelOf(c)->setDimmed(c.name, dimmed);
-    s.before.clear();
+    for (const auto& c : s.controls)
+        PanelOf(c.onMain)->setDimmed(c.name, c.dimmedBefore);
+    s.controls.clear();
     if (s.statusBeforeBusy && app().mainPanel->text(ctl::STATUS_TEXT) == QLatin1String(kLinkBusyText)) {
         app().mainPanel->setText(ctl::STATUS_TEXT, *s.statusBeforeBusy);
         app().interfacePanel->setText(ctl::STATUS_TEXT, *s.statusBeforeBusy);
@@ -91,7 +79,7 @@ void SayLinkBusy()
     auto& a = app();
     if (!a.mainPanel || !a.interfacePanel)
         return;
-    WaitState& s = state();
+    auto& s = a.sensorWait;
     const QString shown = a.mainPanel->text(ctl::STATUS_TEXT);
     if (s.depth > 0 && shown != QLatin1String(kLinkBusyText))
         s.statusBeforeBusy = shown;

@@ -5,6 +5,7 @@
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "link/sensor_link.h"
+#include "storage/accepted_link.h"
 #include "storage/file_read.h"
 #include "storage/panel_settings_file.h"
 
@@ -42,10 +43,15 @@ void LoadPanelSettings()
     const PanelSettingsLoad stored = ReadPanelSettings(s.settingsPath, s.projectDir);
     s.dataFilePath = stored.dataFilePath;
     s.equationFilePath = stored.equationFilePath;
-    if (stored.readResult == kReadNotRegular || stored.readResult == kReadTooLarge)
-        ui::messagePopup(QStringLiteral("ATTENTION!"),
-                         QString::fromStdString(FileReadProblemText(s.settingsPath, stored.readResult) +
-                                                " \nThe program starts with its default settings."));
+    // A file that is there but was not read (or only in part) holds settings
+    // the program does not know: it is replaced only when the user says so.
+    s.settingsFileNotRead.clear();
+    if (stored.readResult != kReadComplete) {
+        s.settingsFileNotRead = FileReadProblemText(s.settingsPath, stored.readResult);
+        const char* start = stored.accepted ? " \nThe program starts with what could be read."
+                                            : " \nThe program starts with its default settings.";
+        ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(s.settingsFileNotRead + start));
+    }
     if (!stored.accepted)
         return;
     if (stored.geometryPresent) {
@@ -73,9 +79,14 @@ void GetConnectionSettingsFromFile()
 {
     auto& s = app();
     s.link->settings = ReadConnectionSettings(s.settingsPath);
-    const ConnectionSettings& settings = s.link->settings;
+    s.acceptedConnection = s.link->settings;
+    s.sensorSetUp = SensorSetUp(s.settingsPath);
+    PutConnectionSettingsOnPanel(s.acceptedConnection);
+}
 
-    ui::Panel& iface = *s.interfacePanel;
+void PutConnectionSettingsOnPanel(const ConnectionSettings& settings)
+{
+    ui::Panel& iface = *app().interfacePanel;
     iface.setInt(ctl::PROTOCOL, settings.ComProtocol);
     iface.setInt(ctl::COMPORT, settings.ComPort);
     iface.setInt(ctl::BAUDRATE, settings.BaudrateIndex);
@@ -102,16 +113,39 @@ std::string StorePanelSettings()
     for (int i = 0; i < entries; ++i)
         store.addresses.push_back(CutToBytes(iface.comboItem(ctl::SERVER_ADDRESS, i), 1023));
 
-    store.connection = s.link->settings;
+    // Only an Accept changes the stored link; what was merely tried is not kept.
+    store.connection = s.acceptedConnection;
 
     for (int k = 0; k < kMaxChannels; ++k)
         store.potency[k] = s.dataPages[k]->intValue(ctl::POTENCY);
+    if (!s.settingsFileNotRead.empty() &&
+        !ui::confirmPopup(QStringLiteral("ATTENTION!"),
+                          QString::fromStdString(s.settingsFileNotRead +
+                                                 " \nReplace it with the settings shown? No keeps it as it is.")))
+        return {};
     // A settings file that cannot be written is left as it was; the caller says so.
     std::string reason;
-    if (WritePanelSettings(s.settingsPath, store, &reason) == 0)
+    if (WritePanelSettings(s.settingsPath, store, &reason) == 0) {
+        s.settingsFileNotRead.clear();
         return {};
+    }
     return "The settings file \"" + s.settingsPath + "\" could not be written: " + reason +
            ". \nA file already there keeps its former content.";
+}
+
+std::string AcceptConnectionSettings(const ConnectionSettings& accepted)
+{
+    auto& s = app();
+    s.acceptedConnection = accepted;
+    const std::string failure = StorePanelSettings();
+    if (!failure.empty())
+        return failure;
+    std::string reason;
+    if (WriteAcceptedLink(s.settingsPath, accepted, &reason) != 0)
+        return "The file \"" + AcceptedLinkPath(s.settingsPath) + "\" could not be written: " + reason +
+               ". \nThe next start will not connect to this sensor by itself.";
+    s.sensorSetUp = true;
+    return {};
 }
 
 }  // namespace korvalix

@@ -1,6 +1,8 @@
 #pragma once
 // Moves the settings file's values to and from the panels.
 
+#include "core/link_state.h"
+
 #include <string>
 
 namespace korvalix {
@@ -10,11 +12,20 @@ void LoadPanelSettings();
 // Once the main panel is shown, its frame is known: the restored geometry is
 // checked once more against the screen (LoadPanelSettings had to estimate the frame).
 void KeepMainPanelOnScreen();
-// The connection settings, put on the interface panel.
+// The connection settings of the file: the link uses them, they are the
+// accepted ones, and the interface panel shows them.
 void GetConnectionSettingsFromFile();
-// Writes the whole file anew from the panels and the link's connection
-// settings (read them from the interface panel first). Returns empty on
-// success, else the text for a popup naming the file and the reason.
+// The five settings onto the interface panel's controls.
+void PutConnectionSettingsOnPanel(const ConnectionSettings&);
+// Writes the whole file anew from the panels and the accepted connection
+// settings. A file that was there at start but not read is replaced only
+// after a question (default No: it stays as it is). Returns empty on success
+// or when the user kept the file, else the text for a popup naming the file
+// and the reason.
 std::string StorePanelSettings();
+// The interface panel's Accept: `accepted` becomes the stored link, the
+// settings file is written and the link is recorded as set up by the user.
+// Empty on success, else the text for a popup.
+std::string AcceptConnectionSettings(const ConnectionSettings& accepted);
 
 }  // namespace korvalix

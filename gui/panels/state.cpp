@@ -1,6 +1,7 @@
 #include "gui/panels/state.h"
 
 #include "gui/platform/ui.h"
+#include "link/com_ports.h"
 #include "link/sensor_link.h"
 
 namespace korvalix {

@@ -4,12 +4,18 @@
 
 #include "analysis/job.h"
 #include "analysis/measurement_table.h"
+#include "core/link_state.h"
 #include "core/sensor_models.h"
+#include "gui/panels/recent_files.h"
+
+#include <QString>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ui {
 class Panel;
@@ -18,6 +24,7 @@ class Panel;
 namespace korvalix {
 
 class SensorLink;
+class ComPortWatcher;
 
 struct AppState {
     AppState();
@@ -39,6 +46,9 @@ struct AppState {
     std::string projectDir;
     // PanelSettings.cfg beside the program, or in $XDG_CONFIG_HOME/korvalix.
     std::string settingsPath;
+    // Why the settings file found at start was not read (too large, no regular
+    // file, unreadable); empty when it was read, was absent or has since been replaced.
+    std::string settingsFileNotRead;
     std::string dataFilePath;      // remembered data-file path (at most 259 bytes)
     std::string equationFilePath;  // remembered equation-file path (at most 259 bytes)
     // Remembered for this run only (the settings file's format stays as it is):
@@ -63,6 +73,14 @@ struct AppState {
     std::unique_ptr<CompensatedRows> compensated;  // allocated once, like the table
 
     std::unique_ptr<SensorLink> link;
+    // The link settings as stored: read from the settings file at start-up,
+    // replaced only by the interface panel's Accept. What the panel shows
+    // otherwise is tried, never stored.
+    ConnectionSettings acceptedConnection;
+    // The stored settings name a link the user set up (storage/accepted_link.h).
+    bool sensorSetUp = false;
+    // Serial devices coming and going refresh the COM port selector.
+    std::unique_ptr<ComPortWatcher> portWatcher;
 
     // The last upload of this run as the journal recorded it (empty: none yet).
     struct LastUpload {
@@ -77,6 +95,24 @@ struct AppState {
         int written = 0;  // tables the sensor accepted
         int total = 0;
     } upload;
+
+    // A wait for the sensor in progress (gui/panels/sensor_wait.h): how deep
+    // its scopes nest, whether each control it dims was dimmed before, and the
+    // status text a "LINK BUSY" replaced.
+    struct SensorWait {
+        struct Control {
+            bool onMain = true;
+            QString name;
+            bool dimmedBefore = false;
+        };
+        int depth = 0;
+        std::vector<Control> controls;
+        std::optional<QString> statusBeforeBusy;
+    } sensorWait;
+
+    // The recent data files and last folders as recent.ini holds them, read
+    // at start-up and written on every change (gui/panels/main_menu.h).
+    RecentPlaces recent;
 
     // Set when the main panel was closed, possibly while a callback still waits;
     // the event loop is then not (re)entered.

@@ -10,7 +10,9 @@
 #include "gui/platform/ui.h"
 #include "link/sensor_link.h"
 #include "gui/panels/sensor_wait.h"
+#include "link/com_ports.h"
 #include "link/upload.h"
+#include "link/upload_lock.h"
 #include "gui/panels/upload_journal.h"
 
 #include <QTime>
@@ -89,10 +91,18 @@ bool ConfirmCloseDuringUpload()
     const auto& upload = app().upload;
     if (!upload.running)
         return true;
+    // The request waiting for its reply says what is on the line: the
+    // parameter requests first, then the tables one by one.
+    const bool tableOnLine = app().link->busy() && app().link->ex.TxBuffer[1] == kCmdTableWrite;
+    const QString onLine = tableOnLine ? QStringLiteral("table %1 of %2 on the line")
+                                             .arg(std::min(upload.written + 1, upload.total))
+                                             .arg(upload.total)
+                                       : QStringLiteral(
+                                             "the parameter requests on the line, none of %1 tables "
+                                             "written yet")
+                                             .arg(upload.total);
     return ui::confirmPopup(QStringLiteral("ATTENTION!"),
-                            QStringLiteral("An upload is in progress: %1 of %2 tables written. Stop it and close?")
-                                .arg(upload.written)
-                                .arg(upload.total));
+                            QStringLiteral("An upload is in progress: %1. Stop it and close?").arg(onLine));
 }
 
 KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
@@ -142,6 +152,26 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
             main.setText(ctl::UPLOAD_SUMMARY, decision.suspectTotal > 0
                                                   ? QStringLiteral("nothing sent: suspect CF entries")
                                                   : QStringLiteral("nothing sent: drift raised"));
+        return 0;
+    }
+
+    // One upload per sensor on this machine: another program's frames would
+    // interleave with these and leave the sensor with a mix.
+    UploadLock lock;
+    if (!lock.tryAcquire(UploadLockKeyFor(s.link->settings), ProgramWithVersion("korvalix"))) {
+        const std::string why = lock.holder().empty() ? "the upload lock cannot be taken: " + lock.error()
+                                                      : "the sensor is busy: " + lock.holder() + " is uploading to it";
+        JournalUpload(std::move(record), UploadResult::NothingSent, why, 0);
+        SayLinkBusy();
+        main.setColour(ctl::UPLOAD_LED, kUploadIdle);
+        if (main.has(ctl::UPLOAD_SUMMARY))
+            main.setText(ctl::UPLOAD_SUMMARY, QStringLiteral("nothing sent: %1").arg(QString::fromStdString(why)));
+        return 0;
+    }
+    if (!JournalUploadStarted(record)) {
+        main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
+        main.setColour(ctl::UPLOAD_LED, kUploadIdle);
+        ShowUploadSummary(0, tables);
         return 0;
     }
 

@@ -6,6 +6,7 @@
 #include "gui/platform/ui.h"
 #include "link/com_ports.h"
 #include "link/sensor_link.h"
+#include "records/record_id.h"
 
 namespace korvalix {
 
@@ -29,6 +30,26 @@ JournalRecord UploadRecordAtPress(bool tablesComputed)
     auto& s = app();
     HashSourceFile(s.job);
     return UploadRecordOf(s.job, ProgramUploadContext(), tablesComputed);
+}
+
+bool JournalUploadStarted(JournalRecord& record)
+{
+    const std::string path = ProgramJournalPath();
+    JournalRecord started = record;
+    started.id = NewRecordId();
+    FinishUploadRecord(started, UploadResult::Started, {}, 0);
+    std::string why;
+    BeforeJournalRecord(started);
+    if (CheckJournalWritable(path, &why) != 0 || AppendJournalRecord(path, started, &why) != 0) {
+        ui::messagePopup(QStringLiteral("ATTENTION!"),
+                         QStringLiteral("No table was sent: the journal \"%1\" cannot be written: %2.\n"
+                                        "Every upload leaves its record; free the disk or make the folder writable "
+                                        "and try again!")
+                             .arg(QString::fromStdString(path), QString::fromStdString(why)));
+        return false;
+    }
+    record.started = started.id;
+    return true;
 }
 
 void JournalUpload(JournalRecord record, UploadResult result, const std::string& reason, int tablesWritten)

@@ -20,6 +20,12 @@ UploadContext ProgramUploadContext();
 // waits for the sensor.
 JournalRecord UploadRecordAtPress(bool tablesComputed);
 
+// Before the first table frame: the STARTED record of the upload, with the
+// whole job, which `record` (the outcome to come) then names. False, with an
+// "ATTENTION!" popup saying why, when the journal cannot be written: nothing
+// may be sent then, no upload goes unrecorded.
+bool JournalUploadStarted(JournalRecord& record);
+
 // Completes the record with the outcome, appends it to the journal (synced)
 // and remembers it as the last upload. Call before the outcome is shown; a
 // record that cannot be written is reported in a popup.

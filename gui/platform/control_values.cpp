@@ -1,5 +1,6 @@
 #include "gui/platform/control_values.h"
 
+#include "gui/platform/accessibility.h"
 #include "gui/platform/coefficient_field.h"
 #include "gui/platform/colour_indicator.h"
 
@@ -107,6 +108,7 @@ void setText(QWidget* w, const QString& s)
         d->setValue(QLocale::c().toDouble(s.trimmed()));
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(s);
+        describeValue(l);
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
         b->setText(s);
     }
@@ -141,6 +143,9 @@ void setInt(QWidget* w, int v)
         for (int i = 0; i < c->count(); ++i) {
             if (itemValue(c, i) == v) {
                 c->setCurrentIndex(i);
+                // An editable ring shows the item, not what was typed before.
+                if (c->isEditable())
+                    c->setEditText(c->itemText(i));
                 return;
             }
         }
@@ -214,6 +219,9 @@ void setColour(QWidget* w, Rgb c)
 void setRingItems(QComboBox* c, const std::vector<std::pair<QString, int>>& items)
 {
     const int current = c->currentIndex() < 0 ? INT_MIN : itemValue(c, c->currentIndex());
+    // Text being typed into an editable ring survives a new list.
+    const QString edited = c->currentText();
+    const bool typing = c->isEditable() && (c->currentIndex() < 0 || c->itemText(c->currentIndex()) != edited);
     c->clear();
     for (const auto& [label, value] : items)
         c->addItem(label, value);
@@ -221,6 +229,8 @@ void setRingItems(QComboBox* c, const std::vector<std::pair<QString, int>>& item
     for (int i = 0; i < c->count(); ++i)
         if (itemValue(c, i) == current)
             c->setCurrentIndex(i);
+    if (typing)
+        c->setEditText(edited);
 }
 
 void applyItemValues(QComboBox* c)

@@ -1,15 +1,19 @@
+#include "gui/platform/accessibility.h"
 #include "gui/platform/coefficient_field.h"
 #include "gui/platform/colour_indicator.h"
 #include "gui/platform/control_values.h"
 #include "gui/platform/event_binding.h"
 #include "gui/platform/page_graph.h"
 #include "gui/platform/qt_panel.h"
+#include "gui/platform/refreshed_list.h"
 
 #include <QBuffer>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabBar>
+#include <QToolButton>
 #include <QUiLoader>
 #include <QXmlStreamReader>
 
@@ -31,6 +35,8 @@ public:
             w = new CoefficientField(parent);
         else if (className == QLatin1String("ColourIndicator"))
             w = new ColourIndicator(parent);
+        else if (className == QLatin1String("RefreshedList"))
+            w = new RefreshedList(parent);
         else
             return QUiLoader::createWidget(className, parent, name);
         w->setObjectName(name);
@@ -147,6 +153,26 @@ void prepareControls(QtPanel& panel)
     });
 }
 
+// Stage 4b: the keyboard. Tab follows the order the resource file gives in
+// the panel's "tabOrder" (names as for find(), "TAB#page/CONTROL" on tab
+// pages); the scroll arrows of a tab row take no focus, the row itself does.
+void prepareKeyboard(QtPanel& panel)
+{
+    QWidget* previous = nullptr;
+    for (const QString& name :
+         panel.widget()->property("tabOrder").toString().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        QWidget* w = panel.find(name.trimmed());
+        if (!w)
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+    for (QTabBar* bar : panel.widget()->findChildren<QTabBar*>())
+        for (QToolButton* arrow : bar->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+            arrow->setFocusPolicy(Qt::NoFocus);
+}
+
 // Stage 5: every callback the panel and its controls name, from the registry;
 // returns the names the registry does not know.
 QStringList attachCallbacks(QtPanel& panel)
@@ -190,6 +216,7 @@ void bindEvents(QtPanel& panel)
 
 LoadResult loadPanel(const QString& file, const QString& panelName, const QStringList& requiredControls)
 {
+    installGraphDescriptions();
     LoadResult result;
     QByteArray bytes;
     if (!readPanelFile(file, bytes, result.error))
@@ -205,6 +232,7 @@ LoadResult loadPanel(const QString& file, const QString& panelName, const QStrin
         return result;
     }
     prepareControls(*panel);
+    prepareKeyboard(*panel);
     if (const QStringList unresolved = attachCallbacks(*panel); !unresolved.isEmpty()) {
         result.error = QStringLiteral("panel %1 in %2 names unknown callbacks: %3")
                            .arg(panelName, file, unresolved.join(QStringLiteral(", ")));

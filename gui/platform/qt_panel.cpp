@@ -4,6 +4,7 @@
 #include "gui/platform/event_binding.h"
 #include "gui/platform/page_graph.h"
 #include "gui/platform/programmatic_change.h"
+#include "gui/platform/refreshed_list.h"
 #include "gui/platform/window_menu.h"
 
 #include <QComboBox>
@@ -22,10 +23,21 @@ QtPanel::QtPanel(QWidget* widget, QtPanel* owner) : widget_(widget), owner_(owne
 
 QtPanel::~QtPanel()
 {
+    // Deleting the window hides its fields and takes the focus from one: the
+    // field's commit then still reaches this panel or a page, which must
+    // exist and call nothing.
+    endCallbacks();
     menu_.reset();
-    pages_.clear();
     if (!owner_)
         delete widget_.data();
+    pages_.clear();
+}
+
+void QtPanel::endCallbacks()
+{
+    callbacksEnded_ = true;
+    for (const auto& [w, page] : pages_)
+        page->endCallbacks();
 }
 
 void QtPanel::collect(QWidget* parent)
@@ -120,6 +132,8 @@ Callback QtPanel::callback(const QString& ctrl) const
 
 int QtPanel::dispatch(const QString& ctrl, Event ev)
 {
+    if (callbacksEnded_)
+        return 0;
     const Callback cb = callback(ctrl);
     if (!cb)
         return 0;
@@ -436,6 +450,25 @@ bool QtPanel::isDimmed(const QString& ctrl) const
     return w && w->testAttribute(Qt::WA_ForceDisabled);
 }
 
+void QtPanel::setTabStop(const QString& ctrl, bool stop)
+{
+    QWidget* w = control(ctrl);
+    if (!w)
+        return;
+    // The policy of the resource file is kept to go back to.
+    static const char* const kOwnPolicy = "korvalixFocusPolicy";
+    if (!w->property(kOwnPolicy).isValid())
+        w->setProperty(kOwnPolicy, int(w->focusPolicy()));
+    const int own = w->property(kOwnPolicy).toInt();
+    w->setFocusPolicy(Qt::FocusPolicy(stop ? own : own & ~int(Qt::TabFocus)));
+}
+
+bool QtPanel::isTabStop(const QString& ctrl) const
+{
+    const QWidget* w = control(ctrl);
+    return w && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus;
+}
+
 void QtPanel::setCtrlVisible(const QString& ctrl, bool visible)
 {
     QWidget* w = control(ctrl);
@@ -477,6 +510,12 @@ void QtPanel::setRingItems(const QString& ctrl, const std::vector<std::pair<QStr
         if (auto* c = qobject_cast<QComboBox*>(w))
             values::setRingItems(c, items);
     });
+}
+
+void QtPanel::setBeforeListOpens(const QString& ctrl, std::function<void()> refresh)
+{
+    if (auto* list = qobject_cast<RefreshedList*>(control(ctrl)))
+        list->setBeforeOpening(std::move(refresh));
 }
 
 int QtPanel::comboItemCount(const QString& ctrl) const

@@ -79,6 +79,8 @@ public:
     void setDouble(const QString& ctrl, double) override;
     void setDimmed(const QString& ctrl, bool) override;
     bool isDimmed(const QString& ctrl) const override;
+    void setTabStop(const QString& ctrl, bool) override;
+    bool isTabStop(const QString& ctrl) const override;
     void setCtrlVisible(const QString& ctrl, bool) override;
     bool isCtrlVisible(const QString& ctrl) const override;
     void setColour(const QString& ctrl, Rgb) override;
@@ -86,6 +88,7 @@ public:
     Graph* graph(const QString& ctrl) override;
 
     void setRingItems(const QString& ctrl, const std::vector<std::pair<QString, int>>& items) override;
+    void setBeforeListOpens(const QString& ctrl, std::function<void()> refresh) override;
 
     int comboItemCount(const QString& ctrl) const override;
     QString comboItem(const QString& ctrl, int index) const override;
@@ -94,6 +97,7 @@ public:
     void deleteComboItems(const QString& ctrl, int index, int count) override;
 
     int fire(const QString& ctrl, Event ev) override;
+    void endCallbacks() override;
     void bindCommit(const QString& ctrl, Callback cb) override;
 
 private:
@@ -110,6 +114,7 @@ private:
     QHash<QString, QWidget*> controls_;
     QHash<QString, Callback> callbacks_;
     Callback panelCallback_ = nullptr;
+    bool callbacksEnded_ = false;
     std::map<QWidget*, std::unique_ptr<QtPanel>> pages_;  // by page widget
     std::unique_ptr<WindowMenu> menu_;
 };

@@ -216,6 +216,10 @@ public:
     virtual void setDouble(const QString& ctrl, double) = 0;
     virtual void setDimmed(const QString& ctrl, bool) = 0;
     virtual bool isDimmed(const QString& ctrl) const = 0;  // as set on the control itself
+    // A control that is no Tab stop is passed over by Tab (it still takes the
+    // focus when clicked); every control starts as the resource file has it.
+    virtual void setTabStop(const QString& ctrl, bool) = 0;
+    virtual bool isTabStop(const QString& ctrl) const = 0;
     virtual void setCtrlVisible(const QString& ctrl, bool) = 0;
     virtual bool isCtrlVisible(const QString& ctrl) const = 0;  // as set, whether or not the panel is shown
     virtual void setColour(const QString& ctrl, Rgb) = 0;
@@ -224,6 +228,9 @@ public:
 
     // Ring controls: the (label, value) items offered.
     virtual void setRingItems(const QString& ctrl, const std::vector<std::pair<QString, int>>& items) = 0;
+    // Runs `refresh` each time the ring's list opens (rings declared as
+    // RefreshedList in the resource file; others ignore it).
+    virtual void setBeforeListOpens(const QString& ctrl, std::function<void()> refresh) = 0;
 
     // Drop-down list with history (the server address field; works on any
     // ring as well). Item changes leave the text being edited as it is.
@@ -236,6 +243,10 @@ public:
     // Delivers an event to a control's (or, with an empty name, the panel's)
     // bound callback exactly as a user action would. Returns the callback's result.
     virtual int fire(const QString& ctrl, Event ev) = 0;
+    // From now on no event of this panel or its pages reaches a callback: a
+    // field's own late commit (focus lost or hidden while the window goes)
+    // finds nothing to call. For shutdown; it cannot be undone.
+    virtual void endCallbacks() = 0;
     // Binds `cb` to the commit of a control the resource file names no
     // callback for; its right click and its own context menu stay as they are.
     virtual void bindCommit(const QString& ctrl, Callback cb) = 0;

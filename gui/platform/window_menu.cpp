@@ -1,6 +1,11 @@
 #include "gui/platform/window_menu.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -36,6 +41,52 @@ private:
     QPointer<QWidget> control_;
     QAction* action_;
 };
+
+// The menu's shortcuts work wherever the focus is in the window: a field that
+// would take the key for its own editing (Ctrl+U erases a line edit's text)
+// gives it to the menu.
+class ShortcutsFirst final : public QObject {
+public:
+    ShortcutsFirst(QWidget* window, QMenuBar* bar) : QObject(window), window_(window), bar_(bar)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() != QEvent::ShortcutOverride || !watched->isWidgetType() || !bar_ ||
+            static_cast<QWidget*>(watched)->window() != window_)
+            return false;
+        const QKeySequence pressed(static_cast<QKeyEvent*>(e)->keyCombination());
+        for (const QAction* action : bar_->findChildren<QAction*>())
+            if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                e->ignore();  // not the field's: the shortcut goes on to the menu
+                return true;
+            }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    QPointer<QMenuBar> bar_;
+};
+
+// A value being typed into the focused field is taken, as leaving the field
+// would take it, before a command runs on what the panel shows.
+void CommitTypedValue(QWidget* window)
+{
+    QWidget* focus = window ? window->focusWidget() : nullptr;
+    for (QWidget* w = focus; w && w != window; w = w->parentWidget())
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(w)) {
+            spin->interpretText();
+            return;
+        }
+    auto* edit = qobject_cast<QLineEdit*>(focus);
+    // An editable list takes its text on Enter only.
+    if (edit && !qobject_cast<QComboBox*>(edit->parentWidget()) && edit->hasAcceptableInput())
+        emit edit->editingFinished();
+}
 
 class FileDropFilter final : public QObject {
 public:
@@ -93,13 +144,19 @@ private:
 
 }  // namespace
 
-WindowMenu::WindowMenu(QWidget* window) : bar_(new QMenuBar(window))
+WindowMenu::WindowMenu(QWidget* window) : window_(window), bar_(new QMenuBar(window))
 {
     bar_->setObjectName(QStringLiteral("MENU_BAR"));
+    shortcutsFirst_ = new ShortcutsFirst(window, bar_);
     // In the window on every desktop, so that the panel looks the same everywhere.
     bar_->setNativeMenuBar(false);
     if (QLayout* layout = window->layout())
         layout->setMenuBar(bar_);
+}
+
+WindowMenu::~WindowMenu()
+{
+    delete shortcutsFirst_.data();
 }
 
 QMenu* WindowMenu::menu(const QString& title)
@@ -127,11 +184,13 @@ void WindowMenu::addCommand(const MenuCommand& command, QWidget* followed)
     if (followed)
         new DimmingFollower(followed, action);
     const auto run = command.run;
-    QObject::connect(action, &QAction::triggered, action, [run, followed = QPointer<QWidget>(followed)] {
-        if (followed && !followed->isEnabled())
-            return;
-        run();
-    });
+    QObject::connect(action, &QAction::triggered, action,
+                     [run, followed = QPointer<QWidget>(followed), window = window_] {
+                         CommitTypedValue(window);
+                         if (followed && !followed->isEnabled())
+                             return;
+                         run();
+                     });
     menu(command.menu)->addAction(action);
 }
 

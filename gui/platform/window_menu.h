@@ -16,6 +16,7 @@ namespace ui {
 class WindowMenu {
 public:
     explicit WindowMenu(QWidget* window);
+    ~WindowMenu();
     WindowMenu(const WindowMenu&) = delete;
     WindowMenu& operator=(const WindowMenu&) = delete;
 
@@ -29,9 +30,13 @@ public:
 private:
     QMenu* menu(const QString& title);
 
+    QPointer<QWidget> window_;
     QPointer<QMenuBar> bar_;
     QPointer<QLabel> note_;
     QHash<QString, QMenu*> menus_;  // by title, submenus by "menu/submenu"
+    // A child of the window that filters the application's events: it goes
+    // with this menu, or with the window if that goes first.
+    QPointer<QObject> shortcutsFirst_;
 };
 
 // Files dropped on a window.

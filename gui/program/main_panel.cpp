@@ -18,7 +18,8 @@ KORVALIX_CALLBACK(CBF_MAINP)(const ui::EventInfo& e)
         // An upload stopped halfway leaves the sensor with mixed tables.
         if (!ConfirmCloseDuringUpload())
             return 0;
-        ReadConnectionControls();
+        // The link settings stored are the accepted ones, whatever the
+        // interface panel shows now.
         const std::string failure = StorePanelSettings();
         if (!failure.empty() &&
             !ui::confirmPopup(QStringLiteral("ATTENTION!"), QString::fromStdString(failure + " \nClose anyway?")))

@@ -10,6 +10,7 @@
 #include "gui/panels/connection.h"
 #include "gui/panels/interface_panel.h"
 #include "link/sensor_link.h"
+#include "gui/panels/sensor_selector.h"
 #include "gui/panels/settings_panel.h"
 #include "storage/safe_write.h"
 
@@ -23,7 +24,7 @@ QStringList RequiredMainControls()
                       ctl::BTN_LOAD_DATA,       ctl::BTN_SAVE_EQU,  ctl::BTN_LOAD_EQU,    ctl::BTN_RESET_COEFF,
                       ctl::BTN_UPLOAD,          ctl::UPLOAD_LED,    ctl::UPLOAD_RESULT,   ctl::UPLOAD_PROGRESS,
                       ctl::UPLOAD_PROGRESS_BAR, ctl::BTN_INTERFACE, ctl::STATUS_TEXT,     ctl::COMPORT_DISPLAY,
-                      ctl::SERVER_DISPLAY,      ctl::TAB_DATA,      ctl::TAB_CF};
+                      ctl::SERVER_DISPLAY,      ctl::TAB_DATA,      ctl::TAB_CF,          ctl::NO_SENSOR_NOTE};
     for (int k = 0; k < kMaxChannels; ++k) {
         for (int j = 0; j < 5; ++j)
             names << ctl::coeff(j, k);
@@ -113,18 +114,25 @@ int InitApplication(const std::string& programDir)
     SetSetPoint(s.job, {false, SetPointField()});
     BindCoefficientFields();
     DimMissingChannelPagesOfAllGroups();
+    SkipAbsentChannelFields();
     RemoveLeftoversOfKilledSaves();
     s.mainPanel->display();
     KeepMainPanelOnScreen();
     GetConnectionSettingsFromFile();
     InitConnectPanel();
-    TryToConnect();
+    ConnectAtStart();
     return 0;
 }
 
 void ShutdownApplication()
 {
     auto& s = app();
+    // Text typed without Return is committed by its field when the window
+    // goes; from here on that reaches no callback.
+    if (s.mainPanel)
+        s.mainPanel->endCallbacks();
+    if (s.interfacePanel)
+        s.interfacePanel->endCallbacks();
     if (s.link->conn.TcpConnected != 0)
         s.link->DisconnectTCP();
     s.link->CloseCom();

@@ -18,7 +18,8 @@ inline constexpr const char* kResourceFile = "KorvalixV59.uir";
 // (nothing is shown then; the reason goes to standard error).
 int InitApplication(const std::string& programDir);
 
-// Closes an open TCP conversation and discards the panels.
+// Ends every callback of both panels, closes an open TCP conversation and
+// discards the panels.
 void ShutdownApplication();
 
 // Controls the program needs; a resource file without one of them is refused.

@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "scratch_dir.h"
+#include "tests/support/scratch_folder.h"
 
 namespace korvalix {
 namespace {
@@ -50,11 +50,11 @@ protected:
     DataFileResult Load(SensorModelCode code, std::string_view text)
     {
         ApplySensorModel(code, layout_);
-        return ReadDataFile(dir_.Write("run.dat", text), code, layout_, *table_);
+        return ReadDataFile(dir_.write("run.dat", text), code, layout_, *table_);
     }
 
     static inline std::unique_ptr<MeasurementTable> table_;
-    testing::ScratchDir dir_;
+    test::ScratchFolder dir_;
     ChannelLayout layout_;
 };
 
@@ -492,7 +492,7 @@ TEST_F(ReaderTest, BadTokenMessageShowsAPrintableExcerpt)
 TEST_F(ReaderTest, MissingFileLoadsNothingAndSaysNothing)
 {
     ApplySensorModel(100, layout_);
-    const DataFileResult result = ReadDataFile((dir_.Path() / "missing.dat").string(), 100, layout_, *table_);
+    const DataFileResult result = ReadDataFile((dir_.path() / "missing.dat").string(), 100, layout_, *table_);
     EXPECT_EQ(result.status, Status::OpenFailed);
     EXPECT_TRUE(result.message.empty());
     EXPECT_EQ(table_->RowCount, 0);
@@ -500,12 +500,12 @@ TEST_F(ReaderTest, MissingFileLoadsNothingAndSaysNothing)
 
 TEST_F(ReaderTest, OnlyRegularFilesAreReadAndNothingBlocks)
 {
-    const std::string fifo = (dir_.Path() / "run.dat").string();
+    const std::string fifo = (dir_.path() / "run.dat").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string path;
         const char* kind;
-    } cases[] = {{fifo, "a FIFO"}, {dir_.Path().string(), "a folder"}, {"/dev/zero", "a device"}};
+    } cases[] = {{fifo, "a FIFO"}, {dir_.path().string(), "a folder"}, {"/dev/zero", "a device"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         SetUp();
@@ -560,7 +560,7 @@ TEST_F(ReaderTest, FilesReadInPiecesGiveWhatTheTextGives)
         const std::uint16_t rowCount = table_->RowCount;
         const ChannelLayout expectedLayout = layout_;
         const auto cells = std::make_unique<MeasurementTable>(*table_);
-        const std::string path = dir_.Write("pieces.dat", c.text);
+        const std::string path = dir_.write("pieces.dat", c.text);
         for (std::size_t piece : {1, 2, 3, 5, 8, 13, 64}) {
             SCOPED_TRACE(piece);
             SetUp();
@@ -642,7 +642,7 @@ TEST_F(ReaderTest, HugeFileLoadsItsFirstRows)
     std::string text = "DATE\n";
     for (int r = 0; r <= kTableRows; ++r)
         text += "2026-03-14 09:31:07 " + std::to_string(r) + " 25 OK\n";
-    const std::string path = dir_.Write("huge.dat", text);
+    const std::string path = dir_.write("huge.dat", text);
     constexpr off_t kFortyGigabytes = off_t{40} << 30;
     if (::truncate(path.c_str(), kFortyGigabytes) != 0)
         GTEST_SKIP() << "the temporary file system holds no 40 GB sparse file: " << std::strerror(errno);

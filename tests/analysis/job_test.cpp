@@ -3,7 +3,7 @@
 
 #include "analysis/job.h"
 #include "storage/equation_file.h"
-#include "tests/analysis/scratch_dir.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +22,14 @@ int Signal(int t)
     return 2000 + t * (t - 80) / 4;
 }
 
-std::string RunFile(const testing::ScratchDir& dir)
+std::string RunFile(const test::ScratchFolder& dir)
 {
     std::ostringstream out;
     out << "Temperature run, bench 3\r\nDATE TIME CH0 TEMP STATE\r\n";
     for (int t = 10; t <= 70; t += 2)
         for (int r = 0; r < 3; ++r)
             out << "2026-03-14 09:31:0" << r << " " << Signal(t) << " " << t << " OK\r\n";
-    return dir.Write("run.dat", out.str());
+    return dir.write("run.dat", out.str());
 }
 
 class JobTest : public ::testing::Test {
@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(SetSetPoint(job, {false, 30}).done());
     }
 
-    testing::ScratchDir dir;
+    test::ScratchFolder dir;
     TablePtr table = NewTable();
     Job job;
 };
@@ -99,8 +99,8 @@ TEST_F(JobTest, FilesModelsAndDegreesDecideWhichRowsAreInUse)
     // An equation file replaces the fit: its coefficients, no measured figures.
     EquationCoefficients flat{};
     flat[0] = {1500.0, 0.0, 0.0, 0.0, 0.0};
-    const std::string equ = dir.Write("flat.equ", EquationFileText(flat));
-    const std::string foreign = dir.Write("foreign.equ", "[EQUATION CH0]\r\nX^0 = 42\r\n");
+    const std::string equ = dir.write("flat.equ", EquationFileText(flat));
+    const std::string foreign = dir.write("foreign.equ", "[EQUATION CH0]\r\nX^0 = 42\r\n");
     EXPECT_EQ(LoadEquationFile(job, foreign, false).status, JobStatus::NotEquationFile);
     EXPECT_EQ(job.coefficients, fitted);  // refused: nothing changed
     ASSERT_TRUE(LoadEquationFile(job, equ, false).done());
@@ -129,7 +129,7 @@ TEST_F(JobTest, FilesModelsAndDegreesDecideWhichRowsAreInUse)
     EXPECT_NE(job.rowsInUse(), nullptr);
 
     // A file that does not read leaves no rows and the coefficients as they were.
-    const std::string bad = dir.Write("bad.dat", "Run\r\nDATE TIME CH0 TEMP STATE\r\n2026-03-14 12x4 20 OK\r\n");
+    const std::string bad = dir.write("bad.dat", "Run\r\nDATE TIME CH0 TEMP STATE\r\n2026-03-14 12x4 20 OK\r\n");
     const JobResult failed = LoadDataFile(job, bad, 100, kDefaultFitDegrees);
     EXPECT_EQ(failed.status, JobStatus::NotDataFile);
     EXPECT_FALSE(failed.text.empty());
@@ -163,7 +163,7 @@ TEST_F(JobTest, AdviceAndWeightingFollowTheRows)
         text += "2026-03-14 09:31:00 " + std::to_string(Signal(t)) + " " + std::to_string(t) + " OK\r\n";
     for (int r = 0; r < 20; ++r)
         text += "2026-03-14 10:00:00 " + std::to_string(Signal(70) + 50) + " 70 OK\r\n";
-    const std::string dwell = dir.Write("dwell.dat", text);
+    const std::string dwell = dir.write("dwell.dat", text);
     ASSERT_TRUE(LoadDataFile(job, dwell, 100, {1, 4, 4, 4, 4, 4}).done());
     const FitCoefficients byRows = job.coefficients;
     SetWeighting(job, FitWeighting::Even);
@@ -179,7 +179,7 @@ TEST_F(JobTest, AdviceAndWeightingFollowTheRows)
     ASSERT_TRUE(LoadDataFile(job, RunFile(dir), 100, kDefaultFitDegrees).done());
     EXPECT_EQ(job.weighting, FitWeighting::Even);
     EXPECT_EQ(job.advice.weighting, FitWeighting::Even);
-    const std::string bad = dir.Write("bad.dat", "Run\r\nDATE TIME CH0 TEMP STATE\r\n2026-03-14 12x4 20 OK\r\n");
+    const std::string bad = dir.write("bad.dat", "Run\r\nDATE TIME CH0 TEMP STATE\r\n2026-03-14 12x4 20 OK\r\n");
     EXPECT_FALSE(LoadDataFile(job, bad, 100, kDefaultFitDegrees).done());
     EXPECT_FALSE(job.advised);
 }

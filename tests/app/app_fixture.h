@@ -7,7 +7,9 @@
 #include "gui/program/startup.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
+#include "storage/accepted_link.h"
 #include "storage/panel_settings_file.h"
+#include "tests/link/sim_process.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,61 +80,8 @@ public:
     }
 };
 
-// The bundled sensor simulator as a child process.
-class Simulator {
-public:
-    ~Simulator() { stop(); }
-    // Starts it with the given arguments; returns false when it did not come up.
-    bool start(const QStringList& args)
-    {
-        process.setProgram(QCoreApplication::applicationDirPath() + "/sensor_sim");
-        process.setArguments(args);
-        process.start();
-        if (!process.waitForStarted(5000))
-            return false;
-        while (tcpPort == 0 || (args.contains("--pty") && ptyComPort == 0)) {
-            if (!process.canReadLine() && !process.waitForReadyRead(5000))
-                return false;
-            while (process.canReadLine()) {
-                const QString line = QString::fromUtf8(process.readLine()).trimmed();
-                const QStringList parts = line.split(' ', Qt::SkipEmptyParts);
-                if (parts.size() >= 3 && parts[0] == "TCP")
-                    tcpPort = parts[2].toInt();
-                if (parts.size() >= 4 && parts[0] == "PTY") {
-                    ptyDevice = parts[1];
-                    ptyComPort = parts[3].toInt();
-                }
-            }
-            if (!args.contains("--tcp"))
-                tcpPort = -1;
-        }
-        return true;
-    }
-    // Frames the simulator received so far, as hex text lines ("55 07 00 ...").
-    QStringList received()
-    {
-        QCoreApplication::processEvents();
-        while (process.waitForReadyRead(50)) {
-        }
-        const QString out = QString::fromUtf8(process.readAllStandardOutput());
-        for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
-            if (line.startsWith("RX "))
-                frames << line.mid(3).trimmed();
-        return frames;
-    }
-    void stop()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(3000);
-        }
-    }
-    QProcess process;
-    int tcpPort = 0;
-    int ptyComPort = 0;
-    QString ptyDevice;
-    QStringList frames;
-};
+// The bundled sensor simulator as a child process: the launcher every test folder uses.
+using Simulator = SimProcess;
 
 // A loopback port on which nothing listens: a connect there fails at once.
 int ClosedLoopbackPort();
@@ -181,18 +130,31 @@ protected:
     }
     // Starts the program; without a settings file given, the link points at a
     // closed loopback port so the first connection attempt fails at once.
+    // Unless `sensorSetUp` is false, the link the settings file names counts
+    // as accepted by the user, so the program connects at start-up.
     void start()
     {
+        const std::string settings = dir.filePath(kSettingsFile).toStdString();
         if (!QFile::exists(dir.filePath(kSettingsFile)))
             writeSettings(tcpSettings("127.0.0.1", ClosedLoopbackPort()));
+        if (sensorSetUp) {
+            ASSERT_EQ(WriteAcceptedLink(settings, ReadConnectionSettings(settings)), 0);
+        }
+        ASSERT_EQ(InitApplication(dir.path().toStdString()), 0);
+        started = true;
+    }
+    // Starts the program as a new user does: no settings file, no sensor set up.
+    void startFirstTime()
+    {
+        sensorSetUp = false;
         ASSERT_EQ(InitApplication(dir.path().toStdString()), 0);
         started = true;
     }
     // Starts the simulator and the program pointed at it over TCP.
     void startWithSimulator(const QStringList& args)
     {
-        ASSERT_TRUE(sim.start(QStringList{"--tcp", "0"} + args));
-        writeSettings(tcpSettings("127.0.0.1", sim.tcpPort));
+        ASSERT_TRUE(sim.start(args, true, false)) << sim.error().toStdString();
+        writeSettings(tcpSettings("127.0.0.1", sim.tcpPort()));
         start();
     }
     ui::Panel& main() { return *app().mainPanel; }
@@ -211,6 +173,7 @@ protected:
     ScriptedPopups popups;
     Simulator sim;  // stopped after the program has shut down
     bool started = false;
+    bool sensorSetUp = true;
 };
 
 }  // namespace korvalix::test

@@ -5,6 +5,9 @@
 
 #include "link/sensor_link.h"
 
+#include <QComboBox>
+#include <QTemporaryDir>
+
 using namespace korvalix;
 using namespace korvalix::test;
 
@@ -71,7 +74,7 @@ TEST_F(LinkPanel, EveryCommitDimsAcceptAndOnlyAnAnsweringSensorUndimsIt)
     connectTest();
     EXPECT_TRUE(iface().isDimmed(ctl::BTN_ACCEPT));
 
-    iface().setText(ctl::PORT_NUMBER, QString::number(sim.tcpPort));
+    iface().setText(ctl::PORT_NUMBER, QString::number(sim.tcpPort()));
     connectTest();
     EXPECT_EQ(iface().text(ctl::STATUS_TEXT), "OKA V1");
     EXPECT_FALSE(iface().isDimmed(ctl::BTN_ACCEPT));
@@ -142,22 +145,102 @@ TEST_F(LinkPanel, ServerClosingWhileIdleShowsTimeout)
 
 TEST_F(LinkPanel, SerialLineOverAPseudoTerminal)
 {
-    ASSERT_TRUE(sim.start({"--pty", "--firmware", "LUMAVEX2 V2.03"}));
+    ASSERT_TRUE(sim.start({"--firmware", "LUMAVEX2 V2.03"}, false, true));
     start();
     iface().setInt(ctl::PROTOCOL, 0);
     iface().fire(ctl::PROTOCOL, ui::Event::Commit);
-    iface().setInt(ctl::COMPORT, sim.ptyComPort);
+    iface().setInt(ctl::COMPORT, sim.comPort());
     iface().setInt(ctl::BAUDRATE, 4);
     connectTest();
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "LUMAVEX2 V2.03");
     EXPECT_EQ(main().intValue(ctl::SENSOR_SELECT), 600);
     EXPECT_TRUE(main().isCtrlVisible(ctl::COMPORT_DISPLAY));
     EXPECT_FALSE(main().isCtrlVisible(ctl::SERVER_DISPLAY));
-    EXPECT_EQ(main().intValue(ctl::COMPORT_DISPLAY), sim.ptyComPort);
+    EXPECT_EQ(main().intValue(ctl::COMPORT_DISPLAY), sim.comPort());
 
     // A port that does not exist: TIMEOUT, with the reason on the interface panel.
     iface().setInt(ctl::COMPORT, 399);
     connectTest();
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "TIMEOUT");
     EXPECT_FALSE(iface().text(ctl::ERROR_TEXT).isEmpty());
+}
+
+namespace {
+
+// The index of the first item of the COM port selector that starts with `start`, -1 if none.
+int PortItem(ui::Panel& iface, const QString& start)
+{
+    for (int i = 0; i < iface.comboItemCount(ctl::COMPORT); ++i)
+        if (iface.comboItem(ctl::COMPORT, i).startsWith(start))
+            return i;
+    return -1;
+}
+
+QString PtyItemStart(const Simulator& sim)
+{
+    return QStringLiteral("COM%1  %2").arg(sim.comPort()).arg(sim.ptyPath());
+}
+
+}  // namespace
+
+// The port list is made anew when the selector's list opens and when the
+// devices change; it names each port by number, device and description, and
+// offers the simulator's pseudo-terminal. A device path (or a link to one, as
+// /dev/serial/by-id has them) typed in is taken; text that names no port is
+// refused with words on the panel.
+TEST_F(LinkPanel, PortListFollowsTheDevicesAndTakesTypedPaths)
+{
+    start();
+    Simulator later;
+    ASSERT_TRUE(later.start({"--firmware", "NAVIR V3"}, false, true));
+    auto* selector = iface().widget()->findChild<QComboBox*>(ctl::COMPORT);
+    ASSERT_NE(selector, nullptr);
+    // Opening the list brings it up to date.
+    selector->showPopup();
+    selector->hidePopup();
+    const int item = PortItem(iface(), PtyItemStart(later));
+    ASSERT_GE(item, 0) << "no item for " << later.ptyPath().toStdString();
+    EXPECT_TRUE(iface().comboItem(ctl::COMPORT, item).endsWith("(pseudo-terminal)"))
+        << iface().comboItem(ctl::COMPORT, item).toStdString();
+    // The stored port is offered even where it does not exist.
+    EXPECT_GE(PortItem(iface(), "COM1  /dev/ttyS0"), 0);
+
+    // Devices that come and go are in the list once the system says so.
+    const auto waitFor = [&](const QString& start, bool present) {
+        QElapsedTimer t;
+        t.start();
+        while ((PortItem(iface(), start) >= 0) != present && t.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return (PortItem(iface(), start) >= 0) == present;
+    };
+    Simulator plugged;
+    ASSERT_TRUE(plugged.start({}, false, true));
+    EXPECT_TRUE(waitFor(PtyItemStart(plugged), true)) << "the port list missed a device that came";
+    later.stop();
+    EXPECT_TRUE(waitFor(PtyItemStart(later), false)) << "the port list kept a device that went away";
+
+    // A link to the simulator's device, typed in and committed, selects its port.
+    ASSERT_TRUE(sim.start({"--firmware", "LUMAVEX2 V2.03"}, false, true));
+    QTemporaryDir links;
+    const QString link = links.filePath("usb-Bench_Adapter_A1-if00-port0");
+    ASSERT_TRUE(QFile::link(sim.ptyPath(), link));
+    iface().setInt(ctl::PROTOCOL, 0);
+    iface().fire(ctl::PROTOCOL, ui::Event::Commit);
+    iface().setText(ctl::COMPORT, link);
+    iface().fire(ctl::COMPORT, ui::Event::Commit);
+    EXPECT_EQ(iface().intValue(ctl::COMPORT), sim.comPort());
+    EXPECT_TRUE(iface().text(ctl::COMPORT).startsWith(PtyItemStart(sim))) << iface().text(ctl::COMPORT).toStdString();
+    iface().fire(ctl::BTN_TEST, ui::Event::Commit);
+    EXPECT_EQ(main().text(ctl::STATUS_TEXT), "LUMAVEX2 V2.03");
+
+    // Typed but not committed: the connect test takes it as well.
+    iface().setText(ctl::COMPORT, sim.ptyPath());
+    iface().fire(ctl::BTN_TEST, ui::Event::Commit);
+    EXPECT_EQ(app().link->settings.ComPort, sim.comPort());
+
+    iface().setText(ctl::COMPORT, "/dev/ttyAMA0");
+    iface().fire(ctl::COMPORT, ui::Event::Commit);
+    EXPECT_EQ(iface().intValue(ctl::COMPORT), sim.comPort());
+    EXPECT_TRUE(iface().text(ctl::ERROR_TEXT).startsWith("\"/dev/ttyAMA0\" names no port"))
+        << iface().text(ctl::ERROR_TEXT).toStdString();
 }

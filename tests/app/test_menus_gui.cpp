@@ -165,32 +165,42 @@ TEST_F(RecordedMenuTest, EveryEntryRunsItsButtonsCallbackAsTheButtonDoes)
     }
 }
 
-TEST_F(RecordedMenuTest, ExportAndReportEntriesRunTheirRegisteredCallbacks)
+// The File menu's own commands run their functions: each asks for its file.
+TEST_F(MenuTest, ExportAndReportEntriesRunTheirCommands)
 {
     start();
-    const char* const names[][2] = {{"MENU_SAVE_REPORT", "CBF_MenuSaveReport"},
-                                    {"MENU_EXPORT_CF_CSV", "CBF_MenuExportCfCsv"},
-                                    {"MENU_EXPORT_TL_CSV", "CBF_MenuExportTlCsv"},
-                                    {"MENU_EXPORT_COEFFICIENTS_CSV", "CBF_MenuExportCoefficientsCsv"},
-                                    {"MENU_EXPORT_GRAPH_IMAGE", "CBF_MenuExportGraphImage"}};
-    for (const auto& [name, callback] : names) {
+    const char* const names[][2] = {{"MENU_SAVE_REPORT", "Save report"},
+                                    {"MENU_EXPORT_CF_CSV", "Export CF tables"},
+                                    {"MENU_EXPORT_TL_CSV", "Export TL curves"},
+                                    {"MENU_EXPORT_COEFFICIENTS_CSV", "Export coefficients"},
+                                    {"MENU_EXPORT_GRAPH_IMAGE", "Export graph image (PNG or SVG)"}};
+    for (const auto& [name, title] : names) {
         SCOPED_TRACE(name);
         QAction* a = action(QLatin1String(name));
         ASSERT_NE(a, nullptr);
-        calls.clear();
-        a->trigger();
-        ASSERT_EQ(calls.size(), 1u);
-        EXPECT_EQ(calls[0].callback, QLatin1String(callback));
-        EXPECT_EQ(calls[0].event, ui::Event::Commit);
+        popups.fileRequests.clear();
+        a->trigger();  // the dialog is cancelled: nothing is written
+        ASSERT_EQ(popups.fileRequests.size(), 1u);
+        EXPECT_EQ(popups.fileRequests[0].title, QLatin1String(title));
+        EXPECT_TRUE(popups.fileRequests[0].save);
     }
 }
 
-TEST_F(RecordedMenuTest, AnEntryWhoseCallbackIsNotRegisteredIsLeftOut)
+// Measured: an entry whose callback name was not found in the registry was
+// left out of the menu without a word. Entries name their functions or
+// buttons now: none depends on a name being registered.
+TEST_F(MenuTest, NoEntryDependsOnACallbackName)
 {
-    ui::CallbackRegistry::instance().remove(QStringLiteral("CBF_MenuExportTlCsv"));
+    auto& registry = ui::CallbackRegistry::instance();
+    const ui::Callback saved = registry.find(QStringLiteral("CBF_MenuExportTlCsv"));
+    registry.remove(QStringLiteral("CBF_MenuExportTlCsv"));
     start();
-    EXPECT_EQ(action(QStringLiteral("MENU_EXPORT_TL_CSV")), nullptr);
-    EXPECT_NE(action(QStringLiteral("MENU_EXPORT_CF_CSV")), nullptr);
+    registry.add(QStringLiteral("CBF_MenuExportTlCsv"), saved);
+    QAction* tl = action(QStringLiteral("MENU_EXPORT_TL_CSV"));
+    ASSERT_NE(tl, nullptr);
+    tl->trigger();
+    ASSERT_EQ(popups.fileRequests.size(), 1u);
+    EXPECT_EQ(popups.fileRequests[0].title, "Export TL curves");
 }
 
 TEST_F(RecordedMenuTest, AnEntryIsDimmedWithItsButton)
@@ -212,7 +222,7 @@ TEST_F(MenuTest, MenusAndTheirOrder)
     QStringList titles;
     for (QAction* a : bar()->actions())
         titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"&File", "&Sensor", "&Help"}));
+    EXPECT_EQ(titles, (QStringList{"&File", "&Calculate", "&Sensor", "&Help"}));
     EXPECT_EQ(action(QStringLiteral("MENU_HELP_CONTROLS"))->shortcut(), QKeySequence(Qt::Key_F1));
     // The window is announced by its title.
     EXPECT_EQ(main().widget()->accessibleName(), main().title());

@@ -3,6 +3,9 @@
 
 #include "app_fixture.h"
 
+#include <QAccessible>
+#include <QWidget>
+
 #include "link/sensor_link.h"
 
 #include <QRegularExpression>
@@ -114,6 +117,13 @@ TEST_F(PagesTest, UploadSummaryCountsTheTablesAndGivesTheTime)
     EXPECT_TRUE(
         QRegularExpression("^3 of 3 tables, \\d\\d:\\d\\d:\\d\\d$").match(main().text(ctl::UPLOAD_SUMMARY)).hasMatch())
         << main().text(ctl::UPLOAD_SUMMARY).toStdString();
+    // Assistive technology hears the summary, not only the label's name.
+    QWidget* summary = main().widget()->findChild<QWidget*>(ctl::UPLOAD_SUMMARY);
+    ASSERT_NE(summary, nullptr);
+    QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(summary);
+    ASSERT_NE(heard, nullptr);
+    EXPECT_EQ(heard->text(QAccessible::Name), "upload summary");
+    EXPECT_EQ(heard->text(QAccessible::Description), "upload summary: " + main().text(ctl::UPLOAD_SUMMARY));
 }
 
 // An open port on which nothing answers: the words say so and what to check.
@@ -134,9 +144,10 @@ TEST_F(PagesTest, ASilentSensorBehindAnOpenPortIsNamedAsSuch)
         "[GENERAL INFO]\r\nFILE TYPE = \"Panel Settings\"\r\n\r\n"
         "[COMMUNICATION SETTINGS]\r\nCOMPROTOCOL = 0\r\nCOMPORT = " +
         std::to_string(300 + pts) + "\r\nBAUDRATE = 4\r\nIP ADRESS = \"\"\r\nPORT NUMBER = \"10001\"\r\n\r\n");
+    app().link->setReplyTimeLimit(0.3);  // a silent sensor: no need to wait the full 3 s
     start();
     EXPECT_EQ(iface().text(ctl::ERROR_TEXT),
-              "The sensor did not answer within 3 s: check cable, baud rate and sensor power.");
+              "The sensor did not answer within 0.3 s: check cable, baud rate and sensor power.");
     EXPECT_NE(iface().text(ctl::ERROR_TEXT).toStdString(), app().link->conn.LastErrorText);
     ShutdownApplication();
     started = false;
@@ -164,9 +175,10 @@ TEST_F(PagesTest, AnAdapterWithoutItsSensorIsNamedAsSuch)
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     writeSettings(tcpSettings("127.0.0.1", server.serverPort()));
+    app().link->setReplyTimeLimit(0.3);
     start();
     const QString text = iface().text(ctl::ERROR_TEXT);
-    EXPECT_TRUE(text.startsWith("The sensor did not answer within 3 s")) << text.toStdString();
+    EXPECT_TRUE(text.startsWith("The sensor did not answer within 0.3 s")) << text.toStdString();
     EXPECT_TRUE(text.contains("sensor power")) << text.toStdString();
 }
 

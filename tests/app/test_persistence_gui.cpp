@@ -2,6 +2,7 @@
 
 #include "app_fixture.h"
 
+#include "gui/panels/settings_panel.h"
 #include "link/sensor_link.h"
 
 #include <QDir>
@@ -106,8 +107,7 @@ TEST_F(Persistence, LoadDialogCancelledAndForeignFiles)
 
     QFile foreign(dir.filePath("foreign.equ"));
     foreign.open(QIODevice::WriteOnly);
-    foreign.write(
-        "[GENERAL INFO]\r\nFILE TYPE = \"equation file\"\r\n\r\n[EQUATION CH0]\r\nX^0 = 42\r\nX^1 = oops\r\n");
+    foreign.write("[GENERAL INFO]\r\nFILE TYPE = \"equation file\"\r\n\r\n[EQUATION CH0]\r\nX^0 = 42\r\n");
     foreign.close();
     main().fire(ctl::BTN_CALC_CURVES, ui::Event::Commit);
     const int tlPlots = tlGraph(2).plotCount();
@@ -127,7 +127,7 @@ TEST_F(Persistence, LoadDialogCancelledAndForeignFiles)
     popups.fileAnswers.push_back({1, foreign.fileName()});
     main().fire(ctl::BTN_LOAD_EQU, ui::Event::Commit);
     EXPECT_EQ(main().doubleValue(ctl::coeff(0, 0)), 42.0);
-    EXPECT_EQ(main().doubleValue(ctl::coeff(1, 0)), 0.0);  // malformed: 0
+    EXPECT_EQ(main().doubleValue(ctl::coeff(1, 0)), 0.0);  // missing: 0
     EXPECT_EQ(main().doubleValue(ctl::coeff(0, 2)), 0.0);  // absent channel: 0
 }
 
@@ -205,15 +205,72 @@ TEST_F(Persistence, SettingsAreRestoredAndStoredByteForByte)
     EXPECT_EQ(app().link->settings.ServerAddress, "192.0.2.10");
 }
 
-TEST_F(Persistence, InterfacePanelCloseStoresNothing)
+// Changes on the interface panel count only after Accept: closing it without
+// Accept stores nothing, puts the stored settings back on the panel and in the
+// link (closing a link that a test opened elsewhere), and the store at quit
+// keeps the stored link. Accept stores and marks the sensor as set up.
+TEST_F(Persistence, InterfacePanelChangesCountOnlyAfterAccept)
 {
+    ASSERT_TRUE(sim.start({"--firmware", "OKA V1"}, true, true));
+    writeSettings(tcpSettings("127.0.0.1", sim.tcpPort()));
     start();
+    ASSERT_EQ(main().text(ctl::STATUS_TEXT), "OKA V1");
     const QByteArray before = ReadAll(dir.filePath(kSettingsFile));
+    const ConnectionSettings stored = app().link->settings;
+
+    // Picked, not tried, closed.
+    main().fire(ctl::BTN_INTERFACE, ui::Event::Commit);
+    iface().setInt(ctl::PROTOCOL, 0);
+    iface().fire(ctl::PROTOCOL, ui::Event::Commit);
     iface().setText(ctl::PORT_NUMBER, "4711");
     iface().fire(QString(), ui::Event::Close);
     EXPECT_FALSE(iface().isDisplayed());
+    EXPECT_EQ(iface().intValue(ctl::PROTOCOL), 1);
+    EXPECT_EQ(iface().text(ctl::PORT_NUMBER), QString::number(sim.tcpPort()));
+    EXPECT_TRUE(iface().isCtrlVisible(ctl::SERVER_ADDRESS));
+    EXPECT_FALSE(iface().isCtrlVisible(ctl::COMPORT));
+    EXPECT_EQ(app().link->settings, stored);
+    EXPECT_EQ(app().link->conn.TcpConnected, 1) << "nothing was tried: the link stays as it was";
     EXPECT_EQ(ReadAll(dir.filePath(kSettingsFile)), before);
-    EXPECT_EQ(iface().text(ctl::PORT_NUMBER), "4711");
+
+    // Tried with success over the pseudo-terminal, closed without Accept: the
+    // tried port is closed and the link goes back to the stored server.
+    main().fire(ctl::BTN_INTERFACE, ui::Event::Commit);
+    iface().setInt(ctl::PROTOCOL, 0);
+    iface().fire(ctl::PROTOCOL, ui::Event::Commit);
+    iface().setInt(ctl::COMPORT, sim.comPort());
+    iface().fire(ctl::BTN_TEST, ui::Event::Commit);
+    ASSERT_EQ(iface().text(ctl::STATUS_TEXT), "OKA V1");
+    ASSERT_TRUE(app().link->serialOpen());
+    iface().fire(QString(), ui::Event::Close);
+    EXPECT_EQ(iface().intValue(ctl::PROTOCOL), 1);
+    EXPECT_EQ(app().link->settings, stored);
+    EXPECT_FALSE(app().link->serialOpen());
+    EXPECT_EQ(main().text(ctl::STATUS_TEXT), "NOT CONNECTED");
+    EXPECT_EQ(ReadAll(dir.filePath(kSettingsFile)), before);
+
+    // Tried again and accepted: stored, and the sensor counts as set up.
+    main().fire(ctl::BTN_INTERFACE, ui::Event::Commit);
+    iface().setInt(ctl::PROTOCOL, 0);
+    iface().fire(ctl::PROTOCOL, ui::Event::Commit);
+    iface().setInt(ctl::COMPORT, sim.comPort());
+    iface().fire(ctl::BTN_TEST, ui::Event::Commit);
+    iface().fire(ctl::BTN_ACCEPT, ui::Event::Commit);
+    EXPECT_FALSE(iface().isDisplayed());
+    const std::string settings = dir.filePath(kSettingsFile).toStdString();
+    EXPECT_EQ(ReadConnectionSettings(settings).ComProtocol, kProtocolRs232);
+    EXPECT_EQ(ReadConnectionSettings(settings).ComPort, sim.comPort());
+    EXPECT_TRUE(SensorSetUp(settings));
+
+    // Picked TCP/IP and quit with the panel still open: the store at quit
+    // keeps the accepted link.
+    main().fire(ctl::BTN_INTERFACE, ui::Event::Commit);
+    iface().setInt(ctl::PROTOCOL, 1);
+    iface().fire(ctl::PROTOCOL, ui::Event::Commit);
+    main().fire(QString(), ui::Event::Close);
+    ASSERT_TRUE(app().quitRequested);
+    EXPECT_EQ(ReadConnectionSettings(settings).ComProtocol, kProtocolRs232);
+    EXPECT_TRUE(SensorSetUp(settings));
 }
 
 // A settings file that cannot be written (a folder stands in its place) is
@@ -247,7 +304,75 @@ TEST_F(Persistence, UnwritableSettingsFileIsReported)
     EXPECT_TRUE(app().quitRequested);
     EXPECT_TRUE(QFileInfo(dir.filePath(kSettingsFile)).isDir());
     // No temporary file is left behind.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{kResourceFile});
+    QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{kResourceFile, kAcceptedLinkFile}));
+}
+
+// A settings file that is there but was not read at start (too large, no
+// regular file) is never replaced at close without a question; No (the
+// default) closes and keeps it, Yes replaces it with the settings shown.
+TEST_F(Persistence, SettingsFileNotReadIsKeptUnlessTheUserSaysSo)
+{
+    const QString path = dir.filePath(kSettingsFile);
+    PanelSettingsStore stored = tcpSettings("127.0.0.1", ClosedLoopbackPort());
+    stored.connection.ServerAddress = "bench-7.example";
+    const std::string large = PanelSettingsText(stored) + "[NOTES]\r\n" + std::string(1536 * 1024, 'x') + "\r\n";
+    struct Case {
+        const char* name;
+        bool replace;
+    } cases[] = {{"too large", false}, {"too large", true}, {"a FIFO", false}, {"a folder", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.replace ? ", replaced" : ", kept"));
+        if (started) {
+            ShutdownApplication();
+            started = false;
+            ResetAppState();
+            ui::forgetQuitRequest();
+        }
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        // The program starts linked to a closed loopback port (the link's
+        // defaults would name a serial port of this machine), then reads the
+        // settings file as at start.
+        start();
+        QFile::remove(path);
+        if (std::string(c.name) == "too large")
+            writeSettings(large);
+        else if (std::string(c.name) == "a FIFO")
+            ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            ASSERT_TRUE(QDir(dir.path()).mkdir(kSettingsFile));
+        popups.shown.clear();
+        LoadPanelSettings();
+        ASSERT_EQ(popups.messages().size(), 1u);
+        const QString problem = popups.messages()[0].text.section(" \n", 0, 0);
+        EXPECT_TRUE(problem.startsWith("\"" + path + "\" is ")) << problem.toStdString();
+
+        popups.shown.clear();
+        popups.confirmAnswers.push_back(c.replace);
+        main().fire(QString(), ui::Event::Close);
+        ASSERT_EQ(popups.shown.size(), 1u);
+        EXPECT_EQ(popups.shown[0].kind, "confirm");
+        EXPECT_EQ(popups.shown[0].text, problem + " \nReplace it with the settings shown? No keeps it as it is.");
+        EXPECT_TRUE(app().quitRequested);
+        const QFileInfo after(path);
+        if (std::string(c.name) == "a FIFO") {
+            struct stat status {};
+            ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0);
+            EXPECT_TRUE(S_ISFIFO(status.st_mode));
+        } else if (std::string(c.name) == "a folder") {
+            EXPECT_TRUE(after.isDir());
+        } else if (!c.replace) {
+            EXPECT_EQ(ReadAll(path).toStdString(), large);
+        } else {
+            // Replaced by what was shown, not what the unread file held.
+            const ConnectionSettings now = ReadConnectionSettings(path.toStdString());
+            EXPECT_LT(after.size(), 4096);
+            EXPECT_EQ(now.ServerAddress, "127.0.0.1");
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".tmp-"), QStringList{});
+    }
 }
 
 TEST_F(Persistence, EquationSaveThatFailsSaysWhyAndKeepsTheFile)
@@ -292,10 +417,52 @@ TEST_F(Persistence, EquationSaveThatFailsSaysWhyAndKeepsTheFile)
     EXPECT_EQ(ReadAll(existing), "old content");
     EXPECT_EQ(ReadAll(notAFolder), "notes");
     QStringList files = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-    QStringList expected{"bench.equ", kResourceFile, kSettingsFile, "notes.txt"};
+    QStringList expected{"bench.equ", kResourceFile, kSettingsFile, kAcceptedLinkFile, "notes.txt"};
     files.sort();
     expected.sort();
     EXPECT_EQ(files, expected);
+}
+
+// A coefficient that is there but no number refuses the whole file: the panel
+// keeps its coefficients, graphs and source, and the message names the file,
+// the section, the key and the text.
+TEST_F(Persistence, EquationFileWithAnUnreadableCoefficientLoadsNothing)
+{
+    startQuiet();
+    selectModel(200);
+    fillCoefficients();
+    main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
+    const QString path = dir.filePath("bench.equ");
+    popups.fileAnswers.push_back({2, path});
+    main().fire(ctl::BTN_SAVE_EQU, ui::Event::Commit);
+    QByteArray text = ReadAll(path);
+    const qsizetype at = text.indexOf("X^1 = ", text.indexOf("[EQUATION CH1]"));
+    text.replace(at, text.indexOf("\r\n", at) - at, "X^1 = 5,0");
+    QFile edited(path);
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    edited.write(text);
+    edited.close();
+
+    double before[6][5];
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 5; ++j)
+            before[k][j] = main().doubleValue(ctl::coeff(j, k));
+    const int cfPlots = cfGraph(0).plotCount();
+    ASSERT_GT(cfPlots, 0);
+    const JobSource source = app().job.source;
+    popups.shown.clear();
+    popups.fileAnswers.push_back({1, path});
+    main().fire(ctl::BTN_LOAD_EQU, ui::Event::Commit);
+    ASSERT_EQ(popups.messages().size(), 1u);
+    EXPECT_EQ(popups.messages()[0].title, "ATTENTION!");
+    EXPECT_EQ(popups.messages()[0].text, "\"" + path +
+                                             "\" holds a coefficient that is not a number: [EQUATION CH1] X^1 = "
+                                             "\"5,0\". \nNothing was loaded.");
+    for (int k = 0; k < 6; ++k)
+        for (int j = 0; j < 5; ++j)
+            EXPECT_EQ(main().doubleValue(ctl::coeff(j, k)), before[k][j]) << k << j;
+    EXPECT_EQ(cfGraph(0).plotCount(), cfPlots);
+    EXPECT_EQ(app().job.source, source);
 }
 
 TEST_F(Persistence, EquationFilesThatAreNoneOrAreCutShort)

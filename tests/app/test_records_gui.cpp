@@ -4,10 +4,15 @@
 
 #include "app_fixture.h"
 
+#include "link/com_ports.h"
+#include "link/sensor_link.h"
+#include "link/upload_lock.h"
+
 #include "records/journal_reader.h"
 #include "gui/panels/upload_journal.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QImage>
 #include <QJsonArray>
 
@@ -51,11 +56,17 @@ protected:
         main().setInt(ctl::SETPOINT_TEMP, 35);
     }
     void upload() { main().fire(ctl::BTN_UPLOAD, ui::Event::Commit); }
-    std::vector<QJsonObject> journal(std::vector<std::string>* notes = nullptr)
+    // The outcome records; with `withStarted` the STARTED records written
+    // before each sending as well.
+    std::vector<QJsonObject> journal(std::vector<std::string>* notes = nullptr, bool withStarted = false)
     {
         std::vector<QJsonObject> out;
         ReadJournal(
-            dir.filePath("journal.jsonl").toStdString(), {}, [&](const JournalEntry& e) { out.push_back(e.record); },
+            dir.filePath("journal.jsonl").toStdString(), {},
+            [&](const JournalEntry& e) {
+                if (withStarted || e.record["outcome"].toString() != "STARTED")
+                    out.push_back(e.record);
+            },
             [&](int, const std::string& n) {
                 if (notes)
                     notes->push_back(n);
@@ -74,6 +85,7 @@ TEST_F(Records, JournalAfterSuccessFailureAndRefusal)
 {
     // Requests: 1 identification; first upload 2..5; second: 6 parameter, 7 table 1, 8 table 2 unanswered.
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "no-reply-to=8"});
+    app().link->setReplyTimeLimit(0.3);  // the silent sensor's wait, shortened
     EXPECT_EQ(ProgramJournalPath(), dir.filePath("journal.jsonl").toStdString());
     loadExample();
     upload();
@@ -89,6 +101,16 @@ TEST_F(Records, JournalAfterSuccessFailureAndRefusal)
     const auto records = journal(&notes);
     EXPECT_TRUE(notes.empty());
     ASSERT_EQ(records.size(), 3u);
+    // The two uploads that reached the sending wrote a STARTED record with the
+    // whole job first; their outcome records name it.
+    const auto all = journal(nullptr, true);
+    ASSERT_EQ(all.size(), 5u);
+    for (const int at : {0, 2}) {
+        SCOPED_TRACE(at);
+        EXPECT_EQ(all[at]["outcome"].toString(), "STARTED");
+        EXPECT_EQ(all[at + 1]["started"].toString(), all[at]["id"].toString());
+        EXPECT_EQ(all[at]["cf"], all[at + 1]["cf"]);
+    }
     const struct {
         const char* outcome;
         int written;
@@ -107,7 +129,7 @@ TEST_F(Records, JournalAfterSuccessFailureAndRefusal)
         EXPECT_TRUE(r["reason"].toString().startsWith(expected[i].reason)) << r["reason"].toString().toStdString();
         EXPECT_EQ(r["firmware"].toString(), "LUMAVEX3 V1.07");
         EXPECT_EQ(r["model"].toObject()["code"].toInt(), 200);
-        EXPECT_EQ(r["link"].toString(), QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort));
+        EXPECT_EQ(r["link"].toString(), QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort()));
         EXPECT_EQ(r["source"].toString(), "data_file");
         EXPECT_EQ(r["data_file"].toObject()["path"].toString(), kData);
         EXPECT_EQ(r["data_file"].toObject()["sha256"].toString(), Sha256Of(kData));
@@ -154,15 +176,18 @@ TEST_F(Records, PressRefusedWithoutASensorModelOrAnEquationFileIsRecordedToo)
     EXPECT_EQ(records[0]["firmware"].toString(), "SPECTRO V9");
 }
 
-TEST_F(Records, AJournalThatCannotBeWrittenIsSaidAndTheUploadStands)
+// A journal that cannot be written is said, and since an upload without a
+// record is not to be had, nothing is sent.
+TEST_F(Records, AJournalThatCannotBeWrittenIsSaidAndNothingIsSent)
 {
     startConnected({"--firmware", "LUMAVEX1 V2.01"});
     ASSERT_TRUE(QDir(dir.path()).mkdir("journal.jsonl"));  // a folder in the journal's place
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
     upload();
-    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
     ASSERT_EQ(popups.messages().size(), 1u);
-    EXPECT_TRUE(popups.messages()[0].text.contains("could not be written to the journal"));
+    EXPECT_TRUE(popups.messages()[0].text.contains("the journal")) << popups.messages()[0].text.toStdString();
+    EXPECT_EQ(sim.received().size(), 1);  // the identification only
 }
 
 TEST_F(Records, ReportAndExportsThroughTheFileMenu)
@@ -222,6 +247,49 @@ TEST_F(Records, ReportAndExportsThroughTheFileMenu)
     EXPECT_EQ(t.readAll().split('\n')[36].split(',')[2].toDouble(), app().job.compensation.tl[1][35]);
 }
 
+// Measured: the report cited the upload of another file loaded earlier, and a
+// new session said "none recorded" although the journal held the upload.
+// The last upload is the journal's newest record of the very job reported.
+TEST_F(Records, TheReportsLastUploadIsThatOfTheSameJob)
+{
+    if (QString(PDFTOTEXT).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+    const auto reportText = [&](const QString& name) {
+        const QString pdf = saveTo(name);
+        Fire("CBF_MenuSaveReport");
+        QProcess p;
+        p.start(PDFTOTEXT, {"-raw", pdf, "-"});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    startConnected({"--firmware", "LUMAVEX3 V1.07"});
+    loadExample();
+    upload();
+    ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    const QString uploaded = "SUCCESS at " + QString::fromStdString(app().lastUpload.time);
+    EXPECT_TRUE(reportText("first.pdf").contains(uploaded));
+
+    popups.fileAnswers.push_back({1, QStringLiteral(KORVALIX_SOURCE_DIR "/examples/monitoring_model200.dat")});
+    main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+    main().setInt(ctl::SETPOINT_TEMP, 35);
+    QString text = reportText("other file.pdf");
+    EXPECT_TRUE(text.contains("none recorded") && !text.contains(uploaded)) << text.toStdString();
+
+    loadExample();
+    main().setInt(ctl::SETPOINT_TEMP, 36);
+    text = reportText("other set point.pdf");
+    EXPECT_TRUE(text.contains("none recorded") && !text.contains(uploaded)) << text.toStdString();
+
+    // A new session of the same job finds it in the journal.
+    ShutdownApplication();
+    ResetAppState();
+    writeSettings(tcpSettings("127.0.0.1", sim.tcpPort()));
+    start();
+    iface().hide();
+    loadExample();
+    EXPECT_TRUE(reportText("next session.pdf").contains(uploaded));
+}
+
 TEST_F(Records, GraphImageAtThePageSizeOrAChosenOne)
 {
     start();
@@ -258,4 +326,37 @@ TEST_F(Records, GraphImageAtThePageSizeOrAChosenOne)
         EXPECT_EQ(popups.messages().size(), 1u) << bad;
         EXPECT_FALSE(QFile::exists(dir.filePath("bad.png"))) << bad;
     }
+}
+
+TEST_F(Records, AnUploadThatCouldNotBeRecordedSendsNothing)
+{
+    startConnected({"--firmware", "LUMAVEX3 V1.07"});
+    ASSERT_TRUE(QDir(dir.path()).mkdir("journal.jsonl"));  // a folder in the journal's place
+    loadExample();
+    upload();
+    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
+    ASSERT_FALSE(popups.messages().empty());
+    EXPECT_EQ(popups.messages().back().title, "ATTENTION!");
+    EXPECT_TRUE(popups.messages().back().text.startsWith("No table was sent: the journal"));
+    EXPECT_EQ(sim.received().size(), 1);  // the identification only
+}
+
+TEST_F(Records, AnotherUploadToTheSameSensorKeepsThisOneOut)
+{
+    startConnected({"--firmware", "LUMAVEX3 V1.07"});
+    UploadLock other;  // as a korvalix-cli upload to the same sensor holds it
+    ASSERT_TRUE(other.tryAcquire(UploadLockKeyFor(app().link->settings), "korvalix-cli 5.9.0"));
+    loadExample();
+    upload();
+    EXPECT_EQ(main().text(ctl::STATUS_TEXT), "LINK BUSY");
+    EXPECT_NE(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    EXPECT_EQ(sim.received().size(), 1);
+    const auto records = journal();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["outcome"].toString(), "NOTHING_SENT");
+    EXPECT_TRUE(records[0]["reason"].toString().contains("is busy: korvalix-cli 5.9.0 (PID "))
+        << records[0]["reason"].toString().toStdString();
+    other.release();
+    upload();
+    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
 }

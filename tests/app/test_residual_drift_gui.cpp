@@ -6,7 +6,9 @@
 
 #include "gui/panels/graph_pages.h"
 
+#include <QAccessible>
 #include <QTextStream>
+#include <QWidget>
 
 #include <cmath>
 
@@ -150,4 +152,76 @@ TEST_F(ResidualDriftGui, ASetPointOutsideTheMeasuredRangeIsSaidBesideTheFieldAnd
     EXPECT_EQ(main().text(ctl::SETPOINT_WARNING), "");
     ASSERT_EQ(popups.shown.size(), 1u);  // the file dialog, and no popup since
     EXPECT_EQ(popups.shown[0].kind, "file");
+}
+
+namespace {
+
+QAccessibleInterface* Heard(ui::Panel& panel, const QString& control)
+{
+    QWidget* w = panel.widget()->findChild<QWidget*>(control);
+    return w ? QAccessible::queryAccessibleInterface(w) : nullptr;
+}
+
+}  // namespace
+
+// Screen readers hear the values of the drift table, the measured range and the
+// warning beside their names; a warning that is not shown is not reported as
+// showing; every graph describes what it shows.
+TEST_F(ResidualDriftGui, ValuesAndGraphsAreHeardByAssistiveTechnology)
+{
+    QAccessibleInterface* data = Heard(*app().dataPages[0], ctl::GRAPH);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text(QAccessible::Name), "data graph channel 0");
+    EXPECT_EQ(data->text(QAccessible::Description), "Temperature (\u00b0C) across, Signal up; nothing plotted.");
+
+    load(WriteRun(dir.filePath("run.dat")));
+    setPoint(30);
+    main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
+
+    const struct {
+        QString control;
+        QString name;
+        QString description;
+    } values[] = {
+        {ctl::driftBefore(0), "drift before channel 0", "drift before channel 0: 13.8 %"},
+        {ctl::rmsResidual(0), "RMS residual channel 0", "RMS residual channel 0: 0.00"},
+        {ctl::driftBefore(1), "drift before channel 1", ""},  // a channel model 100 lacks
+        {ctl::suspectEntries(0), "suspect entries channel 0", ""},
+        {ctl::MEASURED_RANGE, "measured range", "measured range: data 10\u202670 \u00B0C"},
+    };
+    for (const auto& v : values) {
+        SCOPED_TRACE(v.control.toStdString());
+        QAccessibleInterface* heard = Heard(main(), v.control);
+        ASSERT_NE(heard, nullptr);
+        EXPECT_EQ(heard->text(QAccessible::Name), v.name);
+        EXPECT_EQ(heard->text(QAccessible::Description), v.description);
+    }
+    QAccessibleInterface* after = Heard(main(), ctl::driftAfter(0));
+    EXPECT_TRUE(after->text(QAccessible::Description).startsWith("drift after channel 0: 0.0"));
+    EXPECT_TRUE(after->text(QAccessible::Description).endsWith(" %"));
+
+    QAccessibleInterface* warning = Heard(main(), ctl::SETPOINT_WARNING);
+    ASSERT_NE(warning, nullptr);
+    EXPECT_TRUE(warning->state().invisible);
+    setPoint(90);
+    EXPECT_FALSE(warning->state().invisible);
+    EXPECT_EQ(warning->text(QAccessible::Name), "set-point warning");
+    EXPECT_EQ(warning->text(QAccessible::Description), "set-point warning: set point outside the data");
+    setPoint(30);
+    EXPECT_TRUE(warning->state().invisible);
+
+    EXPECT_EQ(data->text(QAccessible::Name), "data graph channel 0");
+    const QString shown = data->text(QAccessible::Description);
+    EXPECT_TRUE(
+        shown.startsWith("Temperature (\u00b0C) across, Signal up; CH0 data (solid), 93 points, 10 to 70 "
+                         "\u00b0C, values 1600 to 1825; CH0 fit (dashed), "))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("; shaded outside 10 to 70 \u00b0C.")) << shown.toStdString();
+    const QString tl = Heard(*app().tlPages[ctl::kAllChannelsPage], ctl::GRAPH)->text(QAccessible::Description);
+    EXPECT_TRUE(tl.contains("CH0 (solid), 100 points, 0 to 99 \u00b0C")) << tl.toStdString();
+    EXPECT_TRUE(tl.contains("mark at 30 \u00b0C")) << tl.toStdString();
+    const QString comp = Heard(*app().compPages[0], ctl::GRAPH)->text(QAccessible::Description);
+    EXPECT_TRUE(comp.contains("faint trace, 93 points") &&
+                comp.contains("; reference line at 1625; solid trace, 93 points"))
+        << comp.toStdString();
 }

@@ -6,10 +6,14 @@
 #include "link/sensor_link.h"
 #include "storage/panel_settings_file.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 
 #include <sys/wait.h>
@@ -212,6 +216,68 @@ TEST_F(Startup, CloseStoresSettingsAndEndsTheLoop)
 // What a save killed before its rename left behind, beside the settings file
 // and beside the remembered equation file, is gone after the next start;
 // everything else stays.
+// Text typed into a field without Return is committed by the field itself when
+// it loses the focus or is hidden, which closing does while the panels are
+// taken apart. Closing with such text in every editable field of both panels,
+// the focus in each kind of field in turn, runs no callback and ends cleanly.
+TEST_F(Startup, CloseWithUncommittedTextInEveryField)
+{
+    const QStringList focused{ctl::SETPOINT_TEMP, ctl::coeff(0, 0), QStringLiteral("TAB_DATA#0/POTENCY"),
+                              ctl::PORT_NUMBER, ctl::SERVER_ADDRESS};
+    for (const QString& name : focused) {
+        SCOPED_TRACE(name.toStdString());
+        if (started) {
+            ShutdownApplication();
+            started = false;
+            ResetAppState();
+            ui::forgetQuitRequest();
+        }
+        start();
+        // With data loaded, the degree fields can be edited as well.
+        selectModel(200);
+        popups.fileAnswers.push_back({1, QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model200_three_channels.dat")});
+        main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+        ASSERT_GT(app().table->RowCount, 0);
+        iface().display();
+        int typed = 0;
+        for (ui::Panel* panel : {&main(), &iface()}) {
+            for (QAbstractSpinBox* box : panel->widget()->findChildren<QAbstractSpinBox*>()) {
+                if (!box->isReadOnly() && box->isEnabled()) {
+                    QTest::keyClicks(box, "7");
+                    ++typed;
+                }
+            }
+            for (QLineEdit* edit : panel->widget()->findChildren<QLineEdit*>()) {
+                // A spin box's own editor has had its text above.
+                if (!edit->isReadOnly() && edit->isEnabled() && !qobject_cast<QAbstractSpinBox*>(edit->parent())) {
+                    QTest::keyClicks(edit, "7");
+                    ++typed;
+                }
+            }
+        }
+        ASSERT_GE(typed, 5 * kMaxChannels + 3 + 3);  // coefficients, set point, port, server address, 3 degrees
+        ui::Panel* holder = name == ctl::PORT_NUMBER || name == ctl::SERVER_ADDRESS ? &iface() : &main();
+        if (name.contains('#')) {
+            main().setActiveTabPage(ctl::TAB_DATA, 0);
+            holder = main().tabPage(ctl::TAB_DATA, 0);
+        }
+        auto* field = holder->widget()->findChild<QWidget*>(name.section('/', -1));
+        ASSERT_NE(field, nullptr);
+        QWidget* window = field->window();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        field->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(field->hasFocus() || field->isAncestorOf(QApplication::focusWidget()))
+            << "visible " << field->isVisible() << ", enabled " << field->isEnabled();
+        QTest::keyClicks(QApplication::focusWidget(), "3");
+
+        main().fire(QString(), ui::Event::Close);
+        ASSERT_TRUE(app().quitRequested);
+        ShutdownApplication();
+        started = false;
+    }
+}
+
 TEST_F(Startup, LeftoversOfKilledSavesAreRemoved)
 {
     const pid_t child = ::fork();
@@ -278,5 +344,83 @@ TEST_F(Startup, StoredGeometryIsBroughtOntoTheScreen)
         EXPECT_EQ(stored.geometry.top, shown.y());
         EXPECT_EQ(stored.geometry.width, shown.width());
         EXPECT_EQ(stored.geometry.height, shown.height());
+    }
+}
+
+// A first start without a sensor set up makes no connection attempt: nothing
+// waits, nothing is dimmed, the interface panel stays closed until asked for,
+// and a note on the main panel says what works and how to start the
+// simulator. Data files work; quitting stores the settings without making
+// the next start connect.
+TEST_F(Startup, FirstStartWithoutASensorSetUp)
+{
+    startFirstTime();
+    EXPECT_EQ(main().text(ctl::STATUS_TEXT), "NO SENSOR SET UP");
+    EXPECT_FALSE(iface().isDisplayed());
+    EXPECT_FALSE(app().link->serialOpen());
+    EXPECT_EQ(app().link->conn.TcpConnected, 0);
+    EXPECT_FALSE(main().isCtrlVisible(ctl::COMPORT_DISPLAY));
+    EXPECT_FALSE(main().isCtrlVisible(ctl::SERVER_DISPLAY));
+    for (const QString& control : {ctl::BTN_LOAD_DATA, ctl::BTN_UPLOAD, ctl::SENSOR_SELECT, ctl::SETPOINT_TEMP,
+                                   ctl::BTN_INTERFACE, ctl::BTN_CALC_CF})
+        EXPECT_FALSE(main().isDimmed(control)) << control.toStdString();
+    ASSERT_TRUE(main().isCtrlVisible(ctl::NO_SENSOR_NOTE));
+    const QString note = main().text(ctl::NO_SENSOR_NOTE);
+    EXPECT_TRUE(note.contains("No sensor is set up")) << note.toStdString();
+    EXPECT_TRUE(note.contains("sensor_sim --tcp 10001")) << note.toStdString();
+    EXPECT_TRUE(note.contains("Data and equation files work without one")) << note.toStdString();
+    EXPECT_TRUE(popups.shown.empty());
+
+    selectModel(200);
+    popups.fileAnswers.push_back({1, QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model200_three_channels.dat")});
+    main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+    EXPECT_GT(app().table->RowCount, 0);
+    EXPECT_FALSE(iface().isDisplayed());
+
+    main().fire(ctl::BTN_INTERFACE, ui::Event::Commit);
+    EXPECT_TRUE(iface().isDisplayed());
+    iface().fire(QString(), ui::Event::Close);
+
+    main().fire(QString(), ui::Event::Close);
+    ASSERT_TRUE(app().quitRequested);
+    const std::string settings = dir.filePath(kSettingsFile).toStdString();
+    EXPECT_TRUE(ReadPanelSettings(settings, programDir()).accepted);
+    EXPECT_FALSE(SensorSetUp(settings));
+}
+
+// A sensor counts as set up only when the settings file names the link an
+// Accept recorded last; otherwise the start makes no attempt.
+TEST_F(Startup, OnlyAnAcceptedLinkIsConnectedAtStart)
+{
+    const int closedPort = ClosedLoopbackPort();
+    struct Case {
+        const char* name;
+        bool recordAccepted;
+        int acceptedPort;  // the port link.ini names
+        bool attempt;
+    } cases[] = {
+        {"settings file of another version, no record", false, 0, false},
+        {"record of another link", true, closedPort + 1, false},
+        {"record of this link", true, closedPort, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (started) {
+            ShutdownApplication();
+            started = false;
+            ResetAppState();
+            ui::forgetQuitRequest();
+        }
+        const std::string settings = dir.filePath(kSettingsFile).toStdString();
+        QFile::remove(QString::fromStdString(AcceptedLinkPath(settings)));
+        writeSettings(tcpSettings("127.0.0.1", closedPort));
+        if (c.recordAccepted) {
+            ASSERT_EQ(WriteAcceptedLink(settings, tcpSettings("127.0.0.1", c.acceptedPort).connection), 0);
+        }
+        sensorSetUp = false;
+        start();
+        EXPECT_EQ(main().text(ctl::STATUS_TEXT), c.attempt ? "TIMEOUT" : "NO SENSOR SET UP");
+        EXPECT_EQ(iface().isDisplayed(), c.attempt);
+        EXPECT_EQ(main().isCtrlVisible(ctl::NO_SENSOR_NOTE), !c.attempt);
     }
 }

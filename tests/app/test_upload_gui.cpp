@@ -144,6 +144,7 @@ TEST_F(Upload, SecondTableFailing)
 {
     // Requests: 1 identification, 2 parameter, 3 first table, 4 second table.
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "no-reply-to=4"});
+    app().link->setReplyTimeLimit(0.3);                    // the silent sensor's wait, shortened
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);  // tables of 1024, nothing suspect
     upload();
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
@@ -196,11 +197,11 @@ TEST_F(Upload, EditsSinceTheLastCalculationAreIncluded)
 
 TEST_F(Upload, OverThePseudoTerminal)
 {
-    ASSERT_TRUE(sim.start({"--pty", "--firmware", "LUMAVEX1 V2.01"}));
+    ASSERT_TRUE(sim.start({"--firmware", "LUMAVEX1 V2.01"}, false, true));
     start();
     iface().setInt(ctl::PROTOCOL, 0);
     iface().fire(ctl::PROTOCOL, ui::Event::Commit);
-    iface().setInt(ctl::COMPORT, sim.ptyComPort);
+    iface().setInt(ctl::COMPORT, sim.comPort());
     iface().fire(ctl::BTN_TEST, ui::Event::Commit);
     ASSERT_EQ(main().intValue(ctl::SENSOR_SELECT), 100);
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
@@ -242,22 +243,25 @@ TEST_F(Upload, WholeRoadFromAnExampleFile)
 // and the program: nothing more is sent, and the event loop returns.
 TEST_F(Upload, ClosingDuringTheWaitEndsTheProgramCleanly)
 {
-    // Request 2 (the parameter request) is answered only after 2.5 s.
-    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=2500", "--fault-on", "2"});
+    // Request 2 (the parameter request) is answered only after 0.8 s; the
+    // panel is closed as soon as the simulator has it.
+    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=800", "--fault-on", "2"});
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);  // tables of 1024, nothing suspect
     popups.confirmAnswers.push_back(true);
     QTimer::singleShot(0, [&] { main().fire(ctl::BTN_UPLOAD, ui::Event::Commit); });
-    QTimer::singleShot(300, [&] { main().fire(QString(), ui::Event::Close); });
+    sim.onFrame(2, [&] { main().fire(QString(), ui::Event::Close); });
     EXPECT_EQ(ui::runUserInterface(), 0);
     EXPECT_TRUE(app().quitRequested);
     ASSERT_EQ(popups.shown.size(), 1u);
     EXPECT_EQ(popups.shown[0].kind, "confirm");
-    EXPECT_EQ(popups.shown[0].text, "An upload is in progress: 0 of 3 tables written. Stop it and close?");
+    EXPECT_EQ(popups.shown[0].text,
+              "An upload is in progress: the parameter requests on the line, none of 3 tables written yet. Stop it "
+              "and close?");
     EXPECT_TRUE(QFile::exists(dir.filePath(kSettingsFile)));
     // Wait out the late reply: still no table goes out.
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 2800)
+    while (t.elapsed() < 1100)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     EXPECT_EQ(sim.received().size(), 2);
 }
@@ -268,6 +272,7 @@ TEST_F(Upload, ClosingDuringTheWaitEndsTheProgramCleanly)
 struct CloseCase {
     const char* name;
     const char* fault;  // applied to request 4, the second table
+    double replyLimit;  // seconds
     const char* result;
     int frames;
 };
@@ -277,22 +282,17 @@ class UploadClosedAnsweredNo : public Upload, public ::testing::WithParamInterfa
 TEST_P(UploadClosedAnsweredNo, LetsTheUploadFinish)
 {
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", GetParam().fault, "--fault-on", "4"});
+    app().link->setReplyTimeLimit(GetParam().replyLimit);
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
     popups.confirmAnswers.push_back(false);
     // Close once the first table is in and the second waits for its reply,
     // however slowly this machine runs the upload up to there.
-    QTimer closer;
-    QObject::connect(&closer, &QTimer::timeout, [&] {
-        if (app().upload.written < 1)
-            return;
-        closer.stop();
-        main().fire(QString(), ui::Event::Close);
-    });
-    closer.start(20);
+    sim.onFrame(4, [&] { main().fire(QString(), ui::Event::Close); });
     upload();
     ASSERT_EQ(popups.shown.size(), 1u);
     EXPECT_EQ(popups.shown[0].kind, "confirm");
-    EXPECT_EQ(popups.shown[0].text, "An upload is in progress: 1 of 3 tables written. Stop it and close?");
+    // Table 1 is in, table 2 waits for its reply.
+    EXPECT_EQ(popups.shown[0].text, "An upload is in progress: table 2 of 3 on the line. Stop it and close?");
     EXPECT_FALSE(app().quitRequested);
     EXPECT_FALSE(app().link->isShutDown());
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), GetParam().result);
@@ -303,8 +303,8 @@ TEST_P(UploadClosedAnsweredNo, LetsTheUploadFinish)
 }
 
 INSTANTIATE_TEST_SUITE_P(Upload, UploadClosedAnsweredNo,
-                         ::testing::Values(CloseCase{"SensorAnswersLate", "delay=1500", "SUCCESS", 5},
-                                           CloseCase{"SensorNeverAnswers", "no-reply-to=4", "FAILURE", 4}),
+                         ::testing::Values(CloseCase{"SensorAnswersLate", "delay=300", kReplyTimeLimit, "SUCCESS", 5},
+                                           CloseCase{"SensorNeverAnswers", "no-reply-to=4", 0.3, "FAILURE", 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Measured: with a slow sensor, a new set point, an equation file or another
@@ -313,8 +313,8 @@ INSTANTIATE_TEST_SUITE_P(Upload, UploadClosedAnsweredNo,
 // sensor gets must be the tables and parameters of the moment of the press.
 TEST_F(Upload, SendsTheTablesOfThePressWhateverChangesDuringTheWaits)
 {
-    // Every reply 400 ms late: request 2 is the parameter request, 3..5 the tables.
-    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=400"});
+    // Every reply 200 ms late: request 2 is the parameter request, 3..5 the tables.
+    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=200"});
     ASSERT_EQ(app().job.layout.ChannelCount, 3);
     for (int k = 0; k < 3; ++k) {
         main().setDouble(ctl::coeff(0, k), 1000.0 + 50 * k);
@@ -334,16 +334,16 @@ TEST_F(Upload, SendsTheTablesOfThePressWhateverChangesDuringTheWaits)
     ASSERT_EQ(WriteEquationFile(equation.toStdString(), other), 0);
     popups.fileAnswers.push_back({1, equation});
 
-    QTimer::singleShot(200, [&] {  // while the parameter request waits
+    sim.onFrame(2, [&] {  // while the parameter request waits
         main().setInt(ctl::SETPOINT_TEMP, 60);
         main().fire(ctl::SETPOINT_TEMP, ui::Event::Commit);
         main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     });
-    QTimer::singleShot(600, [&] {  // while the first table waits
+    sim.onFrame(3, [&] {  // while the first table waits
         main().fire(ctl::BTN_LOAD_EQU, ui::Event::Commit);
         main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     });
-    QTimer::singleShot(1000, [&] { selectModel(600); });  // while the second table waits
+    sim.onFrame(4, [&] { selectModel(600); });  // while the second table waits
     upload();
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
 
@@ -381,7 +381,8 @@ std::vector<std::pair<bool, QString>> WaitDimmed()
 TEST_F(Upload, ControlsAreDimmedDuringEveryWaitAndComeBackAfter)
 {
     // Requests 2..5: an upload; 6: the connect test; 7: a parameter request never answered.
-    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=300", "--fault", "no-reply-to=7"});
+    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=150", "--fault", "no-reply-to=7"});
+    app().link->setReplyTimeLimit(0.5);
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
     iface().setDimmed(ctl::BAUDRATE, true);  // dimmed before: stays dimmed
     auto state = [&] {
@@ -397,17 +398,18 @@ TEST_F(Upload, ControlsAreDimmedDuringEveryWaitAndComeBackAfter)
         const char* name;
         ui::Panel* panel;
         QString button;
+        int firstRequest;    // the wait for its reply is sampled
         const char* status;  // status text after the wait
     } waits[]{
-        {"upload", &main(), ctl::BTN_UPLOAD, "LUMAVEX3 V1.07"},
-        {"connect test", &iface(), ctl::BTN_TEST, "LUMAVEX3 V1.07"},
-        {"upload at the time limit", &main(), ctl::BTN_UPLOAD, "TIMEOUT"},
+        {"upload", &main(), ctl::BTN_UPLOAD, 2, "LUMAVEX3 V1.07"},
+        {"connect test", &iface(), ctl::BTN_TEST, 6, "LUMAVEX3 V1.07"},
+        {"upload at the time limit", &main(), ctl::BTN_UPLOAD, 7, "TIMEOUT"},
     };
     for (const auto& w : waits) {
         SCOPED_TRACE(w.name);
         std::vector<QString> undimmedDuring;
         bool sampled = false;
-        QTimer::singleShot(150, [&] {
+        sim.onFrame(w.firstRequest, [&] {
             sampled = true;
             for (const auto& [onMain, name] : WaitDimmed())
                 if (!(onMain ? main() : iface()).isDimmed(name))
@@ -427,10 +429,10 @@ TEST_F(Upload, ControlsAreDimmedDuringEveryWaitAndComeBackAfter)
 // the text comes back when the wait ends.
 TEST_F(Upload, PressesRefusedWhileTheLinkIsBusySaySo)
 {
-    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=300"});
+    startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=150"});
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
     QStringList statusAfter;
-    QTimer::singleShot(150, [&] {
+    sim.onFrame(2, [&] {  // while the parameter request waits
         for (auto [panel, button] : {std::pair{&main(), ctl::BTN_UPLOAD}, std::pair{&iface(), ctl::BTN_TEST}}) {
             main().setText(ctl::STATUS_TEXT, "LUMAVEX3 V1.07");
             panel->fire(button, ui::Event::Commit);

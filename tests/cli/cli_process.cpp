@@ -10,9 +10,11 @@ QJsonObject CliRun::json() const
     return QJsonDocument::fromJson(out).object();
 }
 
-CliRun RunCli(const QStringList& arguments, int timeoutMs)
+CliRun RunCli(const QStringList& arguments, int timeoutMs, const std::function<void()>& inChild)
 {
     QProcess process;
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start(QStringLiteral(KORVALIX_CLI_PATH), arguments);
     CliRun run;
     if (!process.waitForFinished(timeoutMs)) {
@@ -24,6 +26,11 @@ CliRun RunCli(const QStringList& arguments, int timeoutMs)
     if (process.exitStatus() == QProcess::NormalExit && process.error() != QProcess::FailedToStart)
         run.status = process.exitCode();
     return run;
+}
+
+QString CliProgram()
+{
+    return QStringLiteral(KORVALIX_CLI_PATH);
 }
 
 QString ExampleFile(const char* name)

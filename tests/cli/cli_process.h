@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace korvalix::test {
 
 struct CliRun {
@@ -15,7 +17,11 @@ struct CliRun {
     QJsonObject json() const;  // standard output read as one JSON object
 };
 
-CliRun RunCli(const QStringList& arguments, int timeoutMs = 30000);
+// `inChild`, when given, runs in the child before the program starts (limits, signals).
+CliRun RunCli(const QStringList& arguments, int timeoutMs = 30000, const std::function<void()>& inChild = {});
+
+// The korvalix-cli program under test, for a test that runs it by itself.
+QString CliProgram();
 
 // A file of the examples/ folder.
 QString ExampleFile(const char* name);

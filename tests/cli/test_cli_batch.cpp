@@ -5,10 +5,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonObject>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace korvalix::test;
 
@@ -99,4 +106,77 @@ TEST(CliBatch, OutputFolderThatCannotBeMade)
                                "--out", dir.filePath("file")});
     EXPECT_EQ(run.status, 73);
     EXPECT_TRUE(run.err.contains("the output folder cannot be created")) << run.err.toStdString();
+}
+
+// A disk that fills up (a file size limit makes every write past it fail):
+// every file is named with its reason on standard error and in the JSON
+// document, the summary's failure too, the status is 73, and no temporary
+// file is left.
+TEST(CliBatch, FullDiskNamesEveryFailedFile)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("results");
+    const QStringList inputs{ExampleFile("model200_three_channels.dat"), ExampleFile("monitoring_model200.dat")};
+    const auto fullDisk = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1500, 1500};  // an equation file fits, a CF table does not
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "json" : "text");
+        QStringList args =
+            QStringList{"batch"} + inputs + QStringList{"--model", "200", "--setpoint", "35", "--out", out};
+        if (json)
+            args << "--json";
+        const CliRun run = RunCli(args, 30000, fullDisk);
+        EXPECT_EQ(run.status, 73) << run.err.toStdString();
+        for (const QString& input : inputs) {
+            const QByteArray line =
+                ("korvalix-cli: failed: " + input + ": " + out + "/" + QFileInfo(input).completeBaseName() +
+                 "_cf.csv: cannot be written (File too large).")
+                    .toUtf8();
+            EXPECT_TRUE(run.err.contains(line)) << run.err.toStdString();
+        }
+        EXPECT_TRUE(run.err.contains((out + "/summary.csv: cannot be written (File too large).").toUtf8()))
+            << run.err.toStdString();
+        if (json) {
+            const QJsonObject doc = run.json();
+            EXPECT_EQ(doc["failed"].toInt(), 2);
+            for (const QJsonValue& file : doc["files"].toArray()) {
+                EXPECT_EQ(file.toObject()["status"].toString(), "failed");
+                EXPECT_TRUE(
+                    file.toObject()["error"].toString().contains("_cf.csv: cannot be written (File too large)"));
+            }
+            EXPECT_TRUE(doc["summary_error"].toString().contains("summary.csv: cannot be written"))
+                << run.out.toStdString();
+        } else {
+            EXPECT_TRUE(run.out.contains("2 files: 0 done, 2 failed; no summary")) << run.out.toStdString();
+        }
+        for (const QString& name : QDir(out).entryList(QDir::Files))
+            EXPECT_FALSE(name.contains(".tmp-")) << name.toStdString();
+    }
+}
+
+// Temporary files of a batch killed before its renames are removed by the
+// next run into the same folder; those of a writer still running stay.
+TEST(CliBatch, TemporariesOfKilledRunsAreRemoved)
+{
+    QTemporaryDir dir;
+    const QString out = dir.filePath("results");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("results"));
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ::waitpid(ended, nullptr, 0);
+    const QString leftover = out + "/old_run.equ.tmp-" + QString::number(ended) + "-3";
+    const QString running = out + "/old_run_cf.csv.tmp-" + QString::number(::getpid()) + "-0";
+    for (const QString& path : {leftover, running}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const CliRun run =
+        RunCli({"batch", ExampleFile("model100_one_channel.dat"), "--model", "100", "--setpoint", "30", "--out", out});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(QFile::exists(running));
 }

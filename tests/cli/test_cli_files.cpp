@@ -11,11 +11,17 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace korvalix;
 using namespace korvalix::test;
@@ -198,12 +204,163 @@ TEST(CliBadInput, StatusMessageAndNoOutput)
     }
 }
 
+// A coefficient that is there but no number is bad data, named with the file,
+// section, key and text, never a 0 in the tables.
+TEST(CliBadInput, UnreadableCoefficientIsBadData)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.equ");
+    ASSERT_EQ(RunCli({"equation", ExampleFile(kExamples[2].file), "--model", "200", "-o", good}).status, 0);
+    const QByteArray whole = ReadAll(good);
+    for (const char* text : {"5x", "5,0", "0x10", "NaN", "1e5000"}) {
+        SCOPED_TRACE(text);
+        QByteArray bytes = whole;
+        const qsizetype at = bytes.indexOf("X^1 = ", bytes.indexOf("[EQUATION CH1]"));
+        bytes.replace(at, bytes.indexOf("\r\n", at) - at, QByteArray("X^1 = ") + text);
+        const QString path = dir.filePath("bad.equ");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        const CliRun run = RunCli({"cf", "--equation", path, "--model", "200", "--setpoint", "35"});
+        EXPECT_EQ(run.status, 65) << run.err.toStdString();
+        EXPECT_EQ(run.err.toStdString(), "korvalix-cli: \"" + path.toStdString() +
+                                             "\" holds a coefficient that is not a number: [EQUATION CH1] X^1 = \"" +
+                                             text + "\".\n");
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+}
+
 TEST(CliBadInput, UnwritableOutputIsCantCreate)
 {
     const CliRun run = RunCli(
         {"equation", ExampleFile("model100_one_channel.dat"), "--model", "100", "-o", "/nonexistent-folder/x.equ"});
     EXPECT_EQ(run.status, 73);
     EXPECT_TRUE(run.err.contains("/nonexistent-folder/x.equ: cannot be written")) << run.err.toStdString();
+}
+
+namespace {
+
+// A listening Unix socket at `path`, closed (the node stays) when the object goes.
+struct UnixSocket {
+    int fd = -1;
+    explicit UnixSocket(const QString& path)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (name.size() >= static_cast<qsizetype>(sizeof address.sun_path))
+            return;
+        std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ~UnixSocket()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+mode_t KindOf(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? (status.st_mode & S_IFMT) : 0;
+}
+
+}  // namespace
+
+// An output never replaces an input (under whatever name: itself, a hard link,
+// a symbolic link, the journal the report reads) nor anything but a regular
+// file: refused with 73, the target as it was, no temporary left behind.
+TEST(CliOutputs, NeverReplaceInputsOrWhatIsNoRegularFile)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath("run.dat");
+    ASSERT_TRUE(QFile::copy(ExampleFile("model200_three_channels.dat"), data));
+    const QString equ = dir.filePath("run.equ");
+    ASSERT_EQ(RunCli({"equation", data, "--model", "200", "-o", equ}).status, 0);
+    const QString hardLink = dir.filePath("hard.dat"), symLink = dir.filePath("link.dat");
+    ASSERT_EQ(::link(QFile::encodeName(data).constData(), QFile::encodeName(hardLink).constData()), 0);
+    ASSERT_TRUE(QFile::link(data, symLink));
+    const QString journal = dir.filePath("journal.jsonl");
+    {
+        QFile f(journal);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"version\":1}\n");
+    }
+    const QString fifo = dir.filePath("out.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const UnixSocket socket(dir.filePath("out.sock"));
+    ASSERT_GE(socket.fd, 0);
+    const QString folder = dir.filePath("out.dir");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("out.dir"));
+    // A data file that a batch's summary would replace.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("res"));
+    const QString summaryNamed = dir.filePath("res/summary.csv");
+    ASSERT_TRUE(QFile::copy(data, summaryNamed));
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+    QMap<QString, QByteArray> bytes;
+    for (const QString& path : {data, equ, journal, summaryNamed})
+        bytes[path] = ReadAll(path);
+
+    const QStringList cf{"cf", data, "--model", "200", "--setpoint", "35", "-o"};
+    const QStringList report{"report", data, "--model", "200", "--setpoint", "35", "--journal", journal, "-o"};
+    struct Case {
+        QStringList args;
+        QString target;
+        QString reason;
+    };
+    const Case cases[] = {
+        {{"equation", data, "--model", "200", "-o", data}, data, "Is the input file"},
+        {{"equation", data, "--model", "200", "-o", hardLink}, hardLink, "Is the input file"},
+        {cf + QStringList{symLink}, symLink, "Is the input file"},
+        {{"cf", "--equation", equ, "--model", "200", "--setpoint", "35", "-o", equ}, equ, "Is the input file"},
+        {report + QStringList{data}, data, "Is the input file"},
+        {report + QStringList{journal}, journal, "Is the input file"},
+        {{"equation", data, "--model", "200", "-o", fifo}, fifo, "Is a FIFO, not a regular file"},
+        {cf + QStringList{dir.filePath("out.sock")}, dir.filePath("out.sock"), "Is a socket, not a regular file"},
+        {report + QStringList{folder}, folder, "Is a directory"},
+        {{"batch", summaryNamed, "--model", "200", "--setpoint", "35", "--out", dir.filePath("res")},
+         summaryNamed,
+         "Is the input file"},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.args.join(' ').toStdString();
+        const CliRun run = RunCli(c.args, 10000);
+        EXPECT_EQ(run.status, 73) << shown << "\n" << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains((c.target + ": cannot be written (" + c.reason).toUtf8()))
+            << shown << "\n"
+            << run.err.toStdString();
+    }
+    for (const QString& path : {data, equ, journal, summaryNamed})
+        EXPECT_EQ(ReadAll(path), bytes[path]) << path.toStdString();
+    EXPECT_EQ(KindOf(fifo), static_cast<mode_t>(S_IFIFO));
+    EXPECT_EQ(KindOf(dir.filePath("out.sock")), static_cast<mode_t>(S_IFSOCK));
+    EXPECT_EQ(KindOf(symLink), static_cast<mode_t>(S_IFLNK));
+    EXPECT_TRUE(QDir(folder).isEmpty());
+    // Nothing new but the batch's own outputs of the refused file.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before);
+    QStringList results = QDir(dir.filePath("res")).entryList(QDir::Files);
+    results.sort();
+    EXPECT_EQ(results, (QStringList{"summary.csv", "summary.equ", "summary_cf.csv"}));
+}
+
+// A target name as long as the file system allows is written: the temporary
+// beside it is the name that gets shorter.
+TEST(CliOutputs, LongestNameIsWritten)
+{
+    QTemporaryDir dir;
+    const long limit = ::pathconf(QFile::encodeName(dir.path()).constData(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 10);
+    const QString name = QString(static_cast<qsizetype>(limit) - 4, QLatin1Char('e')) + ".equ";
+    const QString target = dir.filePath(name);
+    const CliRun run = RunCli({"equation", ExampleFile("model100_one_channel.dat"), "--model", "100", "-o", target});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{name});
 }
 
 TEST(CliHelp, EveryCommandHasHelpWithAnExample)

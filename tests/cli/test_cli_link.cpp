@@ -5,7 +5,11 @@
 #include "tests/cli/cli_process.h"
 #include "tests/link/sim_process.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -102,7 +106,7 @@ TEST(CliLinkFaults, StatusPerFault)
         const char* message;
     };
     const Case cases[] = {
-        {{"--fault", "no-reply"}, {}, 69, 1, "was not identified: no valid reply within 3 s"},
+        {{"--fault", "no-reply"}, {}, 69, 1, "was not identified: no valid reply within 0.3 s"},
         {{"--fault", "bad-header-crc"}, {}, 69, 1, "was not identified"},
         {{"--fault", "bad-data-crc"}, {}, 69, 1, "was not identified"},
         {{"--firmware", "SPECTRO V9"}, {}, 69, 1, "names no known sensor model"},
@@ -117,12 +121,44 @@ TEST(CliLinkFaults, StatusPerFault)
         ASSERT_TRUE(s.start(Via::Tcp, QStringList{"--firmware", "LUMAVEX3 V3.12"} + c.simArgs));
         // A two-channel file, so that --model 600 reads it and the mismatch shows at the sensor.
         const QString data = c.extra.contains("600") ? ExampleFile("model600_two_channels.dat") : kData;
-        const CliRun run = RunCli(QStringList{"upload", data, "--setpoint", "auto"} + c.extra + s.link());
+        // Silent sensors wait 0.3 s instead of the 3 s of the default.
+        const CliRun run =
+            RunCli(QStringList{"upload", data, "--setpoint", "auto", "--reply-time", "0.3"} + c.extra + s.link());
         const std::string shown = c.simArgs.join(' ').toStdString();
         EXPECT_EQ(run.status, c.status) << shown << "\n" << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(c.message)) << shown << "\n" << run.err.toStdString();
         EXPECT_EQ(s.sim.loggedFrames().size(), c.frames) << shown;
     }
+}
+
+// An equation file with a coefficient that is no number: the sensor is asked
+// who it is and then gets nothing; the journal says so.
+TEST(CliLinkFaults, UnreadableCoefficientSendsNoTable)
+{
+    QTemporaryDir dir;
+    const QString equ = dir.filePath("run.equ");
+    ASSERT_EQ(RunCli({"equation", kData, "--model", "200", "-o", equ}).status, 0);
+    QFile f(equ);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const qsizetype at = bytes.indexOf("X^1 = ", bytes.indexOf("[EQUATION CH1]"));
+    bytes.replace(at, bytes.indexOf("\r\n", at) - at, "X^1 = 5x");
+    f.resize(0);
+    f.write(bytes);
+    f.close();
+
+    LinkedSim s;
+    ASSERT_TRUE(s.start(Via::Tcp, {"--firmware", "LUMAVEX3 V3.12"}));
+    const QString journal = dir.filePath("journal.jsonl");
+    const CliRun run =
+        RunCli(QStringList{"upload", "--equation", equ, "--setpoint", "35", "--journal", journal} + s.link());
+    EXPECT_EQ(run.status, 65) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("[EQUATION CH1] X^1 = \"5x\"")) << run.err.toStdString();
+    EXPECT_EQ(s.sim.loggedFrames().size(), 1u);  // the firmware request only
+    QFile record(journal);
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    const QJsonObject last = QJsonDocument::fromJson(record.readAll().trimmed().split('\n').last()).object();
+    EXPECT_EQ(last["outcome"].toString(), "NOTHING_SENT");
 }
 
 TEST(CliLinkFaults, NoLinkAndBadTargets)

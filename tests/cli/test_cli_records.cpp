@@ -51,8 +51,8 @@ TEST(CliRecords, JournalOfDoneFailedAndRefusedUploads)
     ASSERT_TRUE(failing.start({"--firmware", "LUMAVEX3 V3.12", "--fault", "no-reply-to=4"}, true, false));
     ASSERT_TRUE(other.start({"--firmware", "LUMAVEX2 V1.00"}, true, false));
     auto upload = [&](SimProcess& sim, const QStringList& extra) {
-        return RunCli(QStringList{"upload", kData, "--setpoint", "35", "--json", "--journal", journal, "--tcp",
-                                  "127.0.0.1:" + QString::number(sim.tcpPort())} +
+        return RunCli(QStringList{"upload", kData, "--setpoint", "35", "--json", "--journal", journal, "--reply-time",
+                                  "0.3", "--tcp", "127.0.0.1:" + QString::number(sim.tcpPort())} +
                       extra);
     };
     const CliRun done = upload(good, {});
@@ -65,7 +65,21 @@ TEST(CliRecords, JournalOfDoneFailedAndRefusedUploads)
               66);
     EXPECT_EQ(RunCli({"upload", "--bogus", "--journal", journal}).status, 64);  // no attempt: not recorded
 
-    const auto records = Lines(journal);
+    // Uploads that reached the sending wrote their STARTED record first, with
+    // the whole job; the outcome record names it.
+    const auto lines = Lines(journal);
+    ASSERT_EQ(lines.size(), 6u);
+    std::vector<QJsonObject> records;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i]["outcome"].toString() != "STARTED") {
+            records.push_back(lines[i]);
+            continue;
+        }
+        ASSERT_LT(i + 1, lines.size());
+        EXPECT_EQ(lines[i + 1]["started"].toString(), lines[i]["id"].toString());
+        EXPECT_EQ(lines[i]["cf"], lines[i + 1]["cf"]);
+        EXPECT_EQ(lines[i]["tables_written"].toInt(), 0);
+    }
     ASSERT_EQ(records.size(), 4u);
     const struct {
         const char* outcome;
@@ -119,10 +133,11 @@ TEST(CliRecords, JournalOfDoneFailedAndRefusedUploads)
     const CliRun csv = RunCli({"journal", "--journal", journal, "--csv"});
     ASSERT_EQ(csv.status, 0) << csv.err.toStdString();
     const QList<QByteArray> rows = csv.out.trimmed().split('\n');
-    ASSERT_EQ(rows.size(), 5);
+    ASSERT_EQ(rows.size(), 7);
     EXPECT_TRUE(rows[0].startsWith("line,time,program,firmware,model"));
-    EXPECT_TRUE(rows[1].contains(",SUCCESS,"));
-    EXPECT_TRUE(rows[1].contains(Sha256Of(kData).toLatin1()));
+    EXPECT_TRUE(rows[1].contains(",STARTED,"));
+    EXPECT_TRUE(rows[2].contains(",SUCCESS,"));
+    EXPECT_TRUE(rows[2].contains(Sha256Of(kData).toLatin1()));
     const CliRun lumavex2 = RunCli({"journal", "--journal", journal, "--firmware", "lumavex2", "--json"});
     ASSERT_EQ(lumavex2.status, 0);
     EXPECT_EQ(lumavex2.json()["schema"].toString(), "korvalix-cli/journal");
@@ -140,9 +155,9 @@ TEST(CliRecords, JournalOfDoneFailedAndRefusedUploads)
     f.close();
     const CliRun torn = RunCli({"journal", "--journal", journal, "--json"});
     EXPECT_EQ(torn.status, 0);
-    EXPECT_EQ(torn.json()["records"].toArray().size(), 4);
-    EXPECT_EQ(torn.json()["skipped"].toArray()[0].toObject()["line"].toInt(), 5);
-    EXPECT_TRUE(torn.err.contains("line 5 is incomplete"));
+    EXPECT_EQ(torn.json()["records"].toArray().size(), 6);
+    EXPECT_EQ(torn.json()["skipped"].toArray()[0].toObject()["line"].toInt(), 7);
+    EXPECT_TRUE(torn.err.contains("line 7 is incomplete"));
     EXPECT_EQ(RunCli({"journal", "--journal", dir.filePath("none.jsonl")}).status, 66);
 
     // The report of the same file finds the sensor and the last upload in the journal.
@@ -183,4 +198,65 @@ TEST(CliRecords, ReportNeedsNoDisplayAndRefusesBadInput)
     EXPECT_EQ(
         RunCli({"report", kData, "--model", "200", "--setpoint", "35", "-o", dir.filePath("no/dir/x.pdf")}).status, 73);
     EXPECT_FALSE(QFile::exists(none));
+}
+
+// A journal of junk lines lists its records, notes the first 20 skipped
+// lines, counts the rest and says how many more there were.
+TEST(CliRecords, JunkJournalGetsFewNotesAndACount)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("journal.jsonl");
+    QFile f(journal);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 100; ++i)
+        f.write("junk line that is no record\n");
+    f.write("{\"version\":1,\"time\":\"2026-03-09T10:15:42.123Z\",\"outcome\":\"SUCCESS\"}\n");
+    f.close();
+    const CliRun json = RunCli({"journal", "--journal", journal, "--json"});
+    ASSERT_EQ(json.status, 0) << json.err.toStdString();
+    EXPECT_EQ(json.json()["records"].toArray().size(), 1);
+    EXPECT_EQ(json.json()["skipped"].toArray().size(), 20);
+    EXPECT_EQ(json.json()["skipped_count"].toInt(), 100);
+    EXPECT_EQ(json.err.count('\n'), 21);
+    EXPECT_TRUE(json.err.endsWith("80 more lines were skipped.\n")) << json.err.toStdString();
+    const CliRun text = RunCli({"journal", "--journal", journal});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out.count('\n'), 1);
+    EXPECT_EQ(text.err, json.err);
+}
+
+// Measured: a report at 35 °C cited the newest upload of the same file made
+// at 95 °C. The last upload is that of the same file, set point, degrees and
+// tables.
+TEST(CliRecords, TheReportsLastUploadIsThatOfTheSameJob)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("journal.jsonl");
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--firmware", "LUMAVEX3 V3.12"}, true, false)) << sim.error().toStdString();
+    const CliRun upload = RunCli({"upload", kData, "--setpoint", "95", "--journal", journal, "--tcp",
+                                  "127.0.0.1:" + QString::number(sim.tcpPort())});
+    ASSERT_EQ(upload.status, 0) << upload.err.toStdString();
+    const QString time = Lines(journal).back()["time"].toString();  // the outcome, after its STARTED record
+    const auto report = [&](const char* setPoint, const QStringList& extra) {
+        const QString pdf = dir.filePath(QStringLiteral("report %1.pdf").arg(setPoint));
+        const CliRun run = RunCli(
+            QStringList{"report", kData, "--model", "200", "--setpoint", setPoint, "-o", pdf, "--journal", journal} +
+            extra);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        QProcess p;
+        p.start("pdftotext", {"-raw", pdf, "-"});
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString at95 = report("95", {});
+    if (at95.isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+    EXPECT_TRUE(at95.contains("SUCCESS at " + time)) << at95.toStdString();
+    EXPECT_TRUE(at95.contains("LUMAVEX3 V3.12"));
+    const QString at35 = report("35", {});
+    EXPECT_TRUE(at35.contains("none recorded") && !at35.contains(time)) << at35.toStdString();
+    EXPECT_TRUE(at35.contains("(no sensor identified)"));
+    const QString degrees = report("95", {"--degrees", "3,4,4"});
+    EXPECT_FALSE(degrees.contains(time));
 }

@@ -5,7 +5,11 @@
 #include "app_fixture.h"
 #include "tests/cli/cli_process.h"
 
+#include "records/journal_reader.h"
+
 #include <QJsonArray>
+#include <QProcess>
+#include <QRegularExpression>
 
 using namespace korvalix;
 using namespace korvalix::test;
@@ -79,12 +83,93 @@ TEST_P(CliSameAsGui, CoefficientsEquationFileAndFrames)
     EXPECT_EQ(a.readAll(), b.readAll());
 
     Simulator second;
-    ASSERT_TRUE(second.start({"--tcp", "0", "--firmware", job.firmware}));
+    ASSERT_TRUE(second.start({"--firmware", job.firmware}, true, false));
     const CliRun upload = RunCli({"upload", data, "--setpoint", job.setPoint, "--degrees", degrees, "--tcp",
-                                  "127.0.0.1:" + QString::number(second.tcpPort)});
+                                  "127.0.0.1:" + QString::number(second.tcpPort())});
     ASSERT_EQ(upload.status, 0) << upload.err.toStdString();
     EXPECT_EQ(second.received(), guiFrames);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, CliSameAsGui, ::testing::ValuesIn(kJobs),
                          [](const auto& info) { return QFileInfo(info.param.file).baseName().toStdString(); });
+
+namespace {
+
+// The report's words, without the lines that name the program, the time and
+// the file's path.
+QString ReportText(const QString& pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral(PDFTOTEXT), {"-raw", pdf, "-"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    QStringList kept;
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n'))
+        if (!line.startsWith("Date and time (UTC)") && !line.startsWith("File "))
+            kept << line;
+    return kept.join('\n');
+}
+
+}  // namespace
+
+// The same job through both programs: the journal records agree in every
+// field but time, program, link and file paths, and the reports say the same
+// (the last upload included: the newest record of this very job).
+TEST_F(AppTest, TheSameJobLeavesTheSameRecordAndReportInBothPrograms)
+{
+    const QString data = ExampleFile("model200_three_channels.dat");
+    const QString journal = dir.filePath("journal.jsonl");
+    startWithSimulator({"--firmware", "LUMAVEX3 V1.07"});
+    iface().hide();
+    popups.fileAnswers.push_back({1, data});
+    main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+    main().setInt(ctl::SETPOINT_TEMP, 35);
+    main().fire(ctl::SETPOINT_TEMP, ui::Event::Commit);
+    main().fire(ctl::BTN_UPLOAD, ui::Event::Commit);
+    ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+
+    Simulator second;
+    ASSERT_TRUE(second.start({"--firmware", "LUMAVEX3 V1.07"}, true, false));
+    const CliRun upload = RunCli({"upload", data, "--setpoint", "35", "--journal", journal, "--tcp",
+                                  "127.0.0.1:" + QString::number(second.tcpPort())});
+    ASSERT_EQ(upload.status, 0) << upload.err.toStdString();
+
+    std::vector<QJsonObject> records;
+    // The outcome records (each upload wrote its STARTED record first).
+    ReadJournal(journal.toStdString(), {},
+                [&](const JournalEntry& e) {
+                    if (e.record["outcome"].toString() != "STARTED")
+                        records.push_back(e.record);
+                },
+                {});
+    ASSERT_EQ(records.size(), 2u);
+    // Every record has its own id, and names its own STARTED record.
+    const QStringList apart{"time", "program", "link", "id", "started"};
+    for (const QString& key : records[0].keys()) {
+        SCOPED_TRACE(key.toStdString());
+        if (apart.contains(key))
+            continue;
+        QJsonValue gui = records[0][key], cli = records[1][key];
+        if (key == "data_file") {  // the path may be written otherwise; the bytes are the same
+            gui = gui.toObject()["sha256"];
+            cli = cli.toObject()["sha256"];
+        }
+        EXPECT_EQ(gui, cli);
+    }
+    EXPECT_EQ(records[0].keys(), records[1].keys());
+    EXPECT_TRUE(records[0]["program"].toString().startsWith("korvalix "));
+    EXPECT_TRUE(records[1]["program"].toString().startsWith("korvalix-cli "));
+
+    const QString guiPdf = dir.filePath("gui.pdf"), cliPdf = dir.filePath("cli.pdf");
+    popups.fileAnswers.push_back({2, guiPdf});
+    ui::CallbackRegistry::instance().find("CBF_MenuSaveReport")(ui::EventInfo{app().mainPanel, {}, ui::Event::Commit});
+    const CliRun report =
+        RunCli({"report", data, "--model", "200", "--setpoint", "35", "-o", cliPdf, "--journal", journal});
+    ASSERT_EQ(report.status, 0) << report.err.toStdString();
+    if (QString(PDFTOTEXT).isEmpty())
+        GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+    const QString guiText = ReportText(guiPdf), cliText = ReportText(cliPdf);
+    ASSERT_FALSE(guiText.isEmpty());
+    EXPECT_EQ(guiText, cliText);
+    EXPECT_TRUE(guiText.contains("SUCCESS at " + records[1]["time"].toString())) << guiText.toStdString();
+}

@@ -1,6 +1,7 @@
 // Where the program looks for its resource file and keeps its settings.
 
 #include "core/program_files.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,6 @@
 #include <sys/stat.h>
 
 using namespace korvalix;
-
-namespace {
-
-struct ScratchDir {
-    std::filesystem::path path;
-    ScratchDir()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "korvalix_places_XXXXXX").string();
-        path = ::mkdtemp(pattern.data());
-    }
-    ~ScratchDir() { std::filesystem::remove_all(path); }
-};
-
-}  // namespace
 
 TEST(ResourceFile, BesideTheProgramFirstThenTheInstalledDataFolder)
 {
@@ -49,12 +36,12 @@ TEST(ResourceFile, BesideTheProgramFirstThenTheInstalledDataFolder)
 
 TEST(ResourceFile, FoundInARealInstalledLayout)
 {
-    ScratchDir prefix;
-    std::filesystem::create_directories(prefix.path / "bin");
-    std::filesystem::create_directories(prefix.path / "share/korvalix");
-    std::ofstream(prefix.path / "share/korvalix/KorvalixV59.uir") << "<ui/>";
-    const std::string found = FindResourceFile((prefix.path / "bin").string(), "KorvalixV59.uir");
-    EXPECT_TRUE(std::filesystem::equivalent(found, prefix.path / "share/korvalix/KorvalixV59.uir")) << found;
+    test::ScratchFolder prefix;
+    std::filesystem::create_directories(prefix.path() / "bin");
+    std::filesystem::create_directories(prefix.path() / "share/korvalix");
+    std::ofstream(prefix.path() / "share/korvalix/KorvalixV59.uir") << "<ui/>";
+    const std::string found = FindResourceFile((prefix.path() / "bin").string(), "KorvalixV59.uir");
+    EXPECT_TRUE(std::filesystem::equivalent(found, prefix.path() / "share/korvalix/KorvalixV59.uir")) << found;
 }
 
 TEST(SettingsPlaces, BesideAWritableProgramOtherwiseTheUsersConfigFolder)
@@ -86,17 +73,17 @@ TEST(SettingsPlaces, BesideAWritableProgramOtherwiseTheUsersConfigFolder)
 TEST(SettingsPlaces, RealChecksOnAFolderNobodyCanWrite)
 {
     // A path under a regular file can be written by no one, root included.
-    ScratchDir scratch;
-    std::ofstream(scratch.path / "plain_file") << "x";
-    const std::string programDir = (scratch.path / "plain_file/bin").string();
+    test::ScratchFolder scratch;
+    std::ofstream(scratch.path() / "plain_file") << "x";
+    const std::string programDir = (scratch.path() / "plain_file/bin").string();
     EXPECT_FALSE(IsWritableFolder(programDir));
-    EXPECT_FALSE(IsWritableFolder((scratch.path / "plain_file").string()));  // not a folder
-    EXPECT_TRUE(IsWritableFolder(scratch.path.string()));
+    EXPECT_FALSE(IsWritableFolder((scratch.path() / "plain_file").string()));  // not a folder
+    EXPECT_TRUE(IsWritableFolder(scratch.path().string()));
 
-    const UserFolders user{(scratch.path / "config").string(), scratch.path.string()};
+    const UserFolders user{(scratch.path() / "config").string(), scratch.path().string()};
     const ProgramPlaces places = ChooseProgramPlaces(programDir, user, IsWritableFolder);
     EXPECT_FALSE(places.besideProgram);
-    EXPECT_EQ(places.settingsFolder, (scratch.path / "config/korvalix").string());
+    EXPECT_EQ(places.settingsFolder, (scratch.path() / "config/korvalix").string());
 
     // The fallback folder is made on demand, parents included, for the user only.
     ASSERT_TRUE(CreateFolders(places.settingsFolder));

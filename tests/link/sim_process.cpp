@@ -40,10 +40,21 @@ bool SimProcess::start(const QStringList& args, bool tcp, bool pty)
             }
         }
     }
-    // The RX lines on stdout are not needed here; keep the pipe from filling.
+    // The RX lines on stdout count the requests as they come (the log keeps
+    // the bytes); reading them also keeps the pipe from filling.
+    for (const QByteArray& line : out.split('\n'))
+        if (line.startsWith("RX"))
+            ++seen_;
     QObject::connect(process_.get(), &QProcess::readyReadStandardOutput, process_.get(),
-                     [p = process_.get()] { p->readAllStandardOutput(); });
+                     [this] { readAnnouncements(); });
     return true;
+}
+
+SimProcess::~SimProcess()
+{
+    if (process_)
+        QObject::disconnect(process_.get(), nullptr, nullptr, nullptr);
+    stop();
 }
 
 void SimProcess::stop()
@@ -70,6 +81,50 @@ std::vector<std::vector<std::uint8_t>> SimProcess::loggedFrames() const
         frames.push_back(std::move(bytes));
     }
     return frames;
+}
+
+void SimProcess::readAnnouncements()
+{
+    pending_ += process_->readAllStandardOutput();
+    const qsizetype end = pending_.lastIndexOf('\n');
+    if (end < 0)
+        return;
+    for (const QByteArray& line : pending_.left(end).split('\n'))
+        if (line.startsWith("RX"))
+            ++seen_;
+    pending_.remove(0, end + 1);
+    // Due actions run once, in the order they were given; one may add another.
+    for (std::size_t i = 0; i < actions_.size();) {
+        if (actions_[i].first > seen_) {
+            ++i;
+            continue;
+        }
+        const std::function<void()> action = std::move(actions_[i].second);
+        actions_.erase(actions_.begin() + std::ptrdiff_t(i));
+        action();
+        i = 0;
+    }
+}
+
+void SimProcess::onFrame(int n, std::function<void()> action)
+{
+    if (seen_ >= n) {
+        action();
+        return;
+    }
+    actions_.emplace_back(n, std::move(action));
+}
+
+QStringList SimProcess::received() const
+{
+    QStringList out;
+    for (const auto& frame : loggedFrames()) {
+        QStringList bytes;
+        for (const std::uint8_t b : frame)
+            bytes << QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+        out << bytes.join(QLatin1Char(' '));
+    }
+    return out;
 }
 
 bool pumpUntil(const std::function<bool()>& done, int ms)

@@ -1,8 +1,11 @@
 #pragma once
-// The sensor simulator as a child process, for tests and benchmarks: started
-// with its arguments, its address read from its first lines, its request log
-// read back as frames.
+// The sensor simulator as a child process, the one launcher of every test
+// folder and the benchmarks: started with its arguments, its address read
+// from its first lines, its request log read back as frames, and actions run
+// when it has received its nth request (a test acts "during the wait" for the
+// reply to a given request, whatever the speed of the machine).
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -20,7 +23,7 @@ public:
     // Starts sensor_sim with `args` plus a log file; false (with the reason in
     // error()) when it does not come up within a few seconds.
     bool start(const QStringList& args, bool tcp, bool pty);
-    ~SimProcess() { stop(); }
+    ~SimProcess();
     void stop();  // kills the simulator: its connections close from its side
 
     int tcpPort() const { return tcpPort_; }
@@ -30,8 +33,22 @@ public:
 
     // Every request the simulator received, in order.
     std::vector<std::vector<std::uint8_t>> loggedFrames() const;
+    // The same as hex text, "55 07 00 ...", as the simulator logs them.
+    QStringList received() const;
+
+    // Runs `action` from the event loop that runs when the simulator announces
+    // its nth request (from 1), or at once when it has already. Give the
+    // simulator a reply delay, so that the wait is still on when it runs.
+    void onFrame(int n, std::function<void()> action);
+    // Requests announced so far.
+    int framesSeen() const { return seen_; }
 
 private:
+    void readAnnouncements();
+
+    std::vector<std::pair<int, std::function<void()>>> actions_;
+    QByteArray pending_;  // output after the last complete line
+    int seen_ = 0;
     QTemporaryDir dir_;
     std::unique_ptr<QProcess> process_;
     int tcpPort_ = 0;

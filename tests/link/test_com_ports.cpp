@@ -1,8 +1,19 @@
 #include "link/com_ports.h"
 #include "link/link_errors.h"
 #include "link/sensor_link.h"
+#include "tests/link/sim_process.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace korvalix {
 namespace {
@@ -39,6 +50,82 @@ TEST(LinkComPorts, AvailablePortsAreMappedAndOrdered)
             EXPECT_LT(ports[i - 1].first, ports[i].first);
         }
     }
+}
+
+// What a user types or picks in the port selector.
+TEST(LinkComPorts, TypedTextNamesAPort)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"COM5", 5},
+        {"com101", 101},
+        {"  COM300  /dev/pts/0  pseudo-terminal", 300},
+        {"7", 7},
+        {"/dev/ttyUSB3", 103},
+        {"ttyACM2", 202},
+        {"/dev/pts/12", 312},
+        {"/dev/ttyAMA0", -1},
+        {"COM400", -1},
+        {"COM0", -1},
+        {"COM", -1},
+        {"99999999", -1},
+        {"", -1},
+        {"/dev/serial/by-id/no-such-adapter", -1},
+    };
+    for (const auto& [text, number] : cases)
+        EXPECT_EQ(ComPortFromText(QString::fromUtf8(text)), number) << '"' << text << '"';
+}
+
+// A link to a device counts for the device (as /dev/serial/by-id names do);
+// the simulator's pseudo-terminal is listed as a port, one that is a
+// terminal session is not.
+TEST(LinkComPorts, PseudoTerminalsThatAreLinesAreListed)
+{
+    test::SimProcess sim;
+    ASSERT_TRUE(sim.start({}, false, true)) << sim.error().toStdString();
+    QTemporaryDir links;
+    const QString link = links.filePath("usb-Bench_Adapter-if00-port0");
+    ASSERT_TRUE(QFile::link(sim.ptyPath(), link));
+    EXPECT_EQ(ComPortFromText(link), sim.comPort());
+
+    // A session: a child that makes a new pseudo-terminal its controlling terminal.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QString session = QString::fromLocal8Bit(::ptsname(master));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        const int slave = ::open(session.toLocal8Bit().constData(), O_RDWR);  // becomes the controlling terminal
+        const char ok = slave >= 0 ? '1' : '0';
+        (void)!::write(ready[1], &ok, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char ok = 0;
+    (void)!::read(ready[0], &ok, 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+
+    const auto ports = ListComPorts();
+    const auto listed = [&](const QString& device) {
+        return std::any_of(ports.begin(), ports.end(), [&](const ComPortEntry& e) { return e.device == device; });
+    };
+    const auto simEntry =
+        std::find_if(ports.begin(), ports.end(), [&](const ComPortEntry& e) { return e.number == sim.comPort(); });
+    ASSERT_NE(simEntry, ports.end());
+    EXPECT_EQ(simEntry->device, sim.ptyPath());
+    EXPECT_EQ(simEntry->description, "pseudo-terminal");
+    EXPECT_FALSE(IsTerminalSession(sim.ptyPath()));
+    if (ok == '1' && ComPortNumber(session) > 0) {
+        EXPECT_FALSE(listed(session)) << session.toStdString();
+        EXPECT_TRUE(IsTerminalSession(session));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    ::close(master);
 }
 
 TEST(LinkSettings, PortTextIsReadLikeAtoi)

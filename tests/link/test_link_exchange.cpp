@@ -84,6 +84,7 @@ TEST_P(FailingReply, EndsWithOneTimeoutDisplay)
     for (int i = 0; i < c.okBeforeFailure; ++i)
         ASSERT_EQ(rig.link.RequestFirmwareString(), 1);
     rig.link.conn.FirmwareString = "unchanged";
+    rig.link.setReplyTimeLimit(0.3);  // a sensor that stays silent: no need to wait 3 s
     EXPECT_EQ(rig.link.RequestFirmwareString(), -1);
     EXPECT_EQ(rig.displays, 1);
     EXPECT_EQ(rig.link.conn.FirmwareString, "unchanged");
@@ -151,10 +152,12 @@ class LateReply : public ::testing::TestWithParam<Transport> {};
 TEST_P(LateReply, FailsAndIsNotTakenByTheNextExchange)
 {
     LinkRig rig;
-    ASSERT_TRUE(rig.open(GetParam(), {"--fault", "delay=3300", "--fault-on", "1"}));
+    // The limit is the link's: 0.3 s here, the reply 0.6 s late.
+    ASSERT_TRUE(rig.open(GetParam(), {"--fault", "delay=600", "--fault-on", "1"}));
+    rig.link.setReplyTimeLimit(0.3);
     EXPECT_EQ(rig.link.RequestFirmwareString(), -1);
     EXPECT_EQ(rig.displays, 1);
-    pumpUntil([] { return false; }, 700);  // the late reply arrives meanwhile
+    pumpUntil([] { return false; }, 600);  // the late reply arrives meanwhile
 
     FillTxBuf(rig.link.ex, kCmdParameter, 0x1400, 0);
     ASSERT_EQ(rig.link.DataExchange(8), 1);
@@ -292,10 +295,11 @@ TEST(LinkSerial, ReopeningThePortWorks)
 // check, without the platform's code names.
 TEST(LinkWords, EveryFaultIsASentenceWithWhatToCheck)
 {
-    const LinkFault faults[] = {LinkFault::SerialPermission, LinkFault::SerialMissing, LinkFault::SerialInvalidPort,
-                                LinkFault::SerialOther,      LinkFault::TcpBadPort,    LinkFault::TcpHostNotFound,
-                                LinkFault::TcpRefused,       LinkFault::TcpTimeout,    LinkFault::TcpOther,
-                                LinkFault::ServerClosed,     LinkFault::NoReply,       LinkFault::BadReply};
+    const LinkFault faults[] = {LinkFault::SerialPermission,  LinkFault::SerialBusy,   LinkFault::SerialMissing,
+                                LinkFault::SerialInvalidPort, LinkFault::SerialOther,  LinkFault::TcpBadPort,
+                                LinkFault::TcpHostNotFound,   LinkFault::TcpRefused,   LinkFault::TcpTimeout,
+                                LinkFault::TcpOther,          LinkFault::ServerClosed, LinkFault::NoReply,
+                                LinkFault::BadReply};
     for (const LinkFault fault : faults)
         for (const bool tcp : {false, true}) {
             const std::string text = LinkFaultText(fault, tcp);
@@ -316,12 +320,13 @@ TEST(LinkWords, ASensorThatStaysSilentIsNoReplyAndANewAttemptForgetsIt)
 {
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Pty, {"--fault", "no-reply"}));
+    rig.link.setReplyTimeLimit(0.3);
     EXPECT_EQ(rig.link.lastFault(), LinkFault::None);
     EXPECT_EQ(rig.link.RequestFirmwareString(), -1);
     EXPECT_EQ(rig.link.lastFault(), LinkFault::NoReply);
     EXPECT_EQ(rig.link.conn.LastErrorText, "") << "the record keeps only open and connect failures";
     EXPECT_EQ(rig.link.LinkErrorMessage(),
-              "The sensor did not answer within 3 s: check cable, baud rate and sensor power.");
+              "The sensor did not answer within 0.3 s: check cable, baud rate and sensor power.");
     rig.link.clearLastError();
     EXPECT_EQ(rig.link.LinkErrorMessage(), "");
 }

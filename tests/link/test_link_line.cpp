@@ -3,10 +3,15 @@
 // not open.
 
 #include "link/link_errors.h"
+#include "link/serial_transport.h"
+#include "link/tcp_transport.h"
 #include "tests/link/link_rig.h"
+
+#include "link/com_ports.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -18,7 +23,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <vector>
 #include <string>
 
 namespace korvalix::test {
@@ -74,6 +81,44 @@ TEST_P(Flood, MemoryStaysFlat)
     EXPECT_LE(rig.link.ex.RxCount, std::int32_t(kFrameBufferSize));
 }
 
+// While no exchange waits, a line that never stops sending is not read on and
+// on: the link holds at most one frame of it and is woken a handful of times,
+// not once per frame; the line's flow control holds the sender back. Every
+// exchange reads the line again.
+TEST_P(Flood, IdleLineIsNotReadOnAndOn)
+{
+    SimProcess sim;
+    const bool tcp = GetParam() == Transport::Tcp;
+    ASSERT_TRUE(sim.start({"--flood"}, tcp, !tcp)) << sim.error().toStdString();
+    SensorLink link;
+    TcpTransport tcpLine;
+    SerialTransport serialLine;
+    korvalix::Transport* line = tcp ? static_cast<korvalix::Transport*>(&tcpLine) : &serialLine;
+    if (tcp) {
+        tcpLine.connectToHost(QStringLiteral("127.0.0.1"), quint16(sim.tcpPort()));
+        ASSERT_TRUE(pumpUntil([&] { return tcpLine.isOpen(); }, 3000));
+    } else {
+        ASSERT_EQ(serialLine.open(sim.ptyPath(), 9600), QSerialPort::NoError);
+    }
+    link.useTransport(line);
+    int wakeups = 0;
+    QObject::connect(line, &korvalix::Transport::bytesArrived, [&] { ++wakeups; });
+    // Each exchange reads the line again: it meets the flood's bytes (a bad
+    // reply) instead of waiting out its time limit on a line not read. After
+    // it, the line is idle and held.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(link.RequestFirmwareString(), -1);
+        EXPECT_EQ(link.lastFault(), LinkFault::BadReply);
+        EXPECT_FALSE(link.busy());
+        wakeups = 0;
+        pumpUntil([] { return false; }, 1000);
+        EXPECT_LT(wakeups, 50);
+        EXPECT_LE(line->bytesAvailable(), qint64(kFrameBufferSize));
+    }
+    link.useTransport(nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Link, Flood, ::testing::Values(Transport::Tcp, Transport::Pty),
                          [](const auto& info) { return transportName(info.param); });
 
@@ -100,6 +145,65 @@ TEST(LinkSerial, LineLostMidExchange)
     ASSERT_EQ(rig.link.conn.OpenResult, 0) << rig.link.conn.LastErrorText;
     EXPECT_EQ(rig.link.RequestFirmwareString(), 1);
     EXPECT_EQ(rig.displays, 1);
+}
+
+// An adapter unplugged while idle and plugged in again (the simulator holding
+// the pseudo-terminal stopped, and another one started on the same device):
+// while it is away the next exchange says so at once; once it is back the next
+// exchange opens it again by itself, without a new connection attempt.
+TEST(LinkSerial, ReplugReopensOnTheNextExchange)
+{
+    LinkRig rig;
+    ASSERT_TRUE(rig.open(Transport::Pty));
+    ASSERT_EQ(rig.link.RequestFirmwareString(), 1);
+    const int com = rig.sim.comPort();
+
+    rig.sim.stop();
+    ASSERT_TRUE(pumpUntil([&] { return !rig.link.serialOpen(); }, 3000)) << "the unplugged port stays open";
+    EXPECT_EQ(rig.displays, 0) << "nothing was waiting for the line";
+    if (!QFileInfo::exists(QStringLiteral("/dev/pts/%1").arg(com - 300))) {
+        EXPECT_EQ(rig.link.RequestFirmwareString(), -1);
+        EXPECT_EQ(rig.link.lastFault(), LinkFault::SerialMissing);
+        EXPECT_EQ(rig.displays, 1);
+        EXPECT_FALSE(rig.link.busy());
+    }
+
+    // The next free pseudo-terminal is the lowest one: a new simulator gets
+    // the same device unless another program took it meanwhile.
+    std::vector<std::unique_ptr<SimProcess>> sims;
+    bool back = false;
+    for (int attempt = 0; attempt < 4 && !back; ++attempt) {
+        sims.push_back(std::make_unique<SimProcess>());
+        ASSERT_TRUE(sims.back()->start({"--firmware", "LUMAVEX1 V9"}, false, true))
+            << sims.back()->error().toStdString();
+        back = sims.back()->comPort() == com;
+    }
+    if (!back)
+        GTEST_SKIP() << "another program holds " << ComPortDevice(com).toStdString() << " now";
+    const int displays = rig.displays;
+    EXPECT_EQ(rig.link.RequestFirmwareString(), 1) << rig.link.LinkErrorMessage();
+    EXPECT_EQ(rig.link.conn.FirmwareString, "LUMAVEX1 V9");
+    EXPECT_TRUE(rig.link.serialOpen());
+    EXPECT_EQ(rig.displays, displays);
+}
+
+// A port another program holds, for a user who may open it (root, or a member
+// of its group): the advice is to close that program, not to join dialout.
+TEST(LinkSerial, PortHeldByAnotherProgramSaysSo)
+{
+    LinkRig holder;
+    ASSERT_TRUE(holder.open(Transport::Pty));
+    SensorLink link;
+    int displays = 0;
+    link.timeoutDisplay = [&] { ++displays; };
+    link.settings.ComPort = std::uint16_t(holder.sim.comPort());
+    link.InitRS232();
+    EXPECT_EQ(link.conn.OpenResult, kSerialCannotOpenPort);
+    EXPECT_EQ(link.lastFault(), LinkFault::SerialBusy);
+    EXPECT_EQ(link.LinkErrorMessage().find("dialout"), std::string::npos) << link.LinkErrorMessage();
+    EXPECT_NE(link.LinkErrorMessage().find("another program"), std::string::npos) << link.LinkErrorMessage();
+    EXPECT_EQ(displays, 1);
+    EXPECT_FALSE(link.serialOpen());
 }
 
 // Runs `check` in a child process without root's privileges; its text comes

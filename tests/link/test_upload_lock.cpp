@@ -2,7 +2,7 @@
 // refuses a second holder at once with who holds it, and ends with its holder.
 
 #include "link/upload_lock.h"
-#include "tests/analysis/scratch_dir.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@ namespace {
 
 class UploadLockTest : public ::testing::Test {
 protected:
-    void SetUp() override { ::setenv("KORVALIX_LOCK_DIR", scratch.Path().c_str(), 1); }
+    void SetUp() override { ::setenv("KORVALIX_LOCK_DIR", scratch.path().c_str(), 1); }
     void TearDown() override { ::unsetenv("KORVALIX_LOCK_DIR"); }
-    testing::ScratchDir scratch;
+    test::ScratchFolder scratch;
 };
 
 TEST_F(UploadLockTest, KeysNameTheSensorNotTheSpelling)
@@ -29,9 +29,9 @@ TEST_F(UploadLockTest, KeysNameTheSensorNotTheSpelling)
     EXPECT_EQ(UploadLockKeyTcp("Sensor-7.Plant", 10001), UploadLockKeyTcp("sensor-7.plant", 10001));
     EXPECT_NE(UploadLockKeyTcp("sensor", 10001), UploadLockKeyTcp("sensor", 10002));
     // A by-id name and the device it points to are one sensor.
-    const std::string device = scratch.Write("ttyUSB0", "");
-    std::filesystem::create_symlink(device, scratch.Path() / "usb-FTDI_cable-if00-port0");
-    EXPECT_EQ(UploadLockKeySerial((scratch.Path() / "usb-FTDI_cable-if00-port0").string()),
+    const std::string device = scratch.write("ttyUSB0", "");
+    std::filesystem::create_symlink(device, scratch.path() / "usb-FTDI_cable-if00-port0");
+    EXPECT_EQ(UploadLockKeySerial((scratch.path() / "usb-FTDI_cable-if00-port0").string()),
               UploadLockKeySerial(device));
     // A very long key still makes a file name the file system takes, and two
     // keys that differ only past the readable part stay apart.
@@ -85,7 +85,7 @@ TEST_F(UploadLockTest, TheLockEndsWithItsProcessHoweverItEnds)
 TEST_F(UploadLockTest, APlantedLinkOrFolderIsNeverFollowed)
 {
     const std::string key = UploadLockKeyTcp("sensor", 1);
-    const std::string victim = scratch.Write("victim", "keep me");
+    const std::string victim = scratch.write("victim", "keep me");
     std::filesystem::create_symlink(victim, UploadLock::FileFor(key));
     UploadLock lock;
     EXPECT_FALSE(lock.tryAcquire(key, "korvalix-cli 5.9.0"));

@@ -141,24 +141,25 @@ TEST_F(Plant, EveryRecordOnceThroughPushesAndAnOutage)
         return RunCli({"upload", ExampleFile("model200_three_channels.dat"), "--setpoint", "35", "--journal", journal,
                        "--bench", "line-3 bench 2", "--tcp", "127.0.0.1:" + QString::number(sim.tcpPort())});
     };
+    // Each upload writes two lines: its STARTED record, then its outcome.
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(upload().status, 0);
     auto records = Lines(journal);
-    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(records.size(), 6u);
     for (const QJsonObject& r : records) {
         EXPECT_TRUE(IsRecordId(r["id"].toString().toStdString())) << r["id"].toString().toStdString();
         EXPECT_EQ(r["bench"].toString(), "line-3 bench 2");
     }
-    EXPECT_EQ(IdsOf(records).size(), 3);
+    EXPECT_EQ(IdsOf(records).size(), 6);
 
     const CliRun first = Push(benchUri(), journal);
     ASSERT_EQ(first.status, 0) << first.err.toStdString();
-    EXPECT_TRUE(first.err.contains("3 stored, 0 already there")) << first.err.toStdString();
-    EXPECT_EQ(Rows("SELECT count(*) FROM upload_records"), QStringList{"3"});
+    EXPECT_TRUE(first.err.contains("6 stored, 0 already there")) << first.err.toStdString();
+    EXPECT_EQ(Rows("SELECT count(*) FROM upload_records"), QStringList{"6"});
     const CliRun second = Push(benchUri(), journal);
     ASSERT_EQ(second.status, 0) << second.err.toStdString();
-    EXPECT_TRUE(second.err.contains("0 stored, 3 already there")) << second.err.toStdString();
-    EXPECT_EQ(Rows("SELECT count(*) FROM upload_records"), QStringList{"3"});
+    EXPECT_TRUE(second.err.contains("0 stored, 6 already there")) << second.err.toStdString();
+    EXPECT_EQ(Rows("SELECT count(*) FROM upload_records"), QStringList{"6"});
 
     // The database goes away: the bench goes on, the journal keeps the record.
     ASSERT_TRUE(server_->stop());
@@ -166,23 +167,23 @@ TEST_F(Plant, EveryRecordOnceThroughPushesAndAnOutage)
     const CliRun away = Push(benchUri(), journal);
     EXPECT_EQ(away.status, 69);
     EXPECT_TRUE(away.err.contains("cannot be reached")) << away.err.toStdString();
-    EXPECT_TRUE(away.err.contains("0 stored, 0 already there, 4 not stored")) << away.err.toStdString();
+    EXPECT_TRUE(away.err.contains("0 stored, 0 already there, 8 not stored")) << away.err.toStdString();
     EXPECT_FALSE(away.err.contains(kBenchPassword.toUtf8()));
     EXPECT_FALSE(away.out.contains(kBenchPassword.toUtf8()));
     ASSERT_TRUE(server_->start()) << server_->error().toStdString();
     const CliRun back = Push(benchUri(), journal);
     ASSERT_EQ(back.status, 0) << back.err.toStdString();
-    EXPECT_TRUE(back.err.contains("1 stored, 3 already there")) << back.err.toStdString();
+    EXPECT_TRUE(back.err.contains("2 stored, 6 already there")) << back.err.toStdString();
 
     // One row per line, every id once, the columns from the record.
     records = Lines(journal);
-    ASSERT_EQ(records.size(), 4u);
+    ASSERT_EQ(records.size(), 8u);
     const QStringList rows = Rows(
         "SELECT record_id, to_char(time AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), bench, "
         "firmware, model_code, outcome, record->>'id' = record_id::text FROM upload_records ORDER BY time");
-    ASSERT_EQ(rows.size(), 4);
+    ASSERT_EQ(rows.size(), 8);
     QSet<QString> stored;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 8; ++i) {
         const QStringList f = rows[i].split('|');
         ASSERT_EQ(f.size(), 7);
         stored.insert(f[0]);
@@ -190,7 +191,7 @@ TEST_F(Plant, EveryRecordOnceThroughPushesAndAnOutage)
         EXPECT_EQ(f[2], "line-3 bench 2");
         EXPECT_EQ(f[3], "LUMAVEX3 V3.12");
         EXPECT_EQ(f[4], "200");
-        EXPECT_EQ(f[5], "SUCCESS");
+        EXPECT_EQ(f[5], i % 2 ? "SUCCESS" : "STARTED");
         EXPECT_EQ(f[6], "t");
     }
     EXPECT_EQ(stored, IdsOf(records));

@@ -62,18 +62,19 @@ TEST_F(PlantGui, PushesAfterEachRecordInTheBackgroundAndCatchesUp)
     file.write(("[DATABASE]\r\nURI = \"" + server.uri("plant") + "\"\r\nBENCH = \"gui bench\"\r\n").toUtf8());
     file.close();
 
-    // Every record in the database after the next upload; the panel did not wait for it.
+    // Every record in the database after the next upload (each upload writes
+    // its STARTED record and its outcome); the panel did not wait for it.
     upload();
     EXPECT_TRUE(PlantPushRunning());
     ASSERT_TRUE(pushDone());
-    EXPECT_EQ(rows("SELECT count(*), count(bench = 'gui bench' OR NULL) FROM upload_records"), QStringList{"2|1"});
+    EXPECT_EQ(rows("SELECT count(*), count(bench = 'gui bench' OR NULL) FROM upload_records"), QStringList{"4|2"});
     EXPECT_EQ(main().menuBarNote(), "");
 
     // The database goes away: the record waits, and the note says so.
     ASSERT_TRUE(server.stop());
     upload();
     ASSERT_TRUE(pushDone());
-    EXPECT_EQ(main().menuBarNote(), "1 journal record waits for the plant database");
+    EXPECT_EQ(main().menuBarNote(), "2 journal records wait for the plant database");
     EXPECT_FALSE(main().menuBarNote().contains("password"));
 
     // Back again: File > Push journal now stores it, and says so.
@@ -83,9 +84,9 @@ TEST_F(PlantGui, PushesAfterEachRecordInTheBackgroundAndCatchesUp)
     ASSERT_NE(push, nullptr);
     push(ui::EventInfo{app().mainPanel, {}, ui::Event::Commit});
     ASSERT_TRUE(pushDone());
-    EXPECT_EQ(rows("SELECT count(*), count(DISTINCT record_id) FROM upload_records"), QStringList{"3|3"});
+    EXPECT_EQ(rows("SELECT count(*), count(DISTINCT record_id) FROM upload_records"), QStringList{"6|6"});
     EXPECT_EQ(main().menuBarNote(), "");
     ASSERT_EQ(popups.messages().size(), 1u);
-    EXPECT_TRUE(popups.messages()[0].text.contains("plant database (1 record stored now)"))
+    EXPECT_TRUE(popups.messages()[0].text.contains("plant database (2 records stored now)"))
         << popups.messages()[0].text.toStdString();
 }

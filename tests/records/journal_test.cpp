@@ -4,11 +4,15 @@
 
 #include "records/journal.h"
 #include "records/journal_reader.h"
+#include "records/record_id.h"
 #include "records_support.h"
 
 #include <QJsonArray>
+#include <QSysInfo>
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include <sys/stat.h>
 
@@ -234,4 +238,68 @@ TEST(JournalRead, OverlongAndForeignLinesAreSkippedWithANote)
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_NE(notes[0].find("line 2 is longer"), std::string::npos);
     EXPECT_NE(notes[1].find("line 3 is not a journal record"), std::string::npos);
+}
+
+// A journal full of junk: every skipped line is counted, only the first
+// kMaxJournalNotes get a note, and the records among them are all read.
+TEST(JournalRead, JunkIsCountedWithFewNotes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("journal.jsonl");
+    const std::string good = JournalLine(SampleRecord());
+    std::string text = good;
+    const char* junk[] = {"not json at all\n", "{\"version\":1,\"time\":\"2026-\n", "[1,2]\n", "{]\n", "}{\n"};
+    for (int i = 0; i < 500; ++i)
+        text += junk[i % 5];
+    text += good + std::string("{\"torn\":");
+    WriteAll(path, text);
+    std::vector<std::string> notes;
+    std::vector<JournalEntry> records;
+    const JournalReadResult read = ReadJournal(
+        path.toStdString(), {}, [&](const JournalEntry& e) { records.push_back(e); },
+        [&](std::int64_t, const std::string& note) { notes.push_back(note); });
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].line, 502);
+    EXPECT_EQ(read.skipped, 501);
+    ASSERT_EQ(notes.size(), std::size_t(kMaxJournalNotes));
+    EXPECT_NE(notes[0].find("line 2 is not a journal record"), std::string::npos) << notes[0];
+    EXPECT_EQ(MoreSkippedLinesText(read), "481 more lines were skipped");
+    JournalReadResult few;
+    few.skipped = kMaxJournalNotes;
+    EXPECT_EQ(MoreSkippedLinesText(few), "");
+    few.skipped = kMaxJournalNotes + 1;
+    EXPECT_EQ(MoreSkippedLinesText(few), "1 more line was skipped");
+}
+
+TEST(JournalRecordIds, EveryAppendedRecordHasItsOwnIdAndABench)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("journal.jsonl").toStdString();
+    const QByteArray saved = qgetenv("KORVALIX_BENCH");
+    qputenv("KORVALIX_BENCH", "bench from the environment");
+    ASSERT_EQ(AppendJournalRecord(path, SampleRecord()), 0);
+    qunsetenv("KORVALIX_BENCH");
+    ASSERT_EQ(AppendJournalRecord(path, SampleRecord()), 0);
+    JournalRecord named = SampleRecord();
+    named.bench = "line 3";
+    ASSERT_EQ(AppendJournalRecord(path, named), 0);
+    if (!saved.isNull())
+        qputenv("KORVALIX_BENCH", saved);
+    const auto records = ReadAllRecords(path);
+    ASSERT_EQ(records.size(), 3u);
+    std::set<std::string> ids;
+    for (const JournalEntry& e : records) {
+        const std::string id = e.record["id"].toString().toStdString();
+        EXPECT_TRUE(IsRecordId(id)) << id;
+        ids.insert(id);
+    }
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_EQ(records[0].record["bench"].toString(), "bench from the environment");
+    EXPECT_EQ(records[1].record["bench"].toString(), QSysInfo::machineHostName());
+    EXPECT_EQ(records[2].record["bench"].toString(), "line 3");
+    // A record without an id gets one from its bytes: the same bytes, the same id.
+    const std::string line = JournalLine(SampleRecord());
+    EXPECT_EQ(EffectiveRecordId("", line), EffectiveRecordId("not-a-uuid", line));
+    EXPECT_NE(EffectiveRecordId("", line), EffectiveRecordId("", line + " "));
+    EXPECT_EQ(EffectiveRecordId("1B4E28BA-2FA1-41D2-883F-0016D3CCA427", line), "1b4e28ba-2fa1-41d2-883f-0016d3cca427");
 }

@@ -117,3 +117,49 @@ TEST(Report, WithoutDataOrSensorStillTwoPages)
     EXPECT_TRUE(Poppler(PDFINFO, {pdf}).contains(QRegularExpression(R"(Pages:\s+2\b)")));
     EXPECT_TRUE(Poppler(PDFTOTEXT, {"-raw", pdf, "-"}).contains("no sensor identified"));
 }
+
+// Page 2's tables, read back with their layout: the columns fit their cells
+// in the report's font, so every word and number stands whole and apart from
+// its neighbours, even the longest shortest-exact decimals.
+TEST(Report, PageTwoColumnsKeepWordsAndNumbersApart)
+{
+    if (QString(PDFTOTEXT).isEmpty())
+        GTEST_SKIP() << "poppler-utils missing";
+    ExampleJob job;
+    Fill(job);
+    ReportInput& in = job.in;
+    in.coefficients[0] = {1881.1696332712484, -3.0243928577869790e-06, -0.089822418140940112, 0.00065689818857746643,
+                          -2.6361813287363099e-07};
+    in.coefficients[1] = {-1589.7035645446126, 6.1645361326782290, -1.6619849083763097e-06, 1e-300,
+                          -2.2250738585072014e-308};
+    std::array<ChannelDrift, kMaxChannels> drift{};
+    drift[0] = {11.487310883357736, 0.29190000000000001, 3.02};
+    drift[1] = {110.98765432109876, 0.0001234567890123, 2.58};
+    drift[2] = {2.41, 0.34, 4.11};
+    in.drift = drift;
+    in.suspectEntries = std::array<int, kMaxChannels>{0, 12, 0, 0, 0, 0};
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("report.pdf");
+    ASSERT_EQ(WriteReportPdf(pdf.toStdString(), in), 0);
+
+    const QString text = Poppler(PDFTOTEXT, {"-layout", "-f", "2", "-l", "2", pdf, "-"});
+    const QStringList tokens = text.split(QRegularExpression(R"(\s+)"), Qt::SkipEmptyParts);
+    QStringList expected{"channel", "degree", "a0",     "a1",    "a2",      "a3",      "a4", "set-point",
+                         "value",   "drift",  "before", "after", "suspect", "entries", "%",  "12"};
+    for (int k = 0; k < 3; ++k) {
+        expected << QStringLiteral("CH%1").arg(k);
+        for (const double a : in.coefficients[k]) {
+            std::string number;
+            AppendNumber(number, a);
+            expected << QString::fromStdString(number);
+        }
+        for (const double d : {drift[k].before, drift[k].after}) {
+            std::string number;
+            AppendNumber(number, d);
+            expected << QString::fromStdString(number);
+        }
+    }
+    for (const QString& word : expected)
+        EXPECT_TRUE(tokens.contains(word)) << word.toStdString() << " is not a whole word of page 2:\n"
+                                           << text.toStdString();
+}

@@ -41,7 +41,7 @@ pid_t startRewriter(const std::string& path)
 
 TEST(CrashSafety, KilledWriterLeavesOldOrNewContent)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const std::string path = folder.file("PanelSettings.cfg");
     const std::string texts[2] = {PanelSettingsText(test::RewriterContent(0)),
                                   PanelSettingsText(test::RewriterContent(1))};

@@ -35,7 +35,7 @@ auto WithDeadline(const std::string& fifo, Read read)
 
 TEST(FileRead, OnlyRegularFilesAreReadAndNothingBlocks)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const std::string fifo = folder.file("PanelSettings.cfg");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
@@ -63,7 +63,7 @@ TEST(FileRead, OnlyRegularFilesAreReadAndNothingBlocks)
 
 TEST(FileRead, SizeLimit)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const std::string path = folder.file("big.equ");
     struct Case {
         std::size_t size;

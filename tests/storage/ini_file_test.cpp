@@ -331,7 +331,7 @@ TEST(IniRead, ContinuationRunsJoined)
 
 TEST(IniFileIo, MissingFileOrFolderLeavesObjectEmpty)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     IniFile file;
     EXPECT_LT(file.readFromFile(folder.file("absent.cfg")), 0);
     EXPECT_LT(file.readFromFile(folder.path().string()), 0);
@@ -342,7 +342,7 @@ TEST(IniFileIo, MissingFileOrFolderLeavesObjectEmpty)
 
 TEST(IniFileIo, WriteThenReadBack)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const std::string path = folder.file("round.ini");
     IniFile file;
     file.putString("S", "name", "D:\\Bench\\run1.dat");

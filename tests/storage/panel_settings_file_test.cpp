@@ -80,7 +80,7 @@ TEST(PanelSettingsText, AddressHistoryKeptToTen)
 
 TEST(PanelSettingsFile, StoreThenRestoreEverything)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const std::string path = folder.file("PanelSettings.cfg");
     PanelSettingsStore store = benchStore();
     store.geometry = {0, -20, 5, 1024, 700};
@@ -226,7 +226,7 @@ TEST(PanelSettingsFile, HandEditedFiles)
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempFolder folder;
+        test::ScratchFolder folder;
         const std::string path = folder.file("PanelSettings.cfg");
         if (!c.fileText.empty())
             test::WriteBytes(path, c.fileText);
@@ -236,7 +236,7 @@ TEST(PanelSettingsFile, HandEditedFiles)
 
 TEST(PanelSettingsFile, FolderUnderTheSettingsNameIsNoFile)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const PanelSettingsLoad load = ReadPanelSettings(folder.path().string(), kProjectDir);
     expectNothingRestored(load, ReadConnectionSettings(folder.path().string()));
 }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,7 +80,7 @@ TEST(SafeWrite, PermissionsAndFailures)
     };
     for (const PermissionCase& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempFolder folder;
+        test::ScratchFolder folder;
         const std::string target = folder.file("PanelSettings.cfg");
         if (c.targetMode) {
             test::WriteBytes(target, oldContent);
@@ -109,7 +112,7 @@ TEST(SafeWrite, PermissionsAndFailures)
 
 TEST(SafeWrite, MissingFolderFails)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     EXPECT_LT(WriteFileAtomically(folder.file("no/such/folder.cfg"), "x"), 0);
     EXPECT_LT(WriteFileAtomically("", "x"), 0);
     EXPECT_TRUE(folder.entries().empty());
@@ -117,7 +120,7 @@ TEST(SafeWrite, MissingFolderFails)
 
 TEST(SafeWrite, FolderUnderTargetNameIsLeftAlone)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const std::string target = folder.file("PanelSettings.cfg");
     std::filesystem::create_directory(target);
     ini::IniFile file;
@@ -130,7 +133,7 @@ TEST(SafeWrite, FolderUnderTargetNameIsLeftAlone)
 // Failures that hold for root too: a write that fails says why and leaves the target as it was.
 TEST(SafeWrite, FailureReasons)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const std::string regular = folder.file("notes.txt");
     test::WriteBytes(regular, "notes");
     const std::string target = folder.file("bench.equ");
@@ -185,7 +188,7 @@ pid_t EndedProcess()
 
 TEST(SafeWrite, LeftoverTemporariesOfEndedWritersAreRemoved)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const std::string ended = std::to_string(EndedProcess());
     const std::string running = std::to_string(::getppid());
     const std::string own = std::to_string(::getpid());
@@ -223,7 +226,7 @@ TEST(SafeWrite, LeftoverTemporariesOfEndedWritersAreRemoved)
 
 TEST(SafeWrite, RelativePathInWorkingFolder)
 {
-    test::TempFolder folder;
+    test::ScratchFolder folder;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
     const int result = WriteFileAtomically("relative.cfg", "abc");
@@ -231,6 +234,102 @@ TEST(SafeWrite, RelativePathInWorkingFolder)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(test::ReadBytes(folder.file("relative.cfg")), "abc");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"relative.cfg"});
+}
+
+// A target that is no regular file is left as it is, without a temporary file
+// and without waiting (a FIFO with no reader is never opened); an input given
+// under any name is never replaced by its output.
+TEST(SafeWrite, RefusesWhatIsNoRegularFileAndInputs)
+{
+    test::ScratchFolder folder;
+    const std::string fifo = folder.file("out.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = folder.file("out.sock");
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string input = folder.file("run.dat");
+    test::WriteBytes(input, "the input");
+    const std::string hardLink = folder.file("hard.dat"), symLink = folder.file("link.dat");
+    ASSERT_EQ(::link(input.c_str(), hardLink.c_str()), 0);
+    std::filesystem::create_symlink(input, symLink);
+    InputFiles inputs;
+    inputs.add(folder.file("missing.dat"));  // protects nothing
+    inputs.add(input);
+
+    struct Case {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {fifo, "Is a FIFO, not a regular file"},          {socketPath, "Is a socket, not a regular file"},
+        {input, "Is the input file \"" + input + "\""},   {hardLink, "Is the input file \"" + input + "\""},
+        {symLink, "Is the input file \"" + input + "\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string reason;
+        EXPECT_LT(WriteFileAtomically(c.path, "output", &reason, &inputs), 0);
+        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(OutputTargetProblem(c.path, &inputs), c.reason);
+    }
+    ::close(sock);
+    EXPECT_EQ(test::ReadBytes(input), "the input");
+    struct stat status {};
+    ASSERT_EQ(::lstat(fifo.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    ASSERT_EQ(::lstat(socketPath.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISSOCK(status.st_mode));
+    EXPECT_TRUE(std::filesystem::is_symlink(symLink));
+    EXPECT_EQ(folder.entries().size(), 5u);  // no temporary left
+
+    // Without the inputs, or for another file, a write goes ahead.
+    EXPECT_EQ(OutputTargetProblem(folder.file("new.equ"), &inputs), "");
+    EXPECT_EQ(OutputTargetProblem(input), "");
+    EXPECT_EQ(WriteFileAtomically(folder.file("new.equ"), "x", nullptr, &inputs), 0);
+}
+
+// A target name as long as the folder allows is written; the temporary name
+// is the one cut short (never inside a UTF-8 character), and a killed save's
+// shortened temporary is still recognised as a leftover.
+TEST(SafeWrite, LongestNamesAreWritten)
+{
+    test::ScratchFolder folder;
+    const long limit = ::pathconf(folder.path().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 20);
+    const std::size_t max = static_cast<std::size_t>(limit);
+    const std::string ascii = std::string(max - 4, 'a') + ".equ";
+    std::string utf8;
+    while (utf8.size() + 2 <= max)
+        utf8 += "\xC3\xA9";  // é
+    for (const std::string& name : {ascii, utf8}) {
+        SCOPED_TRACE(name.size());
+        std::string reason;
+        EXPECT_EQ(WriteFileAtomically(folder.file(name), "content", &reason), 0) << reason;
+        EXPECT_EQ(test::ReadBytes(folder.file(name)), "content");
+        EXPECT_EQ(WriteFileAtomically(folder.file(name), "again", &reason), 0) << reason;
+        EXPECT_EQ(test::ReadBytes(folder.file(name)), "again");
+    }
+    auto entries = folder.entries();
+    std::sort(entries.begin(), entries.end());
+    auto expected = std::vector<std::string>{ascii, utf8};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(entries, expected);
+
+    const pid_t ended = [] {
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(0);
+        ::waitpid(child, nullptr, 0);
+        return child;
+    }();
+    const std::string suffix = ".tmp-" + std::to_string(ended) + "-7";
+    const std::string leftover = ascii.substr(0, max - suffix.size()) + suffix;
+    test::WriteBytes(folder.file(leftover), "x");
+    EXPECT_EQ(RemoveLeftoverTemporaries(folder.path().string()), 1);
 }
 
 }  // namespace
