@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     const QString port = QString::fromUtf8(sim.readLine()).split(' ').value(2).trimmed();
 
     QTemporaryDir dir;
-    if (!korvalix::tools::PrepareProgramFolder(dir.path(), port.toInt()))
+    if (!korvalix::tools::PrepareProgramFolder(dir.path(), port.toInt(), true))
         return 1;
 
     korvalix::tools::AnswerWithFile popups;
