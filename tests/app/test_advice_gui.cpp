@@ -180,7 +180,15 @@ TEST_F(AdviceGui, EvenWeightingIsKeptInRecentIniAndOffByDefault)
     ASSERT_NE(weightingEntry(), nullptr);
     EXPECT_FALSE(weightingEntry()->isChecked());
     EXPECT_EQ(app().job.weighting, FitWeighting::Rows);
+    // While data cannot be loaded (a wait for the sensor) the weighting stays.
+    main().setDimmed(ctl::BTN_LOAD_DATA, true);
+    EXPECT_FALSE(weightingEntry()->isEnabled());
     weightingEntry()->trigger();
+    EXPECT_FALSE(weightingEntry()->isChecked());
+    EXPECT_EQ(app().job.weighting, FitWeighting::Rows);
+    main().setDimmed(ctl::BTN_LOAD_DATA, false);
+    weightingEntry()->trigger();
+    EXPECT_EQ(app().job.weighting, FitWeighting::Even);
     ShutdownApplication();
     started = false;
     EXPECT_FALSE(settingsBytes().contains("eighting"));
