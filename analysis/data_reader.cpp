@@ -1,6 +1,7 @@
 #include "analysis/data_reader.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -31,12 +32,20 @@ static_assert(kDataReadPiece > kLongestDataToken + 1);
 
 using Status = DataFileResult::Status;
 
+bool IsLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
 // The part of the input the reader sees at a time. Text in memory is one
 // window holding everything; a file slides through one buffer, read a piece at
 // a time, so that only what is not yet consumed is kept.
 class Window {
 public:
-    explicit Window(std::string_view text) : begin_(text.data()), end_(text.data() + text.size()), atEnd_(true) {}
+    explicit Window(std::string_view text)
+        : begin_(text.data()), end_(text.data() + text.size()), atEnd_(true), text_(text)
+    {
+    }
     Window(int fd, std::vector<char>& buffer, std::size_t pieceBytes)
         : begin_(buffer.data()), end_(buffer.data()), fd_(fd), buffer_(&buffer), pieceBytes_(pieceBytes)
     {
@@ -49,6 +58,57 @@ public:
     bool Full() const { return buffer_ != nullptr && static_cast<std::size_t>(end_ - begin_) == buffer_->size(); }
     // Position in the input of a pointer into the window.
     std::uint64_t Offset(const char* p) const { return beginOffset_ + static_cast<std::uint64_t>(p - begin_); }
+
+    // The first bytes of the input, however far reading has got: up to
+    // `size` of them into `out`; returns how many.
+    std::size_t Head(char* out, std::size_t size) const
+    {
+        if (fd_ < 0) {
+            const std::size_t n = std::min(size, text_.size());
+            std::copy_n(text_.data(), n, out);
+            return n;
+        }
+        ssize_t got;
+        do
+            got = ::pread(fd_, out, size, 0);
+        while (got < 0 && errno == EINTR);
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+
+    // The line holding the byte at `offset`, read again from the input; empty
+    // when its start or end lies more than kLineSearch bytes away. For the
+    // message about a bad token only: it may read and allocate.
+    std::string Line(std::uint64_t offset) const
+    {
+        constexpr std::uint64_t kLineSearch = 64 * 1024;
+        const std::uint64_t base = offset > kLineSearch ? offset - kLineSearch : 0;
+        std::string around(static_cast<std::size_t>(offset - base + kLineSearch), '\0');
+        std::size_t got = 0;
+        if (fd_ < 0) {
+            if (base < text_.size())
+                got = text_.copy(around.data(), around.size(), static_cast<std::size_t>(base));
+        } else {
+            ssize_t n;
+            do
+                n = ::pread(fd_, around.data(), around.size(), static_cast<off_t>(base));
+            while (n < 0 && errno == EINTR);
+            got = n > 0 ? static_cast<std::size_t>(n) : 0;
+        }
+        const auto at = static_cast<std::size_t>(offset - base);
+        if (at >= got)
+            return {};
+        std::size_t from = at;
+        while (from > 0 && !IsLineEnd(around[from - 1]))
+            --from;
+        if (from == 0 && base > 0)
+            return {};
+        std::size_t to = at;
+        while (to < got && !IsLineEnd(around[to]))
+            ++to;
+        if (to == around.size())
+            return {};
+        return around.substr(from, to - from);
+    }
 
     // Keeps [keep, End()) at the front of the buffer and reads one more piece
     // behind it; `keep` then points to the kept bytes. Not to be called when
@@ -85,12 +145,8 @@ private:
     int fd_ = -1;
     std::vector<char>* buffer_ = nullptr;
     std::size_t pieceBytes_ = 0;
+    std::string_view text_;
 };
-
-bool IsLineEnd(char c)
-{
-    return c == '\n' || c == '\r';
-}
 
 const char* FindLineEnd(const char* from, const char* to)
 {
@@ -183,15 +239,13 @@ std::string NumberPosition(int column)
 // A number where the layout wants none (or text where it wants a number)
 // usually means the file was written for another model: say which layout was
 // applied and what to do.
+std::string ModelWithName(SensorModelCode code);
+
 std::string LayoutAdvice(SensorModelCode code, const ChannelLayout& layout, int numericTokens)
 {
-    std::string model = "model " + std::to_string(code);
-    // A label reads "200  LUMAVEX3": the name follows the code and two blanks.
-    for (const SensorModel& m : kSensorModels)
-        if (m.code == code && m.label.size() > 5)
-            model += " (" + std::string(m.label.substr(5)) + ")";
-    std::string text = " \nThe selected " + model + " expects rows of date, time and " + std::to_string(numericTokens) +
-                       " numbers: the temperature in number " + NumberPosition(layout.TempColumn);
+    std::string text = " \nThe selected " + ModelWithName(code) + " expects rows of date, time and " +
+                       std::to_string(numericTokens) + " numbers: the temperature in number " +
+                       NumberPosition(layout.TempColumn);
     const int channels = std::min<int>(layout.ChannelCount, kMaxChannels);
     for (int k = 0; k < channels; ++k)
         text += ", CH" + std::to_string(k) + " in number " + NumberPosition(layout.ChannelColumn[k]);
@@ -213,6 +267,37 @@ struct RowShape {
     const ChannelLayout* layout;
 };
 
+int TokensIn(std::string_view line)
+{
+    int count = 0;
+    TokenCursor tokens(line);
+    while (!tokens.Next().empty())
+        ++count;
+    return count;
+}
+
+std::string ModelWithName(SensorModelCode code)
+{
+    std::string model = "model " + std::to_string(code);
+    // A label reads "200  LUMAVEX3": the name follows the code and two blanks.
+    for (const SensorModel& m : kSensorModels)
+        if (m.code == code && m.label.size() > 5)
+            model += " (" + std::string(m.label.substr(5)) + ")";
+    return model;
+}
+
+// A bad number in a line of another length than the layout's rows: the file
+// was most likely written for another model, and that is what to say.
+DataFileResult WrongColumnCount(std::string_view token, int columns, const RowShape& shape)
+{
+    std::string message = "The row with \"" + Excerpt(token) + "\" has " + std::to_string(columns) + " columns, " +
+                          ModelWithName(shape.code) + " expects " + std::to_string(shape.tokensPerRow) +
+                          ": is this a file of another model?";
+    message += LayoutAdvice(shape.code, *shape.layout, shape.numericTokens);
+    message += kCheckFileHint;
+    return {Status::BadToken, std::move(message)};
+}
+
 // Where the rows stand: the row being read and the token within it. Reading
 // goes on from here after the window has moved on.
 struct RowPosition {
@@ -224,8 +309,8 @@ enum class Outcome { TokensUsedUp, TableFull, Bad };
 
 // Reads tokens into the table until the cursor or the table is used up. A token
 // the cursor hands out is always whole; an empty one means none is left.
-Outcome ReadRows(TokenCursor& tokens, RowPosition& at, const RowShape& shape, MeasurementTable& table,
-                 DataFileResult& bad)
+Outcome ReadRows(TokenCursor& tokens, RowPosition& at, const RowShape& shape, const Window& window,
+                 MeasurementTable& table, DataFileResult& bad)
 {
     // Local copies: the table's stores could otherwise alias them.
     int row = at.row, index = at.token;
@@ -280,8 +365,11 @@ Outcome ReadRows(TokenCursor& tokens, RowPosition& at, const RowShape& shape, Me
                 return stop(Outcome::Bad);
             }
             if (check != NumberCheck::Ok) {
-                bad = BadNumber(row + 1, token, check, isReal,
-                                LayoutAdvice(shape.code, *shape.layout, shape.numericTokens));
+                const int columns = TokensIn(window.Line(window.Offset(token.data())));
+                bad = columns > 0 && columns != shape.tokensPerRow
+                          ? WrongColumnCount(token, columns, shape)
+                          : BadNumber(row + 1, token, check, isReal,
+                                      LayoutAdvice(shape.code, *shape.layout, shape.numericTokens));
                 return stop(Outcome::Bad);
             }
         }
@@ -300,13 +388,90 @@ const char* AfterLastBlank(const char* from, const char* to)
     return to;
 }
 
+// What the first bytes of an input say it is, for the message when no DATE
+// line is found: a text in an encoding the reader does not read, or no text.
+enum class InputKind { Text, Empty, Utf16Le, Utf16Be, Utf32Le, Utf32Be, Binary };
+
+InputKind KindOfInput(std::string_view head)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(head[i]); };
+    if (head.empty())
+        return InputKind::Empty;
+    const auto startsWith = [&](std::string_view mark) { return head.substr(0, mark.size()) == mark; };
+    using namespace std::string_view_literals;
+    if (startsWith("\xFF\xFE\0\0"sv))
+        return InputKind::Utf32Le;
+    if (startsWith("\0\0\xFE\xFF"sv))
+        return InputKind::Utf32Be;
+    if (startsWith("\xFF\xFE"sv))
+        return InputKind::Utf16Le;
+    if (startsWith("\xFE\xFF"sv))
+        return InputKind::Utf16Be;
+    // Without a byte-order mark: ASCII text in UTF-16 has a zero byte beside
+    // every character, in UTF-32 three.
+    std::size_t zerosAt[4] = {}, zeros = 0, controls = 0;
+    for (std::size_t i = 0; i < head.size(); ++i) {
+        if (byte(i) == 0) {
+            ++zerosAt[i % 4];
+            ++zeros;
+        } else if (byte(i) < 0x20 && byte(i) != '\t' && byte(i) != '\n' && byte(i) != '\r' && byte(i) != '\f') {
+            ++controls;
+        }
+    }
+    if (head.size() >= 8 && zeros * 4 >= head.size()) {
+        const bool mostlyZero = zeros * 4 + 4 >= head.size() * 3;
+        if (mostlyZero && zerosAt[0] == 0)
+            return InputKind::Utf32Le;
+        if (mostlyZero && zerosAt[3] == 0)
+            return InputKind::Utf32Be;
+        if ((zerosAt[1] + zerosAt[3]) * 10 >= zeros * 9)
+            return InputKind::Utf16Le;
+        if ((zerosAt[0] + zerosAt[2]) * 10 >= zeros * 9)
+            return InputKind::Utf16Be;
+    }
+    if (zeros > 0 || controls * 10 > head.size())
+        return InputKind::Binary;
+    return InputKind::Text;
+}
+
+DataFileResult NoDateLine(std::string_view head)
+{
+    const auto unreadable = [](std::string_view encoding) {
+        return "This file is " + std::string(encoding) +
+               " text; data files are read as ASCII or UTF-8 only, so its DATE line cannot be found. "
+               "Save the file as plain ASCII or UTF-8 text and load it again." +
+               std::string(kCheckFileHint);
+    };
+    switch (KindOfInput(head)) {
+        case InputKind::Text:
+            return {Status::NoDateLine, std::string(kNoDateLineMessage)};
+        case InputKind::Empty:
+            return {Status::NoDateLine, std::string(kEmptyDataFileMessage)};
+        case InputKind::Utf16Le:
+            return {Status::NoDateLine, unreadable("UTF-16 (little-endian)")};
+        case InputKind::Utf16Be:
+            return {Status::NoDateLine, unreadable("UTF-16 (big-endian)")};
+        case InputKind::Utf32Le:
+            return {Status::NoDateLine, unreadable("UTF-32 (little-endian)")};
+        case InputKind::Utf32Be:
+            return {Status::NoDateLine, unreadable("UTF-32 (big-endian)")};
+        case InputKind::Binary:
+            break;
+    }
+    return {Status::NoDateLine, std::string(kBinaryDataFileMessage)};
+}
+
 DataFileResult ReadWindow(Window& window, SensorModelCode code, ChannelLayout& layout, MeasurementTable& table)
 {
     table.RowCount = 0;
     const char* pos = window.Begin();
-    if (!FindDataStart(window, pos, code, layout))
-        return {window.ReadFailed() ? Status::OpenFailed : Status::NoDateLine,
-                window.ReadFailed() ? std::string() : std::string(kNoDateLineMessage)};
+    if (!FindDataStart(window, pos, code, layout)) {
+        if (window.ReadFailed())
+            return {Status::OpenFailed, {}};
+        // What the file starts with tells why no DATE line was found.
+        std::array<char, 256> head;
+        return NoDateLine({head.data(), window.Head(head.data(), head.size())});
+    }
 
     RowShape shape{};
     shape.mixedRow = layout.MixedRow != 0;
@@ -321,7 +486,7 @@ DataFileResult ReadWindow(Window& window, SensorModelCode code, ChannelLayout& l
     for (;;) {
         const char* const whole = window.AtEnd() ? window.End() : AfterLastBlank(pos, window.End());
         TokenCursor tokens({pos, static_cast<std::size_t>(whole - pos)});
-        const Outcome outcome = ReadRows(tokens, at, shape, table, bad);
+        const Outcome outcome = ReadRows(tokens, at, shape, window, table, bad);
         if (outcome == Outcome::Bad)
             return bad;
         // A row the input ends in the middle of is not counted.
@@ -364,6 +529,18 @@ private:
 };
 
 }  // namespace
+
+std::string DataFileResultSentence(const DataFileResult& result)
+{
+    if (result.status == Status::NoDateLine && result.message == kNoDateLineMessage)
+        return std::string(kNoDateLineSentence);
+    std::string text = result.message;
+    const std::size_t advice = text.find(" \n");
+    if (advice != std::string::npos)
+        text.resize(advice);
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
 
 DataFileResult ReadDataText(std::string_view text, SensorModelCode code, ChannelLayout& layout, MeasurementTable& table)
 {

@@ -15,12 +15,29 @@ namespace korvalix {
 struct DataFileResult {
     enum class Status { Loaded, OpenFailed, NotRegularFile, NoDateLine, NoDataRows, BadToken } status;
     // Popup text for NotRegularFile, NoDateLine, NoDataRows and BadToken; empty otherwise.
+    // A text file without DATE line gets kNoDateLineMessage; an empty file, one in
+    // another encoding (UTF-16, UTF-32) or no text at all says what it is.
     std::string message;
 };
 
+// No "DATE" line within the first 30 lines of a text file.
 inline constexpr std::string_view kNoDateLineMessage = "Can not find string DATE. \nCheck data file and try again!";
+// The same said in one line, for the command-line tool.
+inline constexpr std::string_view kNoDateLineSentence =
+    "no line with DATE in the first 30 lines: this is not a data file of a temperature run.";
+// No header at all. A file in UTF-16 or UTF-32 is named by its encoding.
+inline constexpr std::string_view kEmptyDataFileMessage =
+    "The file is empty: no line with DATE, so this is not a data file of a temperature run. \nCheck data file and "
+    "try again!";
+inline constexpr std::string_view kBinaryDataFileMessage =
+    "This is not a text file (it holds zero bytes or control characters): no line with DATE, so this is not a data "
+    "file of a temperature run. \nCheck data file and try again!";
 inline constexpr std::string_view kNoDataRowsMessage =
     "No data rows found after the line with DATE. \nCheck data file and try again!";
+
+// A result's message in one line, without the advice meant for a popup: what
+// the command-line tool prints. Empty when the result has no message.
+std::string DataFileResultSentence(const DataFileResult& result);
 
 // Longer tokens are refused (BadToken): a data row's tokens are a few characters.
 inline constexpr std::size_t kLongestDataToken = 4096;

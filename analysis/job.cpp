@@ -82,6 +82,13 @@ void Recompute(Job& job)
     if (used != job.requestedSetPoint)
         job.warnings.push_back("set point " + std::to_string(job.requestedSetPoint) +
                                " is above 99 and was taken as 99");
+    // A run that ended below 0 degrees proposes 0: said, not done silently.
+    if (rows && job.setPointRequest.automatic && rows->RowCount >= 3) {
+        const std::int32_t rowTemperature = rows->Int[job.layout.TempColumn][rows->RowCount - 2];
+        if (rowTemperature < 0)
+            job.warnings.push_back("set point auto: the next-to-last row is at " + std::to_string(rowTemperature) +
+                                   " degrees, below 0, and was taken as 0");
+    }
     if (rows && !job.range.contains(static_cast<std::int32_t>(used))) {
         job.setPointOutsideData = true;
         job.warnings.push_back("set point " + std::to_string(used) + " lies outside the measured range " +

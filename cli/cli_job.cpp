@@ -1,5 +1,6 @@
 #include "cli/cli_job.h"
 
+#include "analysis/data_reader.h"
 #include "cli/cli_error.h"
 
 #include <algorithm>
@@ -25,9 +26,12 @@ void CheckReadable(const std::string& path)
         throw CliError(kExitNoInput, path + ": " + std::strerror(errno) + ".");
 }
 
-// The reader's popup text on one line, without the advice meant for the GUI.
+// The reader's popup text on one line, without the advice meant for the GUI;
+// a file without a DATE line is said in a technician's words.
 std::string OneSentence(std::string text)
 {
+    if (text == kNoDateLineMessage)
+        return std::string(kNoDateLineSentence);
     const std::size_t hint = text.find(" \n");
     if (hint != std::string::npos)
         text.resize(hint);

@@ -37,6 +37,13 @@ CommandLine::CommandLine(std::string_view command, const QStringList& arguments,
     all.prepend(QStringLiteral("korvalix-cli"));
     if (!parser_.parse(all))
         usage(parser_.errorText().toStdString());
+    // An option with a value given twice leaves the reader to guess which one
+    // counts (--model 200 --model 600): refused, not the last one taken.
+    for (QCommandLineOption CommonOptions::*option : options) {
+        const QCommandLineOption& o = opts_.*option;
+        if (!o.valueName().isEmpty() && parser_.values(o).size() > 1)
+            usage(OptionName(o) + " is given more than once.");
+    }
 }
 
 std::string CommandLine::value(const QCommandLineOption& option) const

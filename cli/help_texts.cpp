@@ -13,7 +13,8 @@ constexpr std::string_view kProgram = R"(Usage: korvalix-cli COMMAND [ARGUMENTS.
 Temperature compensation of colour sensors without a screen: fits the drift of
 a temperature-run data file, computes the compensation-factor (CF) tables and
 writes them into the sensor, with exactly the numbers and bytes of the Korvalix
-GUI. Every command takes --help (with an example) and --json.
+GUI. Every command takes --help (with an example) and --json; with --json a
+failure is a JSON document on standard output too.
 
 Commands:
   fit DATAFILE --model CODE [--degrees D,...] [--weighting rows|even]
@@ -63,8 +64,10 @@ Exit status:
       push, fleet: the plant database cannot be reached or refuses
   70  internal error
   73  an output file or folder cannot be written
-  75  upload: a parameter request failed; no table was written
-  76  upload: a table write failed; some tables were written
+  75  upload: the sensor accepted no new table (a parameter request or the
+      first table write failed); upload again
+  76  upload: a table write failed after the sensor accepted at least one;
+      it holds new and old tables, upload again
   77  upload: suspect CF entries and no --force; nothing was written
 
 The commands that fit a data file take --weighting even: each temperature then
@@ -74,7 +77,8 @@ temperature); rows, the default, is ordinary least squares.
 Output files are written to a temporary file beside them and renamed, so a
 file is either complete or untouched. Numbers are printed in the shortest form
 that reads back as the same double. Errors go to standard error as one
-sentence naming the file, row or option.
+sentence naming the file, row or option. An option that takes a value may be
+given once.
 
 Examples:
   korvalix-cli fit examples/model200_three_channels.dat --model 200
@@ -213,8 +217,8 @@ Options:
   --force            upload tables with suspect entries as well (never a table
                      that cannot be sent)
   --json             machine-readable result (schema in cli/README.md)
-  --journal FILE     the upload journal to append to (default: journal.jsonl
-                     beside the settings file, as the GUI)
+  --journal FILE     the upload journal to append to (default: the GUI's,
+                     ~/.local/share/korvalix/journal.jsonl once installed)
   --bench NAME       the bench named in the record (default: $KORVALIX_BENCH,
                      else the host name)
 
@@ -229,12 +233,16 @@ Exit status:
       CF table that cannot be sent (--force or not); nothing written
   66  missing file
   69  no link, or the sensor was not identified; nothing written
-  75  a parameter request failed; nothing written
-  76  a table write failed; some tables were written
+  73  the journal cannot be written; nothing written
+  75  the sensor accepted no new table, or another upload to the same sensor
+      holds it (named on standard error); upload again
+  76  a table write failed after the sensor accepted at least one; upload again
   77  suspect CF entries and no --force; nothing written
+  128+N  ended by signal N (SIGTERM, SIGINT, SIGHUP); the journal records
+      INTERRUPTED with the tables written
 
 Example:
-  korvalix-cli upload run.dat --setpoint auto --serial /dev/ttyUSB0 --model 200
+  korvalix-cli upload run.dat --setpoint auto --serial /dev/ttyUSB0
 )";
 
 constexpr std::string_view kBatch = R"(Usage: korvalix-cli batch FILES... --model CODE --setpoint (T | auto) --out DIR
@@ -279,15 +287,15 @@ notes, the rest are counted ("N more lines were skipped").
 
 Options:
   --since DATE       records at or after DATE: 2026-03-09 or 2026-03-09T14:30
-                     (UTC)
+                     (UTC); a day the calendar lacks is refused
   --firmware TEXT    records whose firmware string contains TEXT (any case)
   --csv              one CSV row per record: line,time,program,firmware,model,
                      model_name,link,source,file,sha256,setpoint_temperature,
                      outcome,reason,tables_written,tables_total
   --json             the records as written, in one document (schema in
                      cli/README.md)
-  --journal FILE     the journal to read (default: journal.jsonl beside the
-                     settings file)
+  --journal FILE     the journal to read (default: the GUI's,
+                     ~/.local/share/korvalix/journal.jsonl once installed)
 
 Exit status: 0 listed, 64 bad command line, 66 no journal there.
 
@@ -361,7 +369,7 @@ Examples:
 constexpr std::string_view kReport =
     R"(Usage: korvalix-cli report (DATAFILE | --equation FILE) --model CODE --setpoint (T | auto)
                            -o FILE.pdf [--degrees D,...] [--weighting rows|even]
-                           [--firmware TEXT] [--journal FILE]
+                           [--firmware TEXT] [--journal FILE] [--json]
 Writes the compensation report as a PDF (two A4 pages), drawn by the same code
 as the GUI's Save report: header with firmware string, model, date and time,
 the file and its SHA-256; the measured data with the fits, the TL curves and
@@ -380,6 +388,7 @@ Options:
   --weighting rows|even   the weighting of the fit, as for fit
   --firmware TEXT    the firmware string for the header
   --journal FILE     the journal to look the last upload up in
+  --json             what went into the report, as JSON (schema in cli/README.md)
 
 Exit status: 0 written, 64 bad command line, 65 bad data or equation file,
 66 missing file, 73 output not written.

@@ -4,12 +4,15 @@
 #include "cli/cli_error.h"
 #include "cli/commands.h"
 #include "cli/help_texts.h"
+#include "cli/output.h"
+#include "records/json_writer.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QStringList>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -47,8 +50,38 @@ int Print(std::string_view text, std::FILE* to)
     return kExitOk;
 }
 
+// Qt's notes about its platform ("XDG_RUNTIME_DIR not set", font and
+// plugin remarks) are not the tool's to print: a script reads standard error
+// for the tool's own one line. Only what Qt calls critical or fatal is shown.
+void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "korvalix-cli: Qt: %s\n", qPrintable(message));
+}
+
+// What main() needs to turn a failure into its JSON document.
+struct Invocation {
+    std::string command;  // empty until a command is recognised
+    bool json = false;
+};
+
+Invocation invocation;
+
+// --json (or -json: single-dash words read as long options) before any "--".
+bool AsksForJson(int argc, char** argv)
+{
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0)
+            break;
+        if (std::strcmp(argv[i], "--json") == 0 || std::strcmp(argv[i], "-json") == 0)
+            return true;
+    }
+    return false;
+}
+
 int Run(int argc, char** argv)
 {
+    qInstallMessageHandler(QtMessage);
     if (argc < 2) {
         std::fputs("korvalix-cli: a command is missing (see korvalix-cli --help).\n", stderr);
         return kExitUsage;
@@ -59,9 +92,11 @@ int Run(int argc, char** argv)
     if (word == "--version" || word == "-V")
         return Print(ProgramVersion(), stdout);
 
+    invocation.json = AsksForJson(argc, argv);
     for (const Command& command : kCommands) {
         if (command.name != word)
             continue;
+        invocation.command = command.name;
         // The link's waits run Qt's event loop; the other commands need no
         // application object and start faster without one.
         std::unique_ptr<QCoreApplication> application;
@@ -79,11 +114,35 @@ int Run(int argc, char** argv)
             arguments << QString::fromLocal8Bit(argv[i]);
         return command.run(arguments);
     }
-    std::fprintf(stderr, "korvalix-cli: unknown command \"%s\" (see korvalix-cli --help).\n", argv[1]);
-    return kExitUsage;
+    throw CliError(kExitUsage, "unknown command \"" + std::string(word) + "\" (see korvalix-cli --help).");
 }
 
 }  // namespace
+
+// The one line on standard error, and with --json the same failure as a
+// document on standard output, unless the command's own document (an upload
+// that failed) already carries it.
+int Fail(int status, const std::string& message)
+{
+    std::fprintf(stderr, "korvalix-cli: %s\n", message.c_str());
+    if (invocation.json && !StandardOutputWritten()) {
+        JsonWriter json;
+        json.beginObject();
+        json.key("schema").value("korvalix-cli/error");
+        json.key("version").value(1);
+        json.key("command");
+        if (invocation.command.empty())
+            json.null();
+        else
+            json.value(invocation.command);
+        json.key("status").value(status);
+        json.key("error").value(message);
+        const std::string text = json.endObject().text();
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+    return status;
+}
 
 }  // namespace korvalix::cli
 
@@ -93,13 +152,10 @@ int main(int argc, char** argv)
     try {
         return Run(argc, argv);
     } catch (const CliError& e) {
-        std::fprintf(stderr, "korvalix-cli: %s\n", e.what());
-        return e.status();
+        return Fail(e.status(), e.what());
     } catch (const std::bad_alloc&) {
-        std::fputs("korvalix-cli: out of memory.\n", stderr);
-        return kExitSoftware;
+        return Fail(kExitSoftware, "out of memory.");
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "korvalix-cli: internal error: %s\n", e.what());
-        return kExitSoftware;
+        return Fail(kExitSoftware, std::string("internal error: ") + e.what());
     }
 }

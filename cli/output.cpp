@@ -9,9 +9,19 @@
 
 namespace korvalix::cli {
 
+namespace {
+bool standardOutputWritten = false;
+}
+
+bool StandardOutputWritten()
+{
+    return standardOutputWritten;
+}
+
 void WriteOutput(const std::string& path, std::string_view text, const InputFiles* inputs)
 {
     if (path.empty()) {
+        standardOutputWritten = standardOutputWritten || !text.empty();
         // fwrite must not get the null pointer of an empty view.
         if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) ||
             std::fflush(stdout) != 0)

@@ -19,4 +19,8 @@ void WriteOutput(const std::string& path, std::string_view text, const InputFile
 // WriteOutput), before any work goes into what it would receive.
 void CheckOutputTarget(const std::string& path, const InputFiles* inputs);
 
+// True once a command wrote its result to standard output: a failure after
+// that (an upload that went wrong) has said so in that document already.
+bool StandardOutputWritten();
+
 }  // namespace korvalix::cli

@@ -6,6 +6,8 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/exit_status.h"
+#include "cli/output.h"
+#include "cli/reports.h"
 #include "cli/upload_record.h"
 #include "records/job_record.h"
 #include "report/report_input.h"
@@ -17,9 +19,9 @@ namespace korvalix::cli {
 int RunReport(const QStringList& arguments)
 {
     using O = CommonOptions;
-    const CommandLine line(
-        "report", arguments,
-        {&O::equation, &O::model, &O::setPoint, &O::degrees, &O::weighting, &O::output, &O::firmware, &O::journal});
+    const CommandLine line("report", arguments,
+                           {&O::equation, &O::model, &O::setPoint, &O::degrees, &O::weighting, &O::output, &O::firmware,
+                            &O::journal, &O::json});
     if (line.helpAsked())
         return PrintCommandHelp("report");
     const bool fromEquation = line.isSet(line.opt().equation);
@@ -60,6 +62,16 @@ int RunReport(const QStringList& arguments)
     std::string reason;
     if (WriteReportPdf(output, in, &reason) != 0)
         throw CliError(kExitCantCreate, output + ": cannot be written (" + reason + ").");
+    if (line.isSet(line.opt().json)) {
+        JsonWriter json = BeginDocument("report");
+        WriteSourceJson(json, job);
+        WriteSetPointJson(json, job);
+        WriteChannelsJson(json, job, true);
+        WriteWarningsJson(json, job);
+        json.key("report_file").value(output);
+        json.key("firmware").value(in.firmware);
+        WriteOutput({}, json.endObject().text());
+    }
     return kExitOk;
 }
 

@@ -1,6 +1,7 @@
 #include "cli/sensor_session.h"
 
 #include "cli/cli_error.h"
+#include "core/printable_text.h"
 #include "link/com_ports.h"
 
 #include <charconv>
@@ -33,11 +34,7 @@ int ComPortOf(const std::string& device)
 
 std::string Printable(std::string_view text)
 {
-    std::string out(text);
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            c = '?';
-    return out;
+    return EscapedForDisplay(text);
 }
 
 LinkTarget ReadLinkTarget(const CommandLine& line)
@@ -122,9 +119,18 @@ SensorSession::~SensorSession()
 
 std::string SensorSession::failureText() const
 {
-    if (link_->lastFault() == LinkFault::ServerClosed)
-        return "the sensor closed the connection";
-    return "no valid reply within " + SecondsText(link_->replyTimeLimit()) + " s (no answer, or a bad CRC)";
+    // Each sentence says what happened: the time limit only after it ran out.
+    switch (link_->lastFault()) {
+        case LinkFault::ServerClosed:
+            return "the sensor closed the connection";
+        case LinkFault::NoReply:
+            return "no valid reply within " + SecondsText(link_->replyTimeLimit()) + " s";
+        case LinkFault::BadReply:
+            return "what came back was no valid reply frame (a damaged frame, noise on the line, another baud "
+                   "rate, or a device that sends without pause)";
+        default:
+            return "the link went away during the exchange";
+    }
 }
 
 SensorIdentity SensorSession::identify()

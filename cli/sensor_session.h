@@ -27,7 +27,8 @@ struct SensorIdentity {
     SensorModelCode model = 0;
 };
 
-// Text off the line as a terminal may show it: control bytes become '?'.
+// Text off the line as a terminal may show it: controls and bytes that are
+// no UTF-8 escaped (core/printable_text.h).
 std::string Printable(std::string_view text);
 
 class SensorSession {

@@ -160,7 +160,7 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     const SensorModelCode expected = modelGiven ? line.model() : 0;
     const LinkTarget target = ReadLinkTarget(line);
     const std::string bench = BenchName(line);
-    journal.start(JournalPath(line), target.described);
+    journal.start(JournalPath(line, true), target.described);
     journal.bench(bench);
     journal.source(input.path, input.fromEquation);
 
@@ -229,11 +229,18 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
             failure = "the parameter request to the sensor on " + target.described +
                       " failed: " + session.failureText() + "; no table was written.";
             break;
-        case UploadOutcome::TableWriteFailed:
-            status = kExitTableFailed;
-            failure = "a table write to the sensor on " + target.described + " failed: " + session.failureText() +
-                      "; the sensor holds some new tables and some old ones, upload again.";
+        case UploadOutcome::TableWriteFailed: {
+            // 76 tells a script that the sensor holds a mix of tables: only
+            // when one was accepted. Otherwise it is as good as untouched.
+            const int total = job.channels();
+            status = written > 0 ? kExitTableFailed : kExitParamFailed;
+            failure = "a table write to the sensor on " + target.described + " failed (table " +
+                      std::to_string(written + 1) + " of " + std::to_string(total) + "): " + session.failureText() +
+                      (written > 0 ? "; the sensor accepted " + std::to_string(written) + " of the " +
+                                         std::to_string(total) + " new tables, the others may be old, upload again."
+                                   : "; the sensor accepted none of the new tables, upload again.");
             break;
+        }
         case UploadOutcome::NoSensorModel:
             status = kExitUnavailable;
             failure = "no sensor model, so no table was sent.";
@@ -255,6 +262,11 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
         WriteChannelsJson(json, job, true);
         WriteWarningsJson(json, job);
         json.key("outcome").value(OutcomeName(outcome));
+        json.key("tables_written").value(written);
+        if (status != kExitOk) {
+            json.key("status").value(status);
+            json.key("error").value(failure);
+        }
         WriteOutput({}, json.endObject().text());
     } else if (status == kExitOk) {
         WriteOutput({}, "uploaded " + std::to_string(job.channels()) + " CF tables to " + target.described + " (" +

@@ -7,33 +7,18 @@
 #include "records/record_id.h"
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace korvalix::cli {
 
-namespace {
-
-std::string ProgramFolder()
-{
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return ".";
-    const std::string exe(buffer, static_cast<std::size_t>(n));
-    const std::size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? "." : exe.substr(0, slash);
-}
-
-}  // namespace
-
-std::string JournalPath(const CommandLine& line)
+std::string JournalPath(const CommandLine& line, bool forAppending)
 {
     if (line.isSet(line.opt().journal))
         return line.value(line.opt().journal);
-    const ProgramPlaces places = ChooseProgramPlaces(ProgramFolder(), UserFoldersFromEnvironment(), IsWritableFolder);
-    if (!places.besideProgram)
-        CreateFolders(places.settingsFolder);
-    return JournalPathBeside(SettingsPathOf(places));
+    const ProgramPlaces places = ProgramPlacesOf(RunningProgramFolder());
+    // A folder that cannot be made shows up as a journal that cannot be written.
+    if (forAppending && !places.besideProgram)
+        CreateFolders(places.journalFolder);
+    return places.journalFile();
 }
 
 std::string BenchName(const CommandLine& line)

@@ -11,10 +11,10 @@
 
 namespace korvalix::cli {
 
-// --journal FILE, or "journal.jsonl" beside the settings file the GUI uses
-// (beside the program while its folder can be written, else in
-// $XDG_CONFIG_HOME/korvalix).
-std::string JournalPath(const CommandLine& line);
+// --journal FILE, or the journal the GUI appends to (core/program_files.h:
+// beside a program run from its build folder, else in $XDG_DATA_HOME/korvalix).
+// `forAppending` makes the default journal's folder when it is missing.
+std::string JournalPath(const CommandLine& line, bool forAppending = false);
 
 // --bench NAME, else $KORVALIX_BENCH, else the host name.
 std::string BenchName(const CommandLine& line);

@@ -56,9 +56,15 @@ std::string FindResourceFile(const std::string& programDir, const std::string& f
     return FindResourceFile(programDir, fileName, isRegularFile);
 }
 
+bool IsInstalledProgram(const std::string& programDir, const PathCheck& isFile)
+{
+    const std::vector<std::string> candidates = ResourceFileCandidates(programDir, kResourceFile);
+    return !isFile(candidates[0]) && isFile(candidates[1]);
+}
+
 UserFolders UserFoldersFromEnvironment()
 {
-    UserFolders user{environment("XDG_CONFIG_HOME"), environment("HOME")};
+    UserFolders user{environment("XDG_CONFIG_HOME"), environment("XDG_DATA_HOME"), environment("HOME")};
     if (user.home.empty()) {
         // A service or su may start the program without HOME.
         std::vector<char> buffer(16384);
@@ -71,21 +77,47 @@ UserFolders UserFoldersFromEnvironment()
     return user;
 }
 
-ProgramPlaces ChooseProgramPlaces(const std::string& programDir, const UserFolders& user,
+ProgramPlaces ChooseProgramPlaces(const std::string& programDir, bool installed, const UserFolders& user,
                                   const PathCheck& isWritableFolder)
 {
     const std::string dir = withoutTrailingSeparators(programDir);
-    if (isWritableFolder(dir))
-        return {dir, dir, true};
+    const ProgramPlaces beside{dir, dir, dir, true};
+    if (!installed && isWritableFolder(dir))
+        return beside;
 
     // Relative values are to be ignored, as the base-directory rules say.
-    std::string config = withoutTrailingSeparators(user.xdgConfigHome);
     const std::string home = withoutTrailingSeparators(user.home);
-    if (config.empty() || config.front() != '/')
-        config = home.empty() || home.front() != '/' ? std::string() : home + "/.config";
-    if (config.empty())
-        return {dir, dir, true};  // nowhere better: saving fails as it would beside the program
-    return {config + "/korvalix", home.empty() ? dir : home, false};
+    const bool homeUsable = !home.empty() && home.front() == '/';
+    const auto base = [&](const std::string& variable, const char* underHome) {
+        const std::string folder = withoutTrailingSeparators(variable);
+        if (!folder.empty() && folder.front() == '/')
+            return folder;
+        return homeUsable ? home + underHome : std::string();
+    };
+    const std::string config = base(user.xdgConfigHome, "/.config");
+    const std::string data = base(user.xdgDataHome, "/.local/share");
+    if (config.empty() || data.empty())
+        return beside;  // nowhere better: saving fails as it would beside the program
+    return {config + "/korvalix", data + "/korvalix", homeUsable ? home : dir, false};
+}
+
+ProgramPlaces ProgramPlacesOf(const std::string& programDir)
+{
+    return ChooseProgramPlaces(programDir, IsInstalledProgram(programDir, isRegularFile), UserFoldersFromEnvironment(),
+                               IsWritableFolder);
+}
+
+std::string RunningProgramFolder()
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return ".";
+    const std::string exe(buffer, static_cast<std::size_t>(n));
+    const std::size_t slash = exe.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : exe.substr(0, slash);
 }
 
 bool IsWritableFolder(const std::string& folder)
@@ -108,11 +140,6 @@ bool CreateFolders(const std::string& folder)
     }
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-std::string SettingsPathOf(const ProgramPlaces& places)
-{
-    return places.settingsFolder + "/" + kSettingsFile;
 }
 
 }  // namespace korvalix

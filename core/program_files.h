@@ -1,7 +1,9 @@
 #pragma once
 // Where the program's own files are: the panel resource file (beside the
-// program in the build tree, under the data folder once installed) and the
-// folder that holds the settings file. Plain C++ and POSIX, no widgets.
+// program in the build tree, under the data folder once installed), the folder
+// that holds the settings file and its companions, and the journal's folder.
+// Both programs (the GUI and the command-line tool) ask here, so they agree.
+// Plain C++ and POSIX, no widgets.
 
 #include <functional>
 #include <string>
@@ -9,7 +11,9 @@
 
 namespace korvalix {
 
+inline constexpr const char* kResourceFile = "KorvalixV59.uir";
 inline constexpr const char* kSettingsFile = "PanelSettings.cfg";
+inline constexpr const char* kJournalFile = "journal.jsonl";
 
 using PathCheck = std::function<bool(const std::string&)>;
 
@@ -22,27 +26,44 @@ std::vector<std::string> ResourceFileCandidates(const std::string& programDir, c
 std::string FindResourceFile(const std::string& programDir, const std::string& fileName, const PathCheck& isFile);
 std::string FindResourceFile(const std::string& programDir, const std::string& fileName);
 
+// An installed program finds its panels under <prefix>/share/korvalix and
+// not beside itself (a build tree has them beside the program).
+bool IsInstalledProgram(const std::string& programDir, const PathCheck& isFile);
+
 // The user's folders as the environment names them.
 struct UserFolders {
     std::string xdgConfigHome;  // $XDG_CONFIG_HOME; ignored unless absolute
+    std::string xdgDataHome;    // $XDG_DATA_HOME; ignored unless absolute
     std::string home;           // $HOME, or the password database's entry
 };
 UserFolders UserFoldersFromEnvironment();
 
 struct ProgramPlaces {
-    std::string settingsFolder;  // holds PanelSettings.cfg, no trailing separator
-    std::string fileFolder;      // where file dialogs start until a path is remembered
-    bool besideProgram = true;   // settingsFolder is the program's own folder
+    // Holds PanelSettings.cfg, recent.ini and plant.ini; no trailing separator.
+    std::string settingsFolder;
+    // Holds journal.jsonl: a record worth keeping, so user data, not state.
+    std::string journalFolder;
+    std::string fileFolder;     // where file dialogs start until a path is remembered
+    bool besideProgram = true;  // both folders are the program's own folder
+
+    std::string settingsFile() const { return settingsFolder + "/" + kSettingsFile; }
+    std::string journalFile() const { return journalFolder + "/" + kJournalFile; }
 };
 
-// Settings stay beside the program while its folder can be written, so a
-// copy run from its own folder keeps its files where they always were; an
-// installed copy keeps them in $XDG_CONFIG_HOME/korvalix (~/.config/korvalix).
-ProgramPlaces ChooseProgramPlaces(const std::string& programDir, const UserFolders& user,
+// A program run from its build folder keeps its files beside itself while that
+// folder can be written. An installed program (root's included) and one whose
+// folder cannot be written keep settings, recent.ini and plant.ini in
+// $XDG_CONFIG_HOME/korvalix (~/.config/korvalix) and the journal in
+// $XDG_DATA_HOME/korvalix (~/.local/share/korvalix). With no home folder at
+// all, the program's folder stays the only place there is.
+ProgramPlaces ChooseProgramPlaces(const std::string& programDir, bool installed, const UserFolders& user,
                                   const PathCheck& isWritableFolder);
 
-// The settings file in its folder: "<settingsFolder>/PanelSettings.cfg".
-std::string SettingsPathOf(const ProgramPlaces& places);
+// The places of the program in `programDir` for the user running this process.
+ProgramPlaces ProgramPlacesOf(const std::string& programDir);
+
+// The folder of the running executable; "." when it cannot be told.
+std::string RunningProgramFolder();
 
 // A folder this process may create files in (write and search permission).
 bool IsWritableFolder(const std::string& folder);

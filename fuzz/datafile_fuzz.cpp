@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 require(result.message.empty());
                 break;
             case DataFileResult::Status::NoDateLine:
-                require(result.message == kNoDateLineMessage && table->RowCount == 0);
+                // The fixed text, or what the file is instead (empty, UTF-16, ...).
+                require(endsWith(result.message, " \nCheck data file and try again!") && table->RowCount == 0);
                 break;
             case DataFileResult::Status::NoDataRows:
                 require(result.message == kNoDataRowsMessage && table->RowCount == 0);

@@ -67,11 +67,10 @@ std::string LinkFaultHint(LinkFault fault)
         case LinkFault::None:
             return "";
         case LinkFault::SerialPermission:
-            return "Add your user to the dialout group (sudo usermod -aG dialout $USER) and log in "
-                   "again; if that is done, close the other program that holds the port.";
+            return "Add your user to the dialout group (sudo usermod -aG dialout $USER) and log in again.";
         case LinkFault::SerialBusy:
-            return "Close the other program that holds the port (fuser -v on the device names it), "
-                   "then try again.";
+            return "Close the other program that uses the port (a terminal program, another copy of this "
+                   "tool, or a modem manager), then try again.";
         case LinkFault::SerialMissing:
             return "Check the cable/adapter; the port list shows the serial ports that exist.";
         case LinkFault::SerialInvalidPort:
@@ -110,7 +109,7 @@ std::string WhatHappened(LinkFault fault, bool tcp, const std::string& within)
         case LinkFault::None:
             return "";
         case LinkFault::SerialPermission:
-            return "The serial port could not be opened: it is in use or you may not open it.";
+            return "The serial port could not be opened: you may not open it.";
         case LinkFault::SerialBusy:
             return "The serial port could not be opened: another program holds it.";
         case LinkFault::SerialMissing:

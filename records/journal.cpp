@@ -59,12 +59,6 @@ void SyncFolder(const std::string& folder)
 
 }  // namespace
 
-std::string JournalPathBeside(const std::string& settingsPath)
-{
-    const std::string folder = FolderOf(settingsPath);
-    return (folder == "/" ? "" : folder) + "/" + kJournalFile;
-}
-
 DriftFigures DriftFiguresOf(const ResidualDrift& residual, bool withRows)
 {
     DriftFigures out;

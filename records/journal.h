@@ -1,6 +1,6 @@
 #pragma once
 // The upload journal: one JSON Lines record per upload attempt, GUI and
-// command-line tool alike, in "journal.jsonl" beside the settings file.
+// command-line tool alike, in "journal.jsonl" where core/program_files.h puts it.
 //
 // A record is appended with one write() on an O_APPEND descriptor and synced
 // to the disk before the caller shows the outcome; earlier lines are never
@@ -12,6 +12,7 @@
 #include "analysis/curves.h"
 #include "analysis/degree_advice.h"
 #include "analysis/residual_drift.h"
+#include "core/program_files.h"
 #include "core/sensor_models.h"
 
 #include <array>
@@ -22,11 +23,7 @@
 
 namespace korvalix {
 
-inline constexpr const char* kJournalFile = "journal.jsonl";
 inline constexpr int kJournalVersion = 1;
-
-// The journal beside a settings file ("/x/PanelSettings.cfg" -> "/x/journal.jsonl").
-std::string JournalPathBeside(const std::string& settingsPath);
 
 enum class UploadResult {
     Success,      // every table reached the sensor

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <chrono>
 #include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -146,11 +147,18 @@ bool IsJournalSince(const std::string& text)
     static const std::regex pattern(R"(\d{4}-\d{2}-\d{2}(T\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?)?Z?)");
     if (!std::regex_match(text, pattern))
         return false;
-    const int month = std::stoi(text.substr(5, 2)), day = std::stoi(text.substr(8, 2));
-    if (month < 1 || month > 12 || day < 1 || day > 31)
+    // A day the calendar has: no 30 February, 29 February in leap years only.
+    const std::chrono::year_month_day date{std::chrono::year{std::stoi(text.substr(0, 4))},
+                                           std::chrono::month{static_cast<unsigned>(std::stoi(text.substr(5, 2)))},
+                                           std::chrono::day{static_cast<unsigned>(std::stoi(text.substr(8, 2)))}};
+    if (!date.ok())
         return false;
-    if (text.size() >= 16 && text[10] == 'T')
-        return std::stoi(text.substr(11, 2)) < 24 && std::stoi(text.substr(14, 2)) < 60;
+    if (text.size() >= 16 && text[10] == 'T') {
+        if (std::stoi(text.substr(11, 2)) >= 24 || std::stoi(text.substr(14, 2)) >= 60)
+            return false;
+        if (text.size() >= 19 && text[16] == ':' && std::stoi(text.substr(17, 2)) >= 60)
+            return false;
+    }
     return true;
 }
 

@@ -119,16 +119,18 @@ ConnectionSettings ReadConnectionSettings(const std::string& settingsPath)
     if (!readSettingsFile(settingsPath, file))
         return connection;
 
-    // The selectors are 16-bit: only the low 16 bits of the stored int count.
-    const auto low16 = [&](std::string_view tag, std::uint16_t fallback) {
+    // The selectors are 16-bit. A stored number beyond that range is brought
+    // to its nearest end, not wrapped: COMPORT = 70000 must not become COM4464,
+    // a port that exists, nor -1 the last of all.
+    const auto clamped16 = [&](std::string_view tag, std::uint16_t fallback) {
         std::int32_t value = 0;
         if (file.getInt(kCommunication, tag, value) != ini::kFound)
             return fallback;
-        return static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu);
+        return static_cast<std::uint16_t>(std::clamp<std::int32_t>(value, 0, 0xFFFF));
     };
-    connection.ComProtocol = low16("COMPROTOCOL", connection.ComProtocol);
-    connection.ComPort = low16("COMPORT", connection.ComPort);
-    connection.BaudrateIndex = low16("BAUDRATE", connection.BaudrateIndex);
+    connection.ComProtocol = clamped16("COMPROTOCOL", connection.ComProtocol);
+    connection.ComPort = clamped16("COMPORT", connection.ComPort);
+    connection.BaudrateIndex = clamped16("BAUDRATE", connection.BaudrateIndex);
     const ConnectionSettings defaults;
     connection.ServerAddress = textOr(file, kCommunication, "IP ADRESS", kServerAddressBuffer, defaults.ServerAddress);
     connection.PortNumberText = textOr(file, kCommunication, "PORT NUMBER", kPortNumberBuffer, defaults.PortNumberText);

@@ -24,7 +24,8 @@ const char* const kHelp =
     "Usage:\n"
     "  korvalix_settings where PROGRAM_DIR\n"
     "      Prints the settings file the program in PROGRAM_DIR uses: beside it when\n"
-    "      that folder can be written, otherwise in $XDG_CONFIG_HOME/korvalix.\n"
+    "      it runs from its build folder and that folder can be written, otherwise\n"
+    "      (installed, its panels under ../share/korvalix) in $XDG_CONFIG_HOME/korvalix.\n"
     "  korvalix_settings show FILE\n"
     "      Prints the link the settings file selects, one line:\n"
     "        tcp ADDRESS PORT        (TCP/IP)\n"
@@ -78,8 +79,7 @@ int writeTcp(const std::string& file, const std::string& programDir, const std::
         std::fprintf(stderr, "korvalix_settings: %s exists; left alone\n", file.c_str());
         return 0;
     }
-    const korvalix::ProgramPlaces places =
-        korvalix::ChooseProgramPlaces(programDir, korvalix::UserFoldersFromEnvironment(), korvalix::IsWritableFolder);
+    const korvalix::ProgramPlaces places = korvalix::ProgramPlacesOf(programDir);
     // The per-user folder may not exist before the program's first start.
     const std::size_t slash = file.rfind('/');
     if (slash != std::string::npos && slash > 0)
@@ -114,9 +114,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (verb == "where" && argc == 3) {
-        const korvalix::ProgramPlaces places =
-            korvalix::ChooseProgramPlaces(argv[2], korvalix::UserFoldersFromEnvironment(), korvalix::IsWritableFolder);
-        std::printf("%s/%s\n", places.settingsFolder.c_str(), korvalix::kSettingsFile);
+        std::printf("%s\n", korvalix::ProgramPlacesOf(argv[2]).settingsFile().c_str());
         return 0;
     }
     if (verb == "show" && argc == 3)

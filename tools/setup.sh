@@ -16,6 +16,7 @@ PACKAGES=(
   xvfb xauth dbus fonts-dejavu-core
   libqt6svg6 qt6-svg-dev qt6-qpa-plugins desktop-file-utils appstream dpkg-dev file help2man man-db poppler-utils
   libpq-dev postgresql-15
+  lintian shared-mime-info libxml2-utils
 )
 
 missing=()

@@ -132,6 +132,19 @@ QString LastEquationFolder()
     return Recent().equationFolder;
 }
 
+bool IsOpenableFile(const QString& path)
+{
+    return HasSuffix(path, "dat") || HasSuffix(path, "equ");
+}
+
+void OpenNamedFile(const QString& path)
+{
+    if (HasSuffix(path, "dat"))
+        LoadDataFileFrom(path);
+    else if (HasSuffix(path, "equ"))
+        LoadEquationFileFrom(path);
+}
+
 QString AboutText()
 {
     return QStringLiteral(
@@ -288,13 +301,7 @@ void InstallMainMenu()
     AddAction(kHelp, QStringLiteral("&About Korvalix"), QString(), QStringLiteral("MENU_ABOUT"),
               [] { ui::messagePopup(QStringLiteral("About Korvalix"), AboutText()); });
 
-    main.acceptFileDrops([](const QString& path) { return HasSuffix(path, "dat") || HasSuffix(path, "equ"); },
-                         [](const QString& path) {
-                             if (HasSuffix(path, "dat"))
-                                 LoadDataFileFrom(path);
-                             else
-                                 LoadEquationFileFrom(path);
-                         });
+    main.acceptFileDrops(IsOpenableFile, OpenNamedFile);
 }
 
 }  // namespace korvalix

@@ -28,6 +28,12 @@ void LoadDataFileFrom(const QString& path);
 // Loads `path` as the load equation button would, without its file dialog.
 void LoadEquationFileFrom(const QString& path);
 
+// True for a name the main panel opens: a data (.dat) or equation (.equ) file.
+bool IsOpenableFile(const QString& path);
+// Opens a data or equation file by name, as a file dropped on the main panel
+// or named on the command line; other names are ignored.
+void OpenNamedFile(const QString& path);
+
 // The text of the About box and of the help on controls.
 QString AboutText();
 QString ControlsHelpText();

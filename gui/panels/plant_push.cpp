@@ -1,6 +1,7 @@
 #include "gui/panels/plant_push.h"
 
 #include "gui/panels/state.h"
+#include "gui/panels/upload_journal.h"
 #include "gui/platform/ui.h"
 #include "records/plant_db.h"
 #include "records/plant_settings.h"
@@ -68,7 +69,7 @@ public:
             return;
         }
         busy_ = true;
-        const std::string journal = JournalPathBeside(app().settingsPath);
+        const std::string journal = ProgramJournalPath();
         // Records before the mark are in the database already (the journal is
         // only appended to); a new database or another journal starts from 0.
         const std::uint64_t from = journal == journal_ && uri_ == plant.uri ? ResumeOffset(journal, mark_) : 0;

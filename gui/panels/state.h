@@ -41,14 +41,17 @@ struct AppState {
 
     std::array<std::uint16_t, 100> TemperatureAxis{};
 
-    // The program's own directory, no trailing separator; the user's home when
-    // that directory cannot be written (an installed copy). File dialogs start here.
+    // The program's own directory, no trailing separator, when run from its
+    // build folder; the user's home once installed. File dialogs start here.
     std::string projectDir;
-    // PanelSettings.cfg beside the program, or in $XDG_CONFIG_HOME/korvalix.
+    // PanelSettings.cfg beside the program, or in $XDG_CONFIG_HOME/korvalix
+    // (recent.ini beside it); core/program_files.h decides.
     std::string settingsPath;
     // Why the settings file found at start was not read (too large, no regular
     // file, unreadable); empty when it was read, was absent or has since been replaced.
     std::string settingsFileNotRead;
+    // journal.jsonl beside the program, or in $XDG_DATA_HOME/korvalix.
+    std::string journalPath;
     std::string dataFilePath;      // remembered data-file path (at most 259 bytes)
     std::string equationFilePath;  // remembered equation-file path (at most 259 bytes)
     // Remembered for this run only (the settings file's format stays as it is):

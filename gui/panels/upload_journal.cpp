@@ -12,7 +12,7 @@ namespace korvalix {
 
 std::string ProgramJournalPath()
 {
-    return JournalPathBeside(app().settingsPath);
+    return app().journalPath;
 }
 
 UploadContext ProgramUploadContext()

@@ -8,7 +8,7 @@
 
 namespace korvalix {
 
-// The journal of this program: beside its settings file.
+// The journal of this program: beside the program, or in the user's data folder.
 std::string ProgramJournalPath();
 
 // This program, the identified sensor and the link, for the records.

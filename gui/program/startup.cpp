@@ -58,6 +58,9 @@ void RemoveLeftoversOfKilledSaves()
 {
     const auto& s = app();
     RemoveLeftoverTemporaries(s.projectDir);
+    const std::string settingsFolder = s.settingsPath.substr(0, s.settingsPath.rfind('/'));
+    if (settingsFolder != s.projectDir)
+        RemoveLeftoverTemporaries(settingsFolder);
     const std::size_t slash = s.equationFilePath.rfind('/');
     if (s.equationFilePath == s.projectDir || slash == std::string::npos)
         return;
@@ -68,7 +71,7 @@ void RemoveLeftoversOfKilledSaves()
 
 }  // namespace
 
-int InitApplication(const std::string& programDir)
+int InitApplication(const std::string& programDir, const QStringList& files)
 {
     auto& s = app();
     const QString file = QString::fromStdString(FindResourceFile(programDir, kResourceFile));
@@ -99,12 +102,15 @@ int InitApplication(const std::string& programDir)
     s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsTlPage);
     s.mainPanel->setActiveTabPage(ctl::TAB_CF, ctl::kAllChannelsPage);
 
-    const ProgramPlaces places = ChooseProgramPlaces(programDir, UserFoldersFromEnvironment(), IsWritableFolder);
+    const ProgramPlaces places = ProgramPlacesOf(programDir);
     // A folder that cannot be made shows up as a failed save, as a read-only one always did.
-    if (!places.besideProgram)
+    if (!places.besideProgram) {
         CreateFolders(places.settingsFolder);
+        CreateFolders(places.journalFolder);
+    }
     s.projectDir = places.fileFolder;
-    s.settingsPath = SettingsPathOf(places);
+    s.settingsPath = places.settingsFile();
+    s.journalPath = places.journalFile();
     InstallMainMenu();
 
     InstallLinkDisplays();
@@ -122,6 +128,8 @@ int InitApplication(const std::string& programDir)
     GetConnectionSettingsFromFile();
     InitConnectPanel();
     ConnectAtStart();
+    for (const QString& file : files)
+        OpenNamedFile(file);
     return 0;
 }
 

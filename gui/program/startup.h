@@ -9,14 +9,14 @@
 
 namespace korvalix {
 
-inline constexpr const char* kResourceFile = "KorvalixV59.uir";
-
 // Loads both panels from the resource file found from `programDir` (beside
 // it, or in the installed data folder), chooses the settings file, prepares the
 // process-wide state, restores the settings, shows the main panel and makes
-// the first connection attempt. Returns 0, or -1 when a panel cannot be loaded
-// (nothing is shown then; the reason goes to standard error).
-int InitApplication(const std::string& programDir);
+// the first connection attempt; then opens `files` (data or equation files
+// named on the command line) as if they had been dropped on the main panel.
+// Returns 0, or -1 when a panel cannot be loaded (nothing is shown then; the
+// reason goes to standard error).
+int InitApplication(const std::string& programDir, const QStringList& files = {});
 
 // Ends every callback of both panels, closes an open TCP conversation and
 // discards the panels.

@@ -254,8 +254,8 @@ TEST_F(ReaderTest, NoDateCaptionWithinThirtyLinesIsReported)
 {
     const std::string cases[] = {
         HeaderWithDateOnLine(31) + Join({Row({"1200", "25"})}, " ", "\n"),
-        "",
         "only\nthree\nlines\n",
+        "Temp\xe9rature en Latin-1\n",
         "date time in lower case\n2026-03-14 09:31:07 1200 25 OK\n",
     };
     for (const std::string& text : cases) {
@@ -263,6 +263,106 @@ TEST_F(ReaderTest, NoDateCaptionWithinThirtyLinesIsReported)
         const DataFileResult result = Load(100, text);
         EXPECT_EQ(result.status, Status::NoDateLine);
         EXPECT_EQ(result.message, "Can not find string DATE. \nCheck data file and try again!");
+        EXPECT_EQ(table_->RowCount, 0);
+    }
+}
+
+// A UTF-16 or UTF-32 copy of a text, with or without a byte-order mark.
+std::string Widened(std::string_view text, int width, bool bigEndian, bool mark)
+{
+    std::string out;
+    const auto put = [&](char32_t c) {
+        for (int i = 0; i < width; ++i) {
+            const int shift = 8 * (bigEndian ? width - 1 - i : i);
+            out += static_cast<char>((c >> shift) & 0xFF);
+        }
+    };
+    if (mark)
+        put(0xFEFF);
+    for (char c : text)
+        put(static_cast<unsigned char>(c));
+    return out;
+}
+
+TEST_F(ReaderTest, AFileWithoutTextSaysWhatItIs)
+{
+    const std::string run = "Temperature run\r\nDATE TIME CH0 TEMP STATUS\r\n2026-03-14 09:31:07 1200 25 OK\r\n";
+    const std::string hint = " \nCheck data file and try again!";
+    const auto unreadable = [&](const std::string& encoding) {
+        return "This file is " + encoding +
+               " text; data files are read as ASCII or UTF-8 only, so its DATE line cannot be found. Save the file "
+               "as plain ASCII or UTF-8 text and load it again." +
+               hint;
+    };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string message;
+        std::string sentence;  // the command-line tool's words
+    } cases[] = {
+        {"empty", "", std::string(kEmptyDataFileMessage),
+         "The file is empty: no line with DATE, so this is not a data file of a temperature run."},
+        {"UTF-16 LE with mark", Widened(run, 2, false, true), unreadable("UTF-16 (little-endian)"), ""},
+        {"UTF-16 LE", Widened(run, 2, false, false), unreadable("UTF-16 (little-endian)"), ""},
+        {"UTF-16 BE with mark", Widened(run, 2, true, true), unreadable("UTF-16 (big-endian)"), ""},
+        {"UTF-16 BE", Widened(run, 2, true, false), unreadable("UTF-16 (big-endian)"), ""},
+        {"UTF-32 LE with mark", Widened(run, 4, false, true), unreadable("UTF-32 (little-endian)"), ""},
+        {"UTF-32 BE", Widened(run, 4, true, false), unreadable("UTF-32 (big-endian)"), ""},
+        {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 22) + std::string(300, '\x07'),
+         std::string(kBinaryDataFileMessage), ""},
+        {"ASCII without DATE", "Temperature run\r\nTIME CH0\r\n", std::string(kNoDateLineMessage),
+         "no line with DATE in the first 30 lines: this is not a data file of a temperature run."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const DataFileResult result = Load(100, c.bytes);
+        EXPECT_EQ(result.status, Status::NoDateLine);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(table_->RowCount, 0);
+        if (!c.sentence.empty())
+            EXPECT_EQ(DataFileResultSentence(result), c.sentence);
+        else
+            EXPECT_EQ(DataFileResultSentence(result), c.message.substr(0, c.message.size() - hint.size()));
+        // The same from memory.
+        EXPECT_EQ(ReadDataText(c.bytes, 100, layout_, *table_).message, c.message);
+    }
+    // A UTF-8 file with a byte-order mark is text and loads.
+    SetUp();
+    const DataFileResult withMark = Load(100, "\xEF\xBB\xBF" + run);
+    ASSERT_EQ(withMark.status, Status::Loaded) << withMark.message;
+    EXPECT_EQ(table_->RowCount, 1);
+}
+
+TEST_F(ReaderTest, ARowOfAnotherLengthAsksWhetherTheFileIsOfAnotherModel)
+{
+    const std::string model200Rows =
+        "DATE TIME CH0 CH1 CH2 ...\r\n" + Join({Row({"1200", "1300", "1400", "1", "2", "3", "4", "5", "6", "7", "25"}),
+                                                Row({"1201", "1301", "1401", "1", "2", "3", "4", "5", "6", "7", "26"})},
+                                               " ", "\r\n");
+    const std::string model100Rows =
+        "DATE TIME CH0 TEMP STATUS\n" + Join({Row({"1200", "25"}), Row({"1210", "26"})}, " ", "\n");
+    struct Case {
+        const char* name;
+        SensorModelCode model;
+        std::string text;
+        std::string message;
+    } cases[] = {
+        // Read as model 100, the third row's last number is the status "OK" of the first line.
+        {"longer rows", 100, model200Rows,
+         "The row with \"OK\" has 14 columns, model 100 (LUMAVEX1) expects 5: is this a file of another model?" +
+             std::string(kAdvice100) + std::string(kHint)},
+        {"shorter rows", 400, model100Rows,
+         "The row with \"OK\" has 5 columns, model 400 (LUMAVEX3 KEP VOR) expects 12: is this a file of another "
+         "model?" +
+             std::string(kAdvice400) + std::string(kHint)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const DataFileResult result = Load(c.model, c.text);
+        EXPECT_EQ(result.status, Status::BadToken);
+        EXPECT_EQ(result.message, c.message);
         EXPECT_EQ(table_->RowCount, 0);
     }
 }
@@ -550,6 +650,8 @@ TEST_F(ReaderTest, FilesReadInPiecesGiveWhatTheTextGives)
         {"bad token", 100, "DATE\n" + rows + "2026-03-14 09:31:09 12x4 27 OK\n"},
         {"cut short", 100, "DATE\n" + rows + "2026-03-14 09:31:09 1220"},
         {"no date", 100, "a\nb\r\nc\rd"},
+        {"UTF-16", 100, Widened("DATE\r\n" + rows, 2, false, true)},
+        {"row of another length", 400, "DATE\n" + rows},
         {"no rows", 100, "DATE\r\n \r\n"},
     };
     for (const Case& c : cases) {

@@ -205,6 +205,25 @@ TEST_F(Persistence, SettingsAreRestoredAndStoredByteForByte)
     EXPECT_EQ(app().link->settings.ServerAddress, "192.0.2.10");
 }
 
+// A stored number beyond its 16-bit field comes back clamped, not wrapped
+// onto a port that exists (70000 was COM4464 once stored again).
+TEST_F(Persistence, OutOfRangeComPortIsStoredBackClamped)
+{
+    PanelSettingsStore store = tcpSettings("127.0.0.1", ClosedLoopbackPort());
+    store.connection.ComProtocol = kProtocolRs232;
+    writeSettings(store);
+    QByteArray text = ReadAll(dir.filePath(kSettingsFile));
+    ASSERT_TRUE(text.contains("COMPORT = 1\r\n"));
+    text.replace("COMPORT = 1\r\n", "COMPORT = 70000\r\n");
+    writeSettings(text.toStdString());
+    start();
+    EXPECT_EQ(app().link->settings.ComPort, 65535);
+    main().fire(QString(), ui::Event::Close);  // the store at quit
+    ASSERT_TRUE(app().quitRequested);
+    EXPECT_EQ(ReadConnectionSettings(dir.filePath(kSettingsFile).toStdString()).ComPort, 65535);
+    EXPECT_TRUE(ReadAll(dir.filePath(kSettingsFile)).contains("COMPORT = 65535\r\n"));
+}
+
 // Changes on the interface panel count only after Accept: closing it without
 // Accept stores nothing, puts the stored settings back on the panel and in the
 // link (closing a link that a test opened elsewhere), and the store at quit

@@ -4,6 +4,7 @@
 
 #include "gui/panels/help_texts.h"
 #include "link/sensor_link.h"
+#include "storage/equation_file.h"
 #include "storage/panel_settings_file.h"
 
 #include <QAbstractSpinBox>
@@ -24,8 +25,11 @@ using namespace korvalix::test;
 
 namespace {
 
+const QString kExampleData = QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model200_three_channels.dat");
+
 // Runs a copy of the tool from `folder` and returns its exit code (-2: did not finish).
-int RunToolIn(const QString& folder, QString* stderrText, const QProcessEnvironment& env)
+int RunToolIn(const QString& folder, QString* stderrText, const QProcessEnvironment& env,
+              const QStringList& arguments = {}, QString* stdoutText = nullptr)
 {
     const QString exe = folder + "/korvalix";
     QFile::remove(exe);
@@ -33,12 +37,14 @@ int RunToolIn(const QString& folder, QString* stderrText, const QProcessEnvironm
         return -3;
     QProcess p;
     p.setProcessEnvironment(env);
-    p.start(exe, {});
+    p.start(exe, arguments);
     if (!p.waitForFinished(20000)) {
         p.kill();
         return -2;
     }
     *stderrText = QString::fromUtf8(p.readAllStandardError());
+    if (stdoutText)
+        *stdoutText = QString::fromUtf8(p.readAllStandardOutput());
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -4;
 }
 
@@ -93,7 +99,73 @@ TEST(StartupProcess, WithoutDisplayPrintsAClearMessage)
     EXPECT_TRUE(err.contains("no display")) << err.toStdString();
 }
 
+TEST(StartupProcess, HelpAndVersionNeedNoDisplayAndBadFileNamesAreRefused)
+{
+    QTemporaryDir dir;
+    auto noDisplay = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        noDisplay.remove(name);
+    QString err, out;
+    for (const char* option : {"--help", "-h"}) {
+        EXPECT_EQ(RunToolIn(dir.path(), &err, noDisplay, {option}, &out), 0) << option;
+        EXPECT_TRUE(out.startsWith("Usage: korvalix [FILE.dat | FILE.equ]...")) << out.toStdString();
+        EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+    }
+    EXPECT_EQ(RunToolIn(dir.path(), &err, noDisplay, {"--version"}, &out), 0);
+    EXPECT_TRUE(out.startsWith("korvalix 5.9.0 (")) << out.toStdString();
+
+    // Names the program cannot open end it before any panel shows, with a word why.
+    QFile notes(dir.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    struct Case {
+        QStringList arguments;
+        int status;
+        const char* says;
+    } cases[] = {
+        {{dir.filePath("notes.txt")}, 64, "neither a data file (.dat) nor an equation file (.equ)"},
+        {{dir.filePath("missing.dat")}, 66, "missing.dat\": no such file"},
+        {{dir.path() + "/"}, 64, "neither a data file"},
+        {{"--bogus"}, 64, "unknown option \"--bogus\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RunToolIn(dir.path(), &err, Headless(), c.arguments), c.status) << c.says;
+        EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+    }
+}
+
 class Startup : public AppTest {};
+
+TEST_F(Startup, FilesNamedOnTheCommandLineOpenAsDroppedFiles)
+{
+    // The sensor is identified first, so the data file is read with its model.
+    ASSERT_TRUE(sim.start({}, true, false));
+    writeSettings(tcpSettings("127.0.0.1", sim.tcpPort()));
+    const std::string settings = dir.filePath(kSettingsFile).toStdString();
+    ASSERT_EQ(WriteAcceptedLink(settings, ReadConnectionSettings(settings)), 0);
+    EquationCoefficients coefficients{};
+    coefficients[2] = {950.0, -0.5, 0.0, 0.0, 0.0};
+    const QString equ = dir.filePath("named.equ");
+    ASSERT_EQ(WriteEquationFile(equ.toStdString(), coefficients), 0);
+
+    ASSERT_EQ(InitApplication(programDir(), {kExampleData}), 0);
+    started = true;
+    EXPECT_TRUE(popups.fileRequests.empty());
+    EXPECT_EQ(app().dataFilePath, kExampleData.toStdString());
+    EXPECT_GT(app().table->RowCount, 0);
+    EXPECT_GT(dataGraph(0).plotCount(), 0);
+    ShutdownApplication();
+    started = false;
+
+    // An equation file after the data file gives the coefficients last.
+    ResetAppState();
+    ASSERT_EQ(InitApplication(programDir(), {kExampleData, equ}), 0);
+    started = true;
+    EXPECT_EQ(app().equationFilePath, equ.toStdString());
+    EXPECT_EQ(main().doubleValue(ctl::coeff(0, 2)), 950.0);
+    EXPECT_EQ(main().doubleValue(ctl::coeff(1, 2)), -0.5);
+    EXPECT_TRUE(popups.messages().empty());
+}
 
 TEST_F(Startup, PanelsTitlePagesAndPaths)
 {

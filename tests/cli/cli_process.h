@@ -22,6 +22,8 @@ CliRun RunCli(const QStringList& arguments, int timeoutMs = 30000, const std::fu
 
 // The korvalix-cli program under test, for a test that runs it by itself.
 QString CliProgram();
+// The same with the environment changed: `unset` removed, `set` ("NAME=value") added.
+CliRun RunCliWith(const QStringList& unset, const QStringList& set, const QStringList& arguments);
 
 // A file of the examples/ folder.
 QString ExampleFile(const char* name);

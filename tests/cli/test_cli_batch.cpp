@@ -46,7 +46,9 @@ TEST(CliBatch, OneBadFileIsSkippedTheOthersComplete)
         const CliRun run = RunCli(QStringList{"batch"} + inputs +
                                   QStringList{"--model", "200", "--setpoint", "auto", "--out", out, "--jobs", jobs});
         EXPECT_EQ(run.status, 65) << jobs;
-        EXPECT_TRUE(run.err.contains("broken.dat: Can not find string DATE.")) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(
+            "broken.dat: no line with DATE in the first 30 lines: this is not a data file of a temperature run."))
+            << run.err.toStdString();
         EXPECT_TRUE(run.err.contains("missing.dat: No such file or directory.")) << run.err.toStdString();
         EXPECT_TRUE(run.out.contains("4 files: 2 done, 2 failed")) << run.out.toStdString();
         QStringList written = QDir(out).entryList(QDir::Files);

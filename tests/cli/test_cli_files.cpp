@@ -162,6 +162,15 @@ TEST(CliBadInput, StatusMessageAndNoOutput)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("header\nDATE TIME CH0 T S\n");
     }
+    const QString empty = dir.filePath("empty.dat");
+    ASSERT_TRUE(QFile(empty).open(QIODevice::WriteOnly));
+    const QString utf16 = dir.filePath("utf16.dat");
+    {
+        QFile f(utf16);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QString text = QStringLiteral("\uFEFFRun\r\nDATE TIME CH0 T S\r\n2026-01-01 10:00:00 1000 20 OK\r\n");
+        f.write(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);  // little-endian here
+    }
     const QString example = ExampleFile("model100_one_channel.dat");
     const QString out = dir.filePath("out/result.txt");
     ASSERT_TRUE(QDir(dir.path()).mkpath("out"));
@@ -177,6 +186,18 @@ TEST(CliBadInput, StatusMessageAndNoOutput)
         {{"equation", example}, 64, "--model is required."},
         {{"equation", badToken, "--model", "100"}, 65, "bad_token.dat: Data row 2: \"1x00\" is not a whole number."},
         {{"equation", noRows, "--model", "100"}, 65, "no_rows.dat: No data rows found after the line with DATE."},
+        {{"equation", empty, "--model", "100"},
+         65,
+         "empty.dat: The file is empty: no line with DATE, so this is not a data file of a temperature run.\n"},
+        {{"equation", utf16, "--model", "100"}, 65, "utf16.dat: This file is UTF-16 (little-endian) text;"},
+        {{"equation", ExampleFile("model600_two_channels.dat"), "--model", "200"},
+         65,
+         "model600_two_channels.dat: The row with \"OK\" has 7 columns, model 200 (LUMAVEX3) expects 14: is this a "
+         "file of another model?\n"},
+        {{"equation", example, "--model", "100", "--model", "600"}, 64, "--model is given more than once."},
+        {{"cf", example, "--model", "100", "--setpoint", "30", "--setpoint", "40"},
+         64,
+         "--setpoint is given more than once."},
         {{"equation", example, "--model", "100", "--frobnicate"}, 64, "Unknown option 'frobnicate'."},
         {{"equation", example, "--model", "100", "--degrees", "5"}, 64, "--degrees \"5\" is not a list"},
         {{"equation", example, "--model", "100", "--degrees", "4,4,4,4,4,4,4"}, 64, "--degrees"},
@@ -229,6 +250,85 @@ TEST(CliBadInput, UnreadableCoefficientIsBadData)
                                              text + "\".\n");
         EXPECT_TRUE(run.out.isEmpty());
     }
+}
+
+// With --json a script reads every outcome from standard output: a failure
+// is a document as well as the one line on standard error.
+TEST(CliJson, AFailureIsADocumentToo)
+{
+    QTemporaryDir dir;
+    const QString example = ExampleFile("model100_one_channel.dat");
+    struct Case {
+        QStringList args;
+        int status;
+        QJsonValue command;
+    } cases[] = {
+        {{"fit", dir.filePath("missing.dat"), "--model", "100", "--json"}, 66, "fit"},
+        {{"cf", example, "--model", "100", "--model", "200", "--setpoint", "30", "-json"}, 64, "cf"},
+        {{"report", example, "--model", "100", "--setpoint", "30", "--json"}, 64, "report"},
+        {{"journal", "--journal", dir.filePath("none.jsonl"), "--json"}, 66, "journal"},
+        {{"frob", "--json"}, 64, QJsonValue::Null},
+    };
+    for (const Case& c : cases) {
+        const std::string shown = c.args.join(' ').toStdString();
+        const CliRun run = RunCli(c.args);
+        EXPECT_EQ(run.status, c.status) << shown;
+        ASSERT_TRUE(run.err.startsWith("korvalix-cli: ") && run.err.endsWith("\n")) << shown;
+        const QJsonObject doc = run.json();
+        EXPECT_EQ(doc["schema"].toString(), "korvalix-cli/error") << shown << run.out.toStdString();
+        EXPECT_EQ(doc["version"].toInt(), 1) << shown;
+        EXPECT_EQ(doc["command"], c.command) << shown;
+        EXPECT_EQ(doc["status"].toInt(), c.status) << shown;
+        EXPECT_EQ(doc["error"].toString().toUtf8(), run.err.mid(14).chopped(1)) << shown;
+    }
+    // Without --json standard output stays empty, as before.
+    EXPECT_TRUE(RunCli({"fit", dir.filePath("missing.dat"), "--model", "100"}).out.isEmpty());
+}
+
+// report --json says what went into the report; Qt's notes about its
+// platform (no XDG_RUNTIME_DIR, as for root or a service) stay off standard
+// error, which holds the tool's own lines only.
+TEST(CliJson, ReportDocumentAndNoPlatformChatter)
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("run.pdf");
+    const CliRun run =
+        RunCliWith({"XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"}, {},
+                   {"report", ExampleFile("model200_three_channels.dat"), "--model", "200", "--setpoint", "35", "-o",
+                    pdf, "--firmware", "LUMAVEX3 V3.12", "--journal", dir.filePath("none.jsonl"), "--json"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.err, "");
+    const QJsonObject doc = run.json();
+    EXPECT_EQ(doc["schema"].toString(), "korvalix-cli/report");
+    EXPECT_EQ(doc["report_file"].toString(), pdf);
+    EXPECT_EQ(doc["firmware"].toString(), "LUMAVEX3 V3.12");
+    EXPECT_EQ(doc["model"].toObject()["code"].toInt(), 200);
+    EXPECT_EQ(doc["setpoint"].toObject()["temperature"].toInt(), 35);
+    ASSERT_EQ(doc["channels"].toArray().size(), 3);
+    EXPECT_EQ(doc["channels"].toArray()[0].toObject()["cf"].toArray().size(), 100);
+    EXPECT_TRUE(QFile::exists(pdf));
+}
+
+// auto takes the next-to-last row's temperature; a run that ended below 0
+// gives set point 0, and the warning says so.
+TEST(CliSetPoint, AutoBelowZeroIsClampedWithAWarning)
+{
+    QTemporaryDir dir;
+    const QString cold = dir.filePath("cold.dat");
+    {
+        QFile f(cold);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "DATE TIME CH0 T S\n2026-01-01 10:00:00 1200 20 OK\n2026-01-01 10:00:05 1210 10 OK\n"
+            "2026-01-01 10:00:10 1220 -5 OK\n2026-01-01 10:00:15 1230 -8 OK\n");
+    }
+    const CliRun run = RunCli({"cf", cold, "--model", "100", "--setpoint", "auto", "--degrees", "1", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QString warning = "set point auto: the next-to-last row is at -5 degrees, below 0, and was taken as 0";
+    EXPECT_EQ(run.json()["setpoint"].toObject()["temperature"].toInt(), 0);
+    EXPECT_TRUE(run.json()["warnings"].toArray().contains(warning)) << run.out.toStdString();
+    const CliRun text = RunCli({"cf", cold, "--model", "100", "--setpoint", "auto", "--degrees", "1"});
+    EXPECT_TRUE(text.out.contains(("warning: " + warning + "\n").toUtf8())) << text.out.toStdString();
 }
 
 TEST(CliBadInput, UnwritableOutputIsCantCreate)

@@ -5,6 +5,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/link/sim_process.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -107,14 +108,35 @@ TEST(CliLinkFaults, StatusPerFault)
     };
     const Case cases[] = {
         {{"--fault", "no-reply"}, {}, 69, 1, "was not identified: no valid reply within 0.3 s"},
-        {{"--fault", "bad-header-crc"}, {}, 69, 1, "was not identified"},
-        {{"--fault", "bad-data-crc"}, {}, 69, 1, "was not identified"},
+        // A reply that does not check out fails at once: no word of a time limit.
+        {{"--fault", "bad-header-crc"}, {}, 69, 1, "was not identified: what came back was no valid reply frame"},
+        {{"--fault", "bad-data-crc"}, {}, 69, 1, "was not identified: what came back was no valid reply frame"},
         {{"--firmware", "SPECTRO V9"}, {}, 69, 1, "names no known sensor model"},
         {{}, {"--model", "600"}, 65, 1, "is model 200 (LUMAVEX3), not --model 600; nothing was written."},
         {{"--fault", "no-reply-to=2"}, {}, 75, 2, "the parameter request to the sensor on"},
         {{"--fault", "close-after=1"}, {}, 75, 1, "failed: the sensor closed the connection; no table was written."},
-        {{"--fault", "no-reply-to=4"}, {}, 76, 4, "a table write to the sensor on"},
-        {{"--fault", "close-after=3"}, {}, 76, 3, "the sensor closed the connection; the sensor holds some new"},
+        // 76 only once the sensor accepted a table; the first table's failure is 75.
+        {{"--fault", "no-reply-to=3"},
+         {},
+         75,
+         3,
+         "failed (table 1 of 3): no valid reply within 0.3 s; the sensor accepted none of the new tables, upload again."},
+        {{"--fault", "bad-header-crc", "--fault-on=3"},
+         {},
+         75,
+         3,
+         "failed (table 1 of 3): what came back was no valid reply frame"},
+        {{"--fault", "no-reply-to=4"},
+         {},
+         76,
+         4,
+         "failed (table 2 of 3): no valid reply within 0.3 s; the sensor accepted 1 of the 3 new tables, the others "
+         "may be old, upload again."},
+        {{"--fault", "close-after=3"},
+         {},
+         76,
+         3,
+         "the sensor closed the connection; the sensor accepted 1 of the 3 new tables"},
     };
     for (const Case& c : cases) {
         LinkedSim s;
@@ -159,6 +181,56 @@ TEST(CliLinkFaults, UnreadableCoefficientSendsNoTable)
     ASSERT_TRUE(record.open(QIODevice::ReadOnly));
     const QJsonObject last = QJsonDocument::fromJson(record.readAll().trimmed().split('\n').last()).object();
     EXPECT_EQ(last["outcome"].toString(), "NOTHING_SENT");
+}
+
+// A line that never stops sending: identification fails as soon as the bytes
+// prove to be no reply, and says that, not that 3 s went by.
+TEST(CliLinkFaults, FloodingLineIsSaidForWhatItIs)
+{
+    for (const Via via : {Via::Tcp, Via::Pty}) {
+        LinkedSim s;
+        ASSERT_TRUE(s.start(via, {"--flood"}));
+        const CliRun run = RunCli(QStringList{"identify"} + s.link());
+        EXPECT_EQ(run.status, 69) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains("was not identified: what came back was no valid reply frame"))
+            << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains("within")) << run.err.toStdString();
+    }
+}
+
+// The upload's own document carries a failure: one document on standard
+// output, with the status and the sentence of standard error.
+TEST(CliLinkFaults, FailedUploadIsOneJsonDocument)
+{
+    LinkedSim s;
+    ASSERT_TRUE(s.start(Via::Tcp, {"--firmware", "LUMAVEX3 V3.12", "--fault", "no-reply-to=4"}));
+    const CliRun run = RunCli(QStringList{"upload", kData, "--setpoint", "auto", "--json", "--journal",
+                                          QDir::temp().filePath("korvalix_cli_json_journal.jsonl")} +
+                              s.link());
+    QFile::remove(QDir::temp().filePath("korvalix_cli_json_journal.jsonl"));
+    EXPECT_EQ(run.status, 76);
+    EXPECT_EQ(run.out.count('\n'), 1) << run.out.toStdString();
+    const QJsonObject doc = run.json();
+    EXPECT_EQ(doc["schema"].toString(), "korvalix-cli/upload");
+    EXPECT_EQ(doc["outcome"].toString(), "table_write_failed");
+    EXPECT_EQ(doc["tables_written"].toInt(), 1);
+    EXPECT_EQ(doc["status"].toInt(), 76);
+    // Progress lines come first; the failure is the last line.
+    const QByteArray last = run.err.chopped(1).mid(run.err.chopped(1).lastIndexOf('\n') + 1);
+    EXPECT_EQ("korvalix-cli: " + doc["error"].toString().toUtf8(), last);
+}
+
+// Control characters and direction overrides of a firmware string reach the
+// terminal as escapes, not as commands to it.
+TEST(CliLinkFaults, FirmwareStringIsPrintedEscaped)
+{
+    LinkedSim s;
+    // The simulator sends its --firmware text as Latin-1: these characters are the bytes on the line.
+    const QString firmware = QString::fromLatin1("LUMAVEX3 V1.07\x1b[2J\xE2\x80\xAE x\x07");
+    ASSERT_TRUE(s.start(Via::Tcp, {"--firmware", firmware}));
+    const CliRun run = RunCli(QStringList{"identify"} + s.link());
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "firmware: LUMAVEX3 V1.07\\x1B[2J\\u202E x\\x07\nmodel: 200 LUMAVEX3\n");
 }
 
 TEST(CliLinkFaults, NoLinkAndBadTargets)

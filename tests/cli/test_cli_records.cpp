@@ -145,6 +145,9 @@ TEST(CliRecords, JournalOfDoneFailedAndRefusedUploads)
     EXPECT_EQ(lumavex2.json()["records"].toArray()[0].toObject(), records[2]);
     EXPECT_EQ(RunCli({"journal", "--journal", journal, "--since", "2999-01-01"}).out, "");
     EXPECT_EQ(RunCli({"journal", "--journal", journal, "--since", "2026-02-30T25:00"}).status, 64);
+    const CliRun noSuchDay = RunCli({"journal", "--journal", journal, "--since", "2026-02-30"});
+    EXPECT_EQ(noSuchDay.status, 64);
+    EXPECT_TRUE(noSuchDay.err.contains("--since \"2026-02-30\" is not a date")) << noSuchDay.err.toStdString();
     const CliRun text = RunCli({"journal", "--journal", journal});
     EXPECT_EQ(text.out.count("\n    "), 3);  // a reason under each unsuccessful record
 

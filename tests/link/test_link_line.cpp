@@ -201,9 +201,13 @@ TEST(LinkSerial, PortHeldByAnotherProgramSaysSo)
     EXPECT_EQ(link.conn.OpenResult, kSerialCannotOpenPort);
     EXPECT_EQ(link.lastFault(), LinkFault::SerialBusy);
     EXPECT_EQ(link.LinkErrorMessage().find("dialout"), std::string::npos) << link.LinkErrorMessage();
-    EXPECT_NE(link.LinkErrorMessage().find("another program"), std::string::npos) << link.LinkErrorMessage();
+    EXPECT_NE(link.LinkErrorMessage().find("another program holds it"), std::string::npos)
+        << link.LinkErrorMessage();
+    EXPECT_NE(LinkFaultHint(LinkFault::SerialPermission).find("dialout"), std::string::npos);
     EXPECT_EQ(displays, 1);
     EXPECT_FALSE(link.serialOpen());
+    // The holder's line still works.
+    EXPECT_EQ(holder.link.RequestFirmwareString(), 1);
 }
 
 // Runs `check` in a child process without root's privileges; its text comes

@@ -218,10 +218,13 @@ TEST(JournalRead, FiltersBySinceAndFirmware)
 
 TEST(JournalRead, SinceAcceptsDatesAndTimesOnly)
 {
-    for (const char* good : {"2026-03-09", "2026-03-09T14:30", "2026-03-09T14:30:05", "2026-03-09T14:30:05.250Z"})
+    for (const char* good : {"2026-03-09", "2026-03-09T14:30", "2026-03-09T14:30:05", "2026-03-09T14:30:05.250Z",
+                             "2028-02-29", "2000-02-29", "2026-04-30"})
         EXPECT_TRUE(IsJournalSince(good)) << good;
+    // Days no calendar has are refused, not read as the day after.
     for (const char* bad : {"", "yesterday", "2026-3-9", "2026-13-01", "2026-03-32", "2026-03-09 14:30",
-                            "2026-03-09T25:00", "2026-03-09T14:60", "2026-03-09T14"})
+                            "2026-03-09T25:00", "2026-03-09T14:60", "2026-03-09T14", "2026-02-30", "2026-02-29",
+                            "1900-02-29", "2026-04-31", "2026-00-10", "2026-03-00", "2026-03-09T14:30:61"})
         EXPECT_FALSE(IsJournalSince(bad)) << bad;
 }
 

@@ -213,15 +213,22 @@ TEST(PanelSettingsFile, HandEditedFiles)
              EXPECT_EQ(connection.ServerAddress, std::string(255, 'a'));
              EXPECT_EQ(connection.PortNumberText, "1234567890123456789012345678901");
          }},
-        {"selectors keep the low 16 bits",
+        {"selectors out of the 16-bit range are clamped, not wrapped",
          settingsFile({"[COMMUNICATION SETTINGS]", "COMPROTOCOL = 65537", "COMPORT = -1", "BAUDRATE = 4.5",
                        "PORT NUMBER = \"\""}),
          [](const PanelSettingsLoad&, const ConnectionSettings& connection) {
-             EXPECT_EQ(connection.ComProtocol, 1);
-             EXPECT_EQ(connection.ComPort, 65535);
+             EXPECT_EQ(connection.ComProtocol, 65535);
+             EXPECT_EQ(connection.ComPort, 0);
              EXPECT_EQ(connection.BaudrateIndex, 4);
              EXPECT_EQ(connection.ServerAddress, "");
              EXPECT_EQ(connection.PortNumberText, "");
+         }},
+        {"a COM port far beyond the map stays beyond it",
+         settingsFile({"[COMMUNICATION SETTINGS]", "COMPORT = 70000", "BAUDRATE = -2147483648", "COMPROTOCOL = 65535"}),
+         [](const PanelSettingsLoad&, const ConnectionSettings& connection) {
+             EXPECT_EQ(connection.ComPort, 65535);  // wrapped, it was 4464
+             EXPECT_EQ(connection.BaudrateIndex, 0);
+             EXPECT_EQ(connection.ComProtocol, 65535);
          }},
     };
     for (const LoadCase& c : cases) {
