@@ -10,6 +10,7 @@
 #include "analysis/curves.h"
 #include "analysis/fit.h"
 #include "analysis/measurement_table.h"
+#include "analysis/temperature_groups.h"
 #include "core/sensor_models.h"
 
 namespace korvalix {
@@ -21,6 +22,11 @@ inline constexpr FitDegrees kDefaultFitDegrees{4, 4, 4, 4, 4, 4};
 // clamped, as the degree fields allow no other. The other channels are 0.
 void FitAtDegrees(const MeasurementTable& table, const ChannelLayout& layout, const FitDegrees& degrees,
                   FitCoefficients& out);
+
+// The same with a weighting of the rows. Rows gives the fit above bit for bit;
+// Even groups the run's temperatures into `groups` (scratch) for the weights.
+void FitAtDegrees(const MeasurementTable& table, const ChannelLayout& layout, const FitDegrees& degrees,
+                  FitWeighting weighting, TemperatureGroups& groups, FitCoefficients& out);
 
 struct SetPoint {
     std::uint16_t temperature = 0;  // the requested temperature, clamped to 99

@@ -33,8 +33,9 @@ struct Scaling {
     double halfWidth = 1.0;
 };
 
-// False when the points cannot determine `terms` coefficients.
-bool ExaminePoints(const double* x, const double* y, int n, int terms, Scaling& scaling)
+// False when the points cannot determine `terms` coefficients, or a weight is
+// not a finite number above 0.
+bool ExaminePoints(const double* x, const double* y, const double* w, int n, int terms, Scaling& scaling)
 {
     if (n <= 0)
         return false;
@@ -43,6 +44,8 @@ bool ExaminePoints(const double* x, const double* y, int n, int terms, Scaling& 
     double low = x[0], high = x[0];
     for (int i = 0; i < n; ++i) {
         if (!std::isfinite(x[i]) || !std::isfinite(y[i]))
+            return false;
+        if (w && !(w[i] > 0.0 && std::isfinite(w[i])))
             return false;
         low = std::min(low, x[i]);
         high = std::max(high, x[i]);
@@ -62,9 +65,10 @@ bool ExaminePoints(const double* x, const double* y, int n, int terms, Scaling& 
 // Householder QR of [basis | y], fed 256 rows at a time: after each chunk only
 // the square triangle is kept and the next chunk is stacked below it. Returns
 // that triangle: R in the leading terms x terms block, Q^T y beside it.
+// With weights, row i is multiplied by sqrt(w[i]) (weighted least squares).
 // The column count is fixed at compile time so that Eigen unrolls the work.
-template <int columns>
-Triangle TriangulariseWith(const double* x, const double* y, int n, const Scaling& scaling)
+template <int columns, bool weighted>
+Triangle TriangulariseWith(const double* x, const double* y, const double* w, int n, const Scaling& scaling)
 {
     constexpr int terms = columns - 1;
     using Stack = Eigen::Matrix<double, Eigen::Dynamic, columns, Eigen::ColMajor, kStackRows, columns>;
@@ -87,6 +91,8 @@ Triangle TriangulariseWith(const double* x, const double* y, int n, const Scalin
             power *= t;
         }
         stack(used, terms) = y[i];
+        if constexpr (weighted)
+            stack.row(used) *= std::sqrt(w[i]);
         if (++used == kStackRows)
             reduce();
     }
@@ -96,19 +102,20 @@ Triangle TriangulariseWith(const double* x, const double* y, int n, const Scalin
     return triangle;
 }
 
-Triangle Triangularise(const double* x, const double* y, int n, int terms, const Scaling& scaling)
+template <bool weighted>
+Triangle Triangularise(const double* x, const double* y, const double* w, int n, int terms, const Scaling& scaling)
 {
     switch (terms) {
         case 1:
-            return TriangulariseWith<2>(x, y, n, scaling);
+            return TriangulariseWith<2, weighted>(x, y, w, n, scaling);
         case 2:
-            return TriangulariseWith<3>(x, y, n, scaling);
+            return TriangulariseWith<3, weighted>(x, y, w, n, scaling);
         case 3:
-            return TriangulariseWith<4>(x, y, n, scaling);
+            return TriangulariseWith<4, weighted>(x, y, w, n, scaling);
         case 4:
-            return TriangulariseWith<5>(x, y, n, scaling);
+            return TriangulariseWith<5, weighted>(x, y, w, n, scaling);
         default:
-            return TriangulariseWith<6>(x, y, n, scaling);
+            return TriangulariseWith<6, weighted>(x, y, w, n, scaling);
     }
 }
 
@@ -156,12 +163,14 @@ Terms ToPowerBasis(const Terms& b, const Scaling& scaling, int terms)
     return a;
 }
 
-// B^T (y - p(x)) in the scaled basis, with p in the power basis (a beyond the
-// degree is 0). The residuals are taken in long double, where they keep their
+// B^T W (y - p(x)) in the scaled basis (W the weights, or 1), with p in the
+// power basis (a beyond the degree is 0). The residuals are taken in long double, where they keep their
 // digits beside signals in the thousands, then rounded: as small numbers they
 // lose nothing that matters. Two loops per chunk, so that the polynomial's
 // chain of operations does not hold up the sums; those run in long double.
-Terms ScaledGradient(const double* x, const double* y, int n, const Scaling& scaling, const Coefficients& a)
+template <bool weighted>
+Terms ScaledGradient(const double* x, const double* y, const double* w, int n, const Scaling& scaling,
+                     const Coefficients& a)
 {
     const Real a0 = a[0], a1 = a[1], a2 = a[2], a3 = a[3], a4 = a[4];
     const double inverseWidth = 1.0 / scaling.halfWidth;
@@ -179,6 +188,8 @@ Terms ScaledGradient(const double* x, const double* y, int n, const Scaling& sca
         for (int i = 0; i < count; ++i) {
             const Real t = (xs[i] - scaling.centre) * inverseWidth;
             Real term = residual[i];
+            if constexpr (weighted)
+                term *= w[begin + i];
             g0 += term;
             term *= t;
             g1 += term;
@@ -198,17 +209,16 @@ Terms ScaledGradient(const double* x, const double* y, int n, const Scaling& sca
     return gradient;
 }
 
-}  // namespace
-
-Coefficients PolyFit(const double* x, const double* y, int n, int degree)
+template <bool weighted>
+Coefficients Fit(const double* x, const double* y, const double* w, int n, int degree)
 {
     Coefficients result{};
     const int terms = std::clamp(degree, 0, kMaxFitDegree) + 1;
     Scaling scaling;
-    if (!ExaminePoints(x, y, n, terms, scaling))
+    if (!ExaminePoints(x, y, w, n, terms, scaling))
         return result;
 
-    const Triangle r = Triangularise(x, y, n, terms, scaling);
+    const Triangle r = Triangularise<weighted>(x, y, w, n, terms, scaling);
     for (int i = 0; i < terms; ++i)
         if (!(std::abs(r(i, i)) > 0.0))
             return result;
@@ -223,7 +233,7 @@ Coefficients PolyFit(const double* x, const double* y, int n, int degree)
     // Corrections from the seminormal equations R^T R d = B^T residual, the
     // residual being that of the double coefficients actually returned.
     for (int step = 0; step < kRefinementSteps; ++step) {
-        const Terms gradient = ScaledGradient(x, y, n, scaling, result);
+        const Terms gradient = ScaledGradient<weighted>(x, y, w, n, scaling, result);
         const Terms d = ToPowerBasis(SolveUpper(r, SolveLowerTransposed(r, gradient, terms), terms), scaling, terms);
         for (int j = 0; j < terms; ++j)
             result[j] = static_cast<double>(result[j] + d[j]);
@@ -235,8 +245,26 @@ Coefficients PolyFit(const double* x, const double* y, int n, int degree)
     return result;
 }
 
+}  // namespace
+
+Coefficients PolyFit(const double* x, const double* y, int n, int degree)
+{
+    return Fit<false>(x, y, nullptr, n, degree);
+}
+
+Coefficients PolyFit(const double* x, const double* y, const double* weights, int n, int degree)
+{
+    return weights ? Fit<true>(x, y, weights, n, degree) : Fit<false>(x, y, nullptr, n, degree);
+}
+
 void FitChannels(const MeasurementTable& table, const ChannelLayout& layout, const std::array<int, 6>& degrees,
                  FitCoefficients& out)
+{
+    FitChannels(table, layout, degrees, nullptr, out);
+}
+
+void FitChannels(const MeasurementTable& table, const ChannelLayout& layout, const std::array<int, 6>& degrees,
+                 const double* weights, FitCoefficients& out)
 {
     for (auto& channel : out)
         channel.fill(0.0);
@@ -248,7 +276,7 @@ void FitChannels(const MeasurementTable& table, const ChannelLayout& layout, con
     for (int k = 0; k < channels; ++k) {
         const int column = layout.ChannelColumn[k];
         if (column < kTableColumns)
-            out[k] = PolyFit(temperatures, table.Real[column].data(), rows, degrees[k]);
+            out[k] = PolyFit(temperatures, table.Real[column].data(), weights, rows, degrees[k]);
     }
 }
 

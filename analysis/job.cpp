@@ -107,9 +107,25 @@ void Recompute(Job& job)
         }
 }
 
+TemperatureGroups& Groups(Job& job)
+{
+    if (!job.groups)
+        job.groups.reset(new TemperatureGroups);  // its arrays are filled before they are read
+    return *job.groups;
+}
+
+void Advise(Job& job)
+{
+    AdviseDegrees(*job.table, job.rowsLayout, job.weighting, Groups(job), job.advice);
+    job.advised = true;
+}
+
 void Fit(Job& job)
 {
-    FitAtDegrees(*job.table, job.layout, job.degrees, job.coefficients);
+    if (job.weighting == FitWeighting::Rows)
+        FitAtDegrees(*job.table, job.layout, job.degrees, job.coefficients);
+    else
+        FitAtDegrees(*job.table, job.layout, job.degrees, job.weighting, Groups(job), job.coefficients);
     job.source = JobSource::DataFile;
     job.equationFile = {};
     job.coefficientsEdited = false;
@@ -161,6 +177,7 @@ JobResult LoadDataFile(Job& job, const std::string& path, SensorModelCode model,
     JobResult result;
     if (!job.table) {
         job.rows = 0;
+        job.advised = false;
         result.status = JobStatus::OpenFailed;
         Recompute(job);
         return result;
@@ -185,6 +202,8 @@ JobResult LoadDataFile(Job& job, const std::string& path, SensorModelCode model,
     if (!result.done()) {
         // The reader has emptied the table; the coefficients stay as they were.
         job.rows = 0;
+        job.advised = false;
+        job.advice = {};
         job.range = {};
         ApplySensorModel(model, job.layout);
         Recompute(job);
@@ -196,6 +215,7 @@ JobResult LoadDataFile(Job& job, const std::string& path, SensorModelCode model,
     job.rowsModel = model;
     job.rowsLayout = job.layout;
     job.degrees = degrees;
+    Advise(job);
     Fit(job);
     Recompute(job);
     return result;
@@ -251,6 +271,24 @@ void SetDegrees(Job& job, const FitDegrees& degrees)
     if (RowsReadForThisModel(job))
         Fit(job);
     Recompute(job);
+}
+
+void SetWeighting(Job& job, FitWeighting weighting)
+{
+    if (weighting == job.weighting)
+        return;
+    job.weighting = weighting;
+    if (job.table && job.rows > 0)
+        Advise(job);
+    if (RowsReadForThisModel(job))
+        Fit(job);
+    Recompute(job);
+}
+
+void UseAdvisedDegrees(Job& job)
+{
+    if (job.advised)
+        SetDegrees(job, AdvisedDegrees(job.advice, job.rowsLayout.ChannelCount));
 }
 
 bool SetCoefficients(Job& job, const FitCoefficients& coefficients)

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "analysis/compensation.h"
+#include "analysis/degree_advice.h"
 #include "analysis/fit_residuals.h"
 #include "analysis/measurement_table.h"
 #include "analysis/residual_drift.h"
@@ -84,6 +85,14 @@ struct Job {
     bool rowsSetAside = false;  // an equation file replaced the fit: the rows stay, unused
 
     FitDegrees degrees = kDefaultFitDegrees;
+    FitWeighting weighting = FitWeighting::Rows;  // of every fit of the rows; kept from file to file
+    // The degree advice of the data file's rows, with the weighting above
+    // (`advised`: worked out; it stays with the rows while they are read).
+    bool advised = false;
+    RunAdvice advice;
+    // Scratch of the even weighting and the advice (about 3 MB), made with
+    // the first data file; copies of a job share it.
+    std::shared_ptr<TemperatureGroups> groups;
     FitCoefficients coefficients{};
     bool coefficientsEdited = false;                    // typed in since the fit, the file or the reset
     std::array<FitResidual, kMaxChannels> residuals{};  // against the rows in use; 0 without
@@ -111,7 +120,8 @@ struct Job {
 };
 
 // Reads a data file into the job's table with the model's layout and fits it
-// at `degrees`: source, rows, range, coefficients, then everything after.
+// at `degrees` with the job's weighting: source, rows, range, degree advice,
+// coefficients, then everything after.
 // On failure the job has no rows and keeps its coefficients.
 JobResult LoadDataFile(Job& job, const std::string& path, SensorModelCode model, const FitDegrees& degrees);
 
@@ -127,6 +137,13 @@ bool SetModel(Job& job, SensorModelCode model);
 // New degrees. With rows read for the present model every channel is refitted
 // and the fit is the source again; without, only the degrees are kept.
 void SetDegrees(Job& job, const FitDegrees& degrees);
+
+// The weighting of the fit. The advice of rows read is worked out again, and
+// with rows read for the present model every channel is refitted, as above.
+void SetWeighting(Job& job, FitWeighting weighting);
+
+// Each channel at its recommended degree (SetDegrees); nothing without advice.
+void UseAdvisedDegrees(Job& job);
 
 // Coefficients typed in; returns false when nothing changed.
 bool SetCoefficients(Job& job, const FitCoefficients& coefficients);

@@ -148,7 +148,7 @@ int main(int argc, char** argv)
         return 1;
     }
     QTemporaryDir dir;
-    if (!korvalix::tools::PrepareProgramFolder(dir.path(), sim.tcpPort()))
+    if (!korvalix::tools::PrepareProgramFolder(dir.path(), sim.tcpPort(), true))
         return 1;
     const std::string folder = dir.path().toStdString();
     Start(argv[0], folder);  // files and libraries in the page cache

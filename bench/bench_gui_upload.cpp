@@ -183,7 +183,7 @@ int main(int argc, char** argv)
     }
     WireTap tap;
     QTemporaryDir dir;
-    if (!tap.start(sim.tcpPort()) || !tools::PrepareProgramFolder(dir.path(), tap.port()))
+    if (!tap.start(sim.tcpPort()) || !tools::PrepareProgramFolder(dir.path(), tap.port(), true))
         return 1;
     Answers popups;
     popups.path = dir.filePath("monitoring.dat");

@@ -23,7 +23,7 @@ namespace {
 
 struct BatchSettings {
     SensorModelCode model = 0;
-    FitDegrees degrees{};
+    FitRequest fit;
     SetPointRequest setPoint;
     std::string out;
     InputFiles inputs;  // every file of the batch: no output replaces one
@@ -39,7 +39,7 @@ void RunOne(const BatchSettings& settings, MeasurementTable& table, BatchItem& i
     try {
         if (!item.error.empty())
             return;  // refused before the start (a clashing output name)
-        LoadDataJob(item.input, settings.model, settings.degrees, table, item.job);
+        LoadDataJob(item.input, settings.model, settings.fit, table, item.job);
         CompensateJob(settings.setPoint, item.job);
         // The table goes on to the worker's next file; the job keeps its figures.
         item.job.table = nullptr;
@@ -109,6 +109,9 @@ void WriteJson(const BatchSettings& settings, const std::vector<BatchItem>& item
             WriteSetPointJson(json, item.job);
             WriteChannelsJson(json, item.job, false);
             WriteWarningsJson(json, item.job);
+            json.key("advice").beginObject();
+            WriteAdviceJson(json, item.job);
+            json.endObject();
         } else {
             json.key("error").value(item.error);
         }
@@ -130,7 +133,8 @@ void WriteJson(const BatchSettings& settings, const std::vector<BatchItem>& item
 int RunBatch(const QStringList& arguments)
 {
     using O = CommonOptions;
-    const CommandLine line("batch", arguments, {&O::model, &O::setPoint, &O::out, &O::degrees, &O::jobs, &O::json});
+    const CommandLine line("batch", arguments,
+                           {&O::model, &O::setPoint, &O::out, &O::degrees, &O::weighting, &O::jobs, &O::json});
     if (line.helpAsked())
         return PrintCommandHelp("batch");
     const std::vector<std::string> files = line.positional();
@@ -138,7 +142,13 @@ int RunBatch(const QStringList& arguments)
         line.usage("FILES are missing.");
     BatchSettings settings;
     settings.model = line.model();
-    settings.degrees = line.degrees();
+    // Every file is advised: the summary tells the advised degree and whether
+    // the degree used swings. --degrees advised fits each channel at its advice.
+    if (line.isSet(line.opt().degrees) && line.value(line.opt().degrees) == "advised")
+        settings.fit.advisedDegrees = true;
+    else
+        settings.fit.degrees = line.degrees();
+    settings.fit.weighting = line.weighting();
     settings.setPoint = line.setPoint();
     line.require(line.opt().out);
     settings.out = line.value(line.opt().out);

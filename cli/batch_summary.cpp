@@ -53,7 +53,15 @@ std::string Header()
         const std::string ch = ",ch" + std::to_string(k) + "_";
         out += ch + "drift_before" + ch + "drift_after" + ch + "suspect_entries";
     }
-    out += ",warnings,error\n";
+    out += ",warnings,error";
+    // Added later, after every earlier column: the weighting, and per channel the
+    // degree used, the advised degree and whether the degree used swings.
+    out += ",weighting";
+    for (int k = 0; k < kMaxChannels; ++k) {
+        const std::string ch = ",ch" + std::to_string(k) + "_";
+        out += ch + "degree" + ch + "advised_degree" + ch + "swings";
+    }
+    out += '\n';
     return out;
 }
 
@@ -102,6 +110,27 @@ void AppendRow(std::string& out, const BatchItem& item)
         warnings += (warnings.empty() ? "" : "; ") + warning;
     AppendField(out, warnings);
     AppendField(out, item.error);
+    if (item.done)
+        AppendField(out, WeightingName(job.weighting));
+    else
+        out += ',';
+    for (int k = 0; k < kMaxChannels; ++k) {
+        if (!item.done || k >= job.channels()) {
+            out += ",,,";
+            continue;
+        }
+        const int degree = job.degrees[k];
+        AppendWholeField(out, degree);
+        const DegreeAdvice& advice = job.advice.channels[k];
+        if (job.advised && advice.recommended != kNoDegree)
+            AppendWholeField(out, advice.recommended);
+        else
+            out += ',';
+        if (job.advised)
+            AppendWholeField(out, advice.swings[degree] ? 1 : 0);
+        else
+            out += ',';
+    }
     out += '\n';
 }
 

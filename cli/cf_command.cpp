@@ -12,17 +12,21 @@ namespace korvalix::cli {
 int RunCf(const QStringList& arguments)
 {
     using O = CommonOptions;
-    const CommandLine line("cf", arguments,
-                           {&O::equation, &O::model, &O::setPoint, &O::degrees, &O::csv, &O::output, &O::json});
+    const CommandLine line(
+        "cf", arguments,
+        {&O::equation, &O::model, &O::setPoint, &O::degrees, &O::weighting, &O::csv, &O::output, &O::json});
     if (line.helpAsked())
         return PrintCommandHelp("cf");
     const bool fromEquation = line.isSet(line.opt().equation);
     line.expectPositional(fromEquation ? 0 : 1, "DATAFILE (or --equation FILE)");
     if (fromEquation && line.isSet(line.opt().degrees))
         line.usage("--degrees applies to a data file, not to --equation.");
+    line.refuseWeightingWithEquation();
     line.refuseTogether(line.opt().csv, line.opt().json);
     const SensorModelCode model = line.model();
-    const FitDegrees degrees = line.degrees();
+    FitRequest request;
+    request.degrees = line.degrees();
+    request.weighting = line.weighting();
     const SetPointRequest setPoint = line.setPoint();
 
     Job job;
@@ -30,7 +34,7 @@ int RunCf(const QStringList& arguments)
     if (fromEquation)
         LoadEquationJob(line.value(line.opt().equation), model, job);
     else
-        LoadDataJob(line.positional()[0], model, degrees, *table, job);
+        LoadDataJob(line.positional()[0], model, request, *table, job);
     CompensateJob(setPoint, job);
 
     std::string text;

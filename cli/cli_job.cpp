@@ -64,6 +64,15 @@ void LoadDataJob(const std::string& path, SensorModelCode model, const FitDegree
                        path + ": " + (result.text.empty() ? "not a data file." : OneSentence(result.text)));
 }
 
+void LoadDataJob(const std::string& path, SensorModelCode model, const FitRequest& request, MeasurementTable& table,
+                 Job& job)
+{
+    SetWeighting(job, request.weighting);  // before the load: the file is fitted and advised once
+    LoadDataJob(path, model, request.degrees, table, job);
+    if (request.advisedDegrees)
+        UseAdvisedDegrees(job);
+}
+
 void LoadEquationJob(const std::string& path, SensorModelCode model, Job& job)
 {
     CheckReadable(path);

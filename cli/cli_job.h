@@ -15,10 +15,20 @@ std::string ModelName(SensorModelCode code);
 // True for one of the eleven model codes.
 bool IsKnownModel(SensorModelCode code);
 
+// How a data file is fitted.
+struct FitRequest {
+    FitDegrees degrees = kDefaultFitDegrees;
+    bool advisedDegrees = false;  // each channel at its recommended degree instead
+    FitWeighting weighting = FitWeighting::Rows;
+};
+
 // Loads the data file with the model's layout into `table` and fits it at the
 // degrees. `table` is scratch space (one per thread); the job points at it.
 // Throws CliError.
 void LoadDataJob(const std::string& path, SensorModelCode model, const FitDegrees& degrees, MeasurementTable& table,
+                 Job& job);
+// The same as the request asks: its degrees or the advised ones, its weighting.
+void LoadDataJob(const std::string& path, SensorModelCode model, const FitRequest& request, MeasurementTable& table,
                  Job& job);
 
 // Takes the coefficients from an equation file for the model. Throws CliError.

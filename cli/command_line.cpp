@@ -121,6 +121,24 @@ FitDegrees CommandLine::degrees() const
     return degrees;
 }
 
+FitWeighting CommandLine::weighting() const
+{
+    if (!isSet(opts_.weighting))
+        return FitWeighting::Rows;
+    const std::string text = value(opts_.weighting);
+    if (text == "rows")
+        return FitWeighting::Rows;
+    if (text == "even")
+        return FitWeighting::Even;
+    usage("--weighting \"" + text + "\" is neither rows nor even.");
+}
+
+void CommandLine::refuseWeightingWithEquation() const
+{
+    if (isSet(opts_.weighting) && isSet(opts_.equation))
+        usage("--weighting applies to a data file, not to --equation.");
+}
+
 SetPointRequest CommandLine::setPoint() const
 {
     require(opts_.setPoint);

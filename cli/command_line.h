@@ -34,6 +34,7 @@ struct CommonOptions {
     QCommandLineOption bench{QStringLiteral("bench"), {}, QStringLiteral("NAME")};
     QCommandLineOption db{QStringLiteral("db"), {}, QStringLiteral("URI")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
+    QCommandLineOption weighting{QStringLiteral("weighting"), {}, QStringLiteral("rows|even")};
 };
 
 class CommandLine {
@@ -57,6 +58,9 @@ public:
     SensorModelCode model() const;     // --model, required
     FitDegrees degrees() const;        // --degrees or the default
     SetPointRequest setPoint() const;  // --setpoint, required
+    FitWeighting weighting() const;    // --weighting rows|even, rows by default
+    // --weighting refused beside --equation: it weighs the rows of a data file.
+    void refuseWeightingWithEquation() const;
     [[noreturn]] void usage(const std::string& message) const;
 
 private:

@@ -14,18 +14,20 @@ namespace korvalix::cli {
 int RunEquation(const QStringList& arguments)
 {
     using O = CommonOptions;
-    const CommandLine line("equation", arguments, {&O::model, &O::degrees, &O::output, &O::json});
+    const CommandLine line("equation", arguments, {&O::model, &O::degrees, &O::weighting, &O::output, &O::json});
     if (line.helpAsked())
         return PrintCommandHelp("equation");
     line.expectPositional(1, "DATAFILE");
     line.require(line.opt().output);
     const SensorModelCode model = line.model();
-    const FitDegrees degrees = line.degrees();
+    FitRequest request;
+    request.degrees = line.degrees();
+    request.weighting = line.weighting();
     const std::string path = line.value(line.opt().output);
 
     Job job;
     const TablePtr table = NewTable();
-    LoadDataJob(line.positional()[0], model, degrees, *table, job);
+    LoadDataJob(line.positional()[0], model, request, *table, job);
     InputFiles inputs;
     inputs.add(line.positional()[0]);
     WriteOutput(path, EquationFileText(job.coefficients), &inputs);

@@ -11,16 +11,18 @@ namespace korvalix::cli {
 int RunFit(const QStringList& arguments)
 {
     using O = CommonOptions;
-    const CommandLine line("fit", arguments, {&O::model, &O::degrees, &O::json});
+    const CommandLine line("fit", arguments, {&O::model, &O::degrees, &O::weighting, &O::json});
     if (line.helpAsked())
         return PrintCommandHelp("fit");
     line.expectPositional(1, "DATAFILE");
     const SensorModelCode model = line.model();
-    const FitDegrees degrees = line.degrees();
+    FitRequest request;
+    request.degrees = line.degrees();
+    request.weighting = line.weighting();
 
     Job job;
     const TablePtr table = NewTable();
-    LoadDataJob(line.positional()[0], model, degrees, *table, job);
+    LoadDataJob(line.positional()[0], model, request, *table, job);
     if (line.isSet(line.opt().json)) {
         JsonWriter json = BeginDocument("fit");
         WriteSourceJson(json, job);

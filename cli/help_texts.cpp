@@ -17,9 +17,12 @@ GUI. Every command takes --help (with an example) and --json; with --json a
 failure is a JSON document on standard output too.
 
 Commands:
-  fit DATAFILE --model CODE [--degrees D,...]
+  fit DATAFILE --model CODE [--degrees D,...] [--weighting rows|even]
         table summary and each channel's coefficients a0..a4 with its RMS and
         maximum fit residual
+  advise DATAFILE --model CODE [--weighting rows|even]
+        which fit degree each channel's data support (cross-validation), and
+        the degrees whose curve swings outside the measured range
   cf (DATAFILE | --equation FILE) --model CODE --setpoint (T | auto) [--csv]
         set-point values, the 100-entry CF table, residual drift and
         suspect CF entries of each channel
@@ -30,7 +33,8 @@ Commands:
   upload (DATAFILE | --equation FILE) --setpoint (T | auto) (--tcp ... | --serial ...)
         identify the sensor, compute its CF tables and write them into it
   batch FILES... --model CODE --setpoint (T | auto) --out DIR [--jobs N]
-        equation file and CF table of many data files, and one summary CSV
+        equation file and CF table of many data files, and one summary CSV;
+        --degrees advised fits each channel at its advised degree
   journal [--since DATE] [--firmware TEXT] [--csv | --json]
         the upload journal: every upload attempt, listed and filtered
   journal push --db URI [--journal FILE]
@@ -66,6 +70,10 @@ Exit status:
       it holds new and old tables, upload again
   77  upload: suspect CF entries and no --force; nothing was written
 
+The commands that fit a data file take --weighting even: each temperature then
+weighs the same in the fit however many rows it has (each row 1 / rows at its
+temperature); rows, the default, is ordinary least squares.
+
 Output files are written to a temporary file beside them and renamed, so a
 file is either complete or untouched. Numbers are printed in the shortest form
 that reads back as the same double. Errors go to standard error as one
@@ -74,6 +82,8 @@ given once.
 
 Examples:
   korvalix-cli fit examples/model200_three_channels.dat --model 200
+
+  korvalix-cli advise examples/model200_three_channels.dat --model 200
 
   korvalix-cli cf run.dat --model 200 --setpoint auto --csv -o cf.csv
 
@@ -84,7 +94,9 @@ Examples:
 The man page's COMMANDS section holds every command's own --help.
 )";
 
-constexpr std::string_view kFit = R"(Usage: korvalix-cli fit DATAFILE --model CODE [--degrees D,...] [--json]
+constexpr std::string_view kFit =
+    R"(Usage: korvalix-cli fit DATAFILE --model CODE [--degrees D,...]
+                        [--weighting rows|even] [--json]
 Reads DATAFILE as the GUI does for the sensor model CODE and fits each
 channel's drift polynomial over the temperature. Prints the table summary
 (rows, temperature range, channels used) and, per channel, the coefficients
@@ -95,6 +107,11 @@ Options:
   --model CODE       sensor model (100, 200, ... 900; see korvalix-cli --help)
   --degrees D,...    fit degree 0..4 per channel in channel order; one value
                      applies to every channel (default 4)
+  --weighting rows|even
+                     rows (default): every row weighs the same (ordinary least
+                     squares); even: every temperature weighs the same, each
+                     row 1 / rows at its temperature, so a temperature where
+                     the chamber dwelt does not outweigh the others
   --json             machine-readable output (schema in cli/README.md)
 
 Exit status: 0 done, 64 bad command line, 65 bad data file, 66 missing file.
@@ -105,7 +122,8 @@ Example:
 
 constexpr std::string_view kCf =
     R"(Usage: korvalix-cli cf (DATAFILE | --equation FILE) --model CODE --setpoint (T | auto)
-                       [--degrees D,...] [--csv] [-o FILE] [--json]
+                       [--degrees D,...] [--weighting rows|even]
+                       [--csv] [-o FILE] [--json]
 Computes each channel's TL curve, its set-point value and its CF table of 100
 entries (1024 = 1.0) from the fit of DATAFILE or from the coefficients of an
 equation file, as the GUI's Calculate CF does. Also reports, as the GUI's drift
@@ -119,6 +137,7 @@ Options:
   --setpoint T|auto  set-point temperature 0..99, or auto: the temperature of
                      the next-to-last data row, as the GUI proposes it
   --degrees D,...    fit degrees, as for fit
+  --weighting rows|even   the weighting of the fit, as for fit
   --csv              one CSV row per degree: degree,CH0,CH1,...
   -o, --output FILE  write to FILE (atomically) instead of standard output
   --json             machine-readable output (schema in cli/README.md)
@@ -131,13 +150,15 @@ Example:
 )";
 
 constexpr std::string_view kEquation =
-    R"(Usage: korvalix-cli equation DATAFILE --model CODE [--degrees D,...] -o FILE.equ [--json]
+    R"(Usage: korvalix-cli equation DATAFILE --model CODE [--degrees D,...] [--weighting rows|even]
+                             -o FILE.equ [--json]
 Writes the equation file the GUI saves after loading DATAFILE for model CODE:
 the same bytes. The file is written to a temporary file and renamed.
 
 Options:
   --model CODE       sensor model
   --degrees D,...    fit degrees, as for fit
+  --weighting rows|even   the weighting of the fit, as for fit
   -o, --output FILE  the equation file to write
   --json             report the written file as JSON
 
@@ -174,7 +195,8 @@ Example:
 constexpr std::string_view kUpload =
     R"(Usage: korvalix-cli upload (DATAFILE | --equation FILE) --setpoint (T | auto)
                            (--tcp HOST:PORT | --serial DEVICE [--baud RATE])
-                           [--model CODE] [--degrees D,...] [--force] [--json]
+                           [--model CODE] [--degrees D,...] [--weighting rows|even]
+                           [--force] [--json]
 Identifies the sensor and takes its model (with --model, refuses a sensor of
 another model), computes the CF tables as the GUI's Upload does and writes
 them into the sensor with the same frames. Progress goes to standard error: a
@@ -191,6 +213,7 @@ Options:
   --tcp, --serial, --baud, --reply-time   the link, as for identify
   --model CODE       the model the sensor must be
   --degrees D,...    fit degrees, as for fit
+  --weighting rows|even   the weighting of the fit, as for fit
   --force            upload tables with suspect entries as well (never a table
                      that cannot be sent)
   --json             machine-readable result (schema in cli/README.md)
@@ -223,21 +246,26 @@ Example:
 )";
 
 constexpr std::string_view kBatch = R"(Usage: korvalix-cli batch FILES... --model CODE --setpoint (T | auto) --out DIR
-                          [--degrees D,...] [--jobs N] [--json]
+                          [--degrees (D,... | advised)] [--weighting rows|even]
+                          [--jobs N] [--json]
 Fits every data file and computes its CF tables, several files at a time.
 Writes into DIR, per file NAME.dat, NAME.equ (the GUI's equation file) and
 NAME_cf.csv (as cf --csv), and one summary.csv over all files (file, status,
 rows, temperature range, set point, each channel's coefficients, set-point
 value and residuals, rows outside the CF table, each channel's drift before and
-after and suspect CF entries, warnings, error). A file that fails is reported
-with its reason ("failed: FILE: reason" on standard error) and skipped; the
-others are completed. No output replaces an input file.
+after and suspect CF entries, warnings, error, then the weighting and each
+channel's degree used, advised degree and whether the degree used swings
+outside the measured range, as advise tells them). A file that fails is
+reported with its reason ("failed: FILE: reason" on standard error) and
+skipped; the others are completed. No output replaces an input file.
 
 Options:
   --model CODE       sensor model of every file
   --setpoint T|auto  set-point temperature 0..99, or auto per file
   --out DIR          output folder (created when missing)
-  --degrees D,...    fit degrees, as for fit
+  --degrees D,...    fit degrees, as for fit; advised: each channel of each
+                     file at the degree advise recommends for it
+  --weighting rows|even   the weighting of the fit, as for fit
   --jobs N           files worked on at once (default: one per core)
   --json             per-file results as JSON (schema in cli/README.md)
 
@@ -340,8 +368,8 @@ Examples:
 
 constexpr std::string_view kReport =
     R"(Usage: korvalix-cli report (DATAFILE | --equation FILE) --model CODE --setpoint (T | auto)
-                           -o FILE.pdf [--degrees D,...] [--firmware TEXT] [--journal FILE]
-                           [--json]
+                           -o FILE.pdf [--degrees D,...] [--weighting rows|even]
+                           [--firmware TEXT] [--journal FILE] [--json]
 Writes the compensation report as a PDF (two A4 pages), drawn by the same code
 as the GUI's Save report: header with firmware string, model, date and time,
 the file and its SHA-256; the measured data with the fits, the TL curves and
@@ -357,6 +385,7 @@ Options:
   --setpoint T|auto  set-point temperature 0..99, or auto (needs DATAFILE)
   -o, --output FILE  the PDF to write (atomically)
   --degrees D,...    fit degrees, as for fit
+  --weighting rows|even   the weighting of the fit, as for fit
   --firmware TEXT    the firmware string for the header
   --journal FILE     the journal to look the last upload up in
   --json             what went into the report, as JSON (schema in cli/README.md)
@@ -368,7 +397,39 @@ Example:
   korvalix-cli report run.dat --model 200 --setpoint 35 -o run_report.pdf
 )";
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kCommands{{
+constexpr std::string_view kAdvise =
+    R"(Usage: korvalix-cli advise DATAFILE --model CODE [--weighting rows|even]
+                           [--json]
+Says which fit degree the data of each channel support, before a degree is
+chosen. Rows with the same temperature form a group. For each degree 0..4:
+
+  cv rms   leave-one-out cross-validation: each group in turn is left out,
+           the degree is fitted to the other rows and predicts the rows left
+           out; the root of the mean squared prediction error over all rows.
+           none when the other rows of some group hold fewer distinct
+           temperatures than the degree + 1.
+  advised  the lowest degree whose cv rms is at most 1.05 x the lowest one.
+  swings   (degrees 2..4) the curve fitted to all rows differs, at some whole
+           degree of 0..79 outside the measured range, from the straight line
+           fitted to all rows by more than the spread of the curve's values
+           at the whole degrees inside the range (at least 1 % of their
+           mean): the sensor would receive factors nothing measured supports.
+
+Also prints the coverage: how many of the degrees 0..79 the sensor receives
+factors for lie outside the measured range.
+
+Options:
+  --model CODE       sensor model (decides the columns)
+  --weighting rows|even   the weighting of every fit, as for fit
+  --json             machine-readable output (schema in cli/README.md)
+
+Exit status: 0 done, 64 bad command line, 65 bad data file, 66 missing file.
+
+Example:
+  korvalix-cli advise run.dat --model 200 --weighting even
+)";
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kCommands{{
     {"fit", kFit},
     {"cf", kCf},
     {"equation", kEquation},
@@ -379,6 +440,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 10> kCommand
     {"journal push", kJournalPush},
     {"fleet", kFleet},
     {"report", kReport},
+    {"advise", kAdvise},
 }};
 
 }  // namespace

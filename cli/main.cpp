@@ -34,6 +34,7 @@ constexpr Command kCommands[] = {
     {"journal", RunJournal, nullptr},
     {"report", nullptr, "korvalix-cli-draw"},
     {"fleet", nullptr, "korvalix-cli-plant"},
+    {"advise", RunAdvise, nullptr},
 };
 
 int Print(std::string_view text, std::FILE* to)

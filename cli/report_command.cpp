@@ -19,14 +19,15 @@ namespace korvalix::cli {
 int RunReport(const QStringList& arguments)
 {
     using O = CommonOptions;
-    const CommandLine line(
-        "report", arguments,
-        {&O::equation, &O::model, &O::setPoint, &O::degrees, &O::output, &O::firmware, &O::journal, &O::json});
+    const CommandLine line("report", arguments,
+                           {&O::equation, &O::model, &O::setPoint, &O::degrees, &O::weighting, &O::output, &O::firmware,
+                            &O::journal, &O::json});
     if (line.helpAsked())
         return PrintCommandHelp("report");
     const bool fromEquation = line.isSet(line.opt().equation);
     line.expectPositional(fromEquation ? 0 : 1, "DATAFILE (or --equation FILE)");
     line.require(line.opt().output);
+    line.refuseWeightingWithEquation();
     const SensorModelCode model = line.model();
     const SetPointRequest setPoint = line.setPoint();
     const std::string output = line.value(line.opt().output);
@@ -37,7 +38,10 @@ int RunReport(const QStringList& arguments)
         LoadEquationJob(line.value(line.opt().equation), model, job);
     } else {
         table = NewTable();
-        LoadDataJob(line.positional()[0], model, line.degrees(), *table, job);
+        FitRequest request;
+        request.degrees = line.degrees();
+        request.weighting = line.weighting();
+        LoadDataJob(line.positional()[0], model, request, *table, job);
     }
     CompensateJob(setPoint, job);
     HashSourceFile(job);

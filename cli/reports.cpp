@@ -3,6 +3,8 @@
 #include "cli/number_text.h"
 #include "records/table_export.h"
 
+#include <cmath>
+
 namespace korvalix::cli {
 
 namespace {
@@ -17,6 +19,8 @@ void AppendSummary(std::string& out, const Job& job)
                " (column " + std::to_string(job.layout.TempColumn) + ")\n";
         if (job.range.rowsOutsideTable > 0)
             out += "rows outside the CF table (0..79): " + std::to_string(job.range.rowsOutsideTable) + "\n";
+        if (job.weighting == FitWeighting::Even)
+            out += "weighting: even (each temperature weighs the same, whatever its rows)\n";
     }
     out += "channels: " + std::to_string(job.channels());
     if (job.fromData()) {
@@ -76,6 +80,54 @@ void AppendCoefficients(std::string& out, const Job& job, int k)
 }
 
 }  // namespace
+
+std::string AdviceText(const Job& job)
+{
+    std::string out;
+    AppendSummary(out, job);
+    const RunAdvice& advice = job.advice;
+    const Coverage& coverage = advice.coverage;
+    out += std::string("weighting: ") + WeightingName(job.weighting) + "\n";
+    out += "temperatures: " + std::to_string(advice.groups) + " distinct values\n";
+    if (coverage.any) {
+        out +=
+            "coverage: " + std::to_string(coverage.outside()) + " of the degrees 0..79 lie outside the measured range ";
+        AppendNumber(out, coverage.lowest);
+        out += "..";
+        AppendNumber(out, coverage.highest);
+        out += " (" + std::to_string(coverage.below) + " below, " + std::to_string(coverage.above) + " above)\n";
+    }
+    for (int k = 0; k < job.channels(); ++k) {
+        const DegreeAdvice& a = advice.channels[k];
+        out +=
+            "channel " + std::to_string(k) + ": advised degree " +
+            (a.recommended == kNoDegree ? std::string("none (one temperature only)") : std::to_string(a.recommended)) +
+            "\n";
+        for (int d = 0; d < kFitDegreeCount; ++d) {
+            out += "  degree " + std::to_string(d) + ": cv rms ";
+            if (std::isnan(a.cvRms[d]))
+                out += "none (too few temperatures)";
+            else
+                AppendNumber(out, a.cvRms[d]);
+            if (a.swings[d]) {
+                out += ", swings";
+                if (a.swingsBelow[d]) {
+                    out += " below ";
+                    AppendNumber(out, coverage.lowest);
+                }
+                if (a.swingsBelow[d] && a.swingsAbove[d])
+                    out += " and";
+                if (a.swingsAbove[d]) {
+                    out += " above ";
+                    AppendNumber(out, coverage.highest);
+                }
+            }
+            out += "\n";
+        }
+    }
+    AppendWarnings(out, job);
+    return out;
+}
 
 std::string FitText(const Job& job)
 {
@@ -144,7 +196,41 @@ void WriteSourceJson(JsonWriter& json, const Job& job)
         json.key("temperature_column").value(job.layout.TempColumn);
         json.key("rows_outside_cf_table").value(job.range.rowsOutsideTable);
         json.endObject();
+        json.key("weighting").value(WeightingName(job.weighting));
     }
+}
+
+void WriteAdviceJson(JsonWriter& json, const Job& job)
+{
+    const RunAdvice& advice = job.advice;
+    json.key("temperatures").value(advice.groups);
+    json.key("coverage");
+    if (advice.coverage.any)
+        json.value(advice.coverage.outside());
+    else
+        json.null();
+    json.key("channels").beginArray();
+    for (int k = 0; k < job.channels(); ++k) {
+        const DegreeAdvice& a = advice.channels[k];
+        json.beginObject();
+        json.key("channel").value(k);
+        json.key("column").value(job.layout.ChannelColumn[k]);
+        json.key("cv_rms").beginArray();
+        for (double v : a.cvRms)
+            json.value(v);
+        json.endArray();
+        json.key("recommended_degree");
+        if (a.recommended == kNoDegree)
+            json.null();
+        else
+            json.value(a.recommended);
+        json.key("swings").beginArray();
+        for (bool swings : a.swings)
+            json.value(swings);
+        json.endArray();
+        json.endObject();
+    }
+    json.endArray();
 }
 
 void WriteDriftJson(JsonWriter& json, const Job& job, int k)

@@ -27,7 +27,7 @@ namespace {
 struct UploadInput {
     bool fromEquation = false;
     std::string path;
-    FitDegrees degrees{};
+    FitRequest fit;
     SetPointRequest setPoint;
     bool force = false;  // upload suspect tables too
 };
@@ -40,7 +40,7 @@ void PrepareJob(const UploadInput& input, SensorModelCode model, TablePtr& table
         LoadEquationJob(input.path, model, job);
     } else {
         table = NewTable();
-        LoadDataJob(input.path, model, input.degrees, *table, job);
+        LoadDataJob(input.path, model, input.fit, *table, job);
     }
     CompensateJob(input.setPoint, job);
     HashSourceFile(job);
@@ -144,14 +144,16 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     using O = CommonOptions;
     const CommandLine line("upload", arguments,
                            {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::replyTime, &O::model,
-                            &O::degrees, &O::force, &O::json, &O::journal, &O::bench});
+                            &O::degrees, &O::weighting, &O::force, &O::json, &O::journal, &O::bench});
     if (line.helpAsked())
         return PrintCommandHelp("upload");
     UploadInput input;
     input.fromEquation = line.isSet(line.opt().equation);
     line.expectPositional(input.fromEquation ? 0 : 1, "DATAFILE (or --equation FILE)");
     input.path = input.fromEquation ? line.value(line.opt().equation) : line.positional()[0];
-    input.degrees = line.degrees();
+    line.refuseWeightingWithEquation();
+    input.fit.degrees = line.degrees();
+    input.fit.weighting = line.weighting();
     input.setPoint = line.setPoint();
     input.force = line.isSet(line.opt().force);
     const bool modelGiven = line.isSet(line.opt().model);

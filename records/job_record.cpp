@@ -13,6 +13,23 @@ void HashSourceFile(Job& job)
             file->sha256 = FileSha256(file->path);
 }
 
+std::optional<RecordedAdvice> RecordedAdviceOf(const Job& job)
+{
+    if (!job.fromData() || !job.advised)
+        return std::nullopt;
+    RecordedAdvice out;
+    const int channels = std::clamp<int>(job.channels(), 0, kMaxChannels);
+    for (int k = 0; k < channels; ++k) {
+        const DegreeAdvice& a = job.advice.channels[k];
+        out.cvRms[k] = a.cvRms;
+        out.recommended[k] = a.recommended;
+        const int degree = job.degrees[k];
+        out.swings[k] = degree >= 0 && degree < kFitDegreeCount && a.swings[degree];
+    }
+    out.coverage = job.advice.coverage.any ? job.advice.coverage.outside() : -1;
+    return out;
+}
+
 JournalRecord UploadRecordOf(const Job& job, const UploadContext& context, bool tablesComputed)
 {
     JournalRecord r;
@@ -29,8 +46,11 @@ JournalRecord UploadRecordOf(const Job& job, const UploadContext& context, bool 
         r.dataFile = file;
     else if (job.source == JobSource::EquationFile)
         r.equationFile = file;
-    if (job.fromData())
+    if (job.fromData()) {
         r.degrees = job.degrees;
+        r.weighting = WeightingName(job.weighting);
+        r.advice = RecordedAdviceOf(job);
+    }
     r.coefficients = job.coefficients;
     r.tablesComputed = tablesComputed && job.tablesCurrent;
     if (r.tablesComputed) {

@@ -5,6 +5,7 @@
 #include "analysis/job.h"
 #include "records/journal.h"
 
+#include <optional>
 #include <string>
 
 namespace korvalix {
@@ -13,6 +14,10 @@ namespace korvalix {
 // file), as its bytes are now; empty when it cannot be read. Nothing for a
 // job whose source is the panel.
 void HashSourceFile(Job& job);
+
+// The advice of a data file's job, the swing taken at the degree each channel
+// was fitted at; none for an equation file or the panel.
+std::optional<RecordedAdvice> RecordedAdviceOf(const Job& job);
 
 struct UploadContext {
     std::string program;   // "korvalix 5.9.0" (ProgramWithVersion)

@@ -129,6 +129,34 @@ std::string JournalLine(const JournalRecord& r)
     } else {
         json.null();
     }
+    json.key("weighting");
+    if (r.weighting.empty())
+        json.null();
+    else
+        json.value(r.weighting);
+    json.key("advice");
+    if (r.advice) {
+        json.beginObject().key("coverage");
+        if (r.advice->coverage >= 0)
+            json.value(r.advice->coverage);
+        else
+            json.null();
+        json.key("channels").beginArray();
+        for (int k = 0; k < channels; ++k) {
+            json.beginObject().key("cv_rms").beginArray();
+            for (const double v : r.advice->cvRms[k])
+                json.value(v);
+            json.endArray().key("recommended_degree");
+            if (r.advice->recommended[k] == kNoDegree)
+                json.null();
+            else
+                json.value(r.advice->recommended[k]);
+            json.key("swing").value(r.advice->swings[k]).endObject();
+        }
+        json.endArray().endObject();
+    } else {
+        json.null();
+    }
     json.key("coefficients").beginArray();
     for (int k = 0; k < channels; ++k) {
         json.beginArray();

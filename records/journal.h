@@ -10,6 +10,7 @@
 
 #include "analysis/compensation.h"
 #include "analysis/curves.h"
+#include "analysis/degree_advice.h"
 #include "analysis/residual_drift.h"
 #include "core/program_files.h"
 #include "core/sensor_models.h"
@@ -41,6 +42,18 @@ struct RecordedFile {
     std::string sha256;  // lower-case hex; empty when the file could not be read
 };
 
+// The degree advice of a data file's fit, as the journal and the report
+// carry it: per channel the CV RMS of degrees 0..4 (NaN: cannot be told), the
+// recommended degree (kNoDegree: none) and whether the degree used swings
+// outside the measured range; the whole degrees of 0..79 outside that range
+// (-1: not known).
+struct RecordedAdvice {
+    std::array<std::array<double, kFitDegreeCount>, kMaxChannels> cvRms{};
+    std::array<int, kMaxChannels> recommended{};
+    std::array<bool, kMaxChannels> swings{};
+    int coverage = -1;
+};
+
 struct JournalRecord {
     std::string id;    // a random UUID; AppendJournalRecord fills it when empty
     std::string time;  // UTC, ISO 8601 with milliseconds; AppendJournalRecord fills it when empty
@@ -55,7 +68,9 @@ struct JournalRecord {
     std::string source;
     RecordedFile dataFile, equationFile;
     int channels = 0;
-    std::optional<FitDegrees> degrees;  // with a data file
+    std::optional<FitDegrees> degrees;     // with a data file
+    std::string weighting;                 // "rows" or "even" with a data file; empty: none
+    std::optional<RecordedAdvice> advice;  // with a data file
     FitCoefficients coefficients{};
     bool tablesComputed = false;  // set point and CF tables below are meaningful
     std::uint16_t setPointTemperature = 0;

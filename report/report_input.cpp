@@ -1,5 +1,6 @@
 #include "report/report_input.h"
 
+#include "records/job_record.h"
 #include "records/journal_reader.h"
 
 #include <QJsonArray>
@@ -101,8 +102,11 @@ ReportInput ReportInputOf(const Job& job, std::string program, std::string firmw
     in.source = JobSourceName(job.source);
     in.sourceFile = {job.sourceFile().path, job.sourceFile().sha256};
     in.channels = std::clamp<int>(job.channels(), 0, kMaxChannels);
-    if (job.fromData())
+    if (job.fromData()) {
         in.degrees = job.degrees;
+        in.weighting = WeightingName(job.weighting);
+        in.advice = RecordedAdviceOf(job);
+    }
     in.layout = job.layout;
     in.table = job.rowsInUse();
     if (in.table) {

@@ -31,6 +31,8 @@ struct ReportInput {
     RecordedFile sourceFile;
     int channels = 0;
     std::optional<FitDegrees> degrees;
+    std::string weighting;                 // "rows" or "even" with a data file; empty: none
+    std::optional<RecordedAdvice> advice;  // with a data file, as the journal carries it
 
     // The measured rows (a data file's), or nullptr: drawn per whole degree.
     const MeasurementTable* table = nullptr;
@@ -60,7 +62,7 @@ struct LastUpload {
 std::optional<LastUpload> FindLastUpload(const std::string& journalPath, const Job& job);
 
 // The report of a job with current tables: source and file, model, measured
-// rows and range (with rows in use), degrees (a fit), coefficients, TL
+// rows and range (with rows in use), degrees, weighting and advice (a fit), coefficients, TL
 // curves, set point, tables, drift and suspect counts. `program` and
 // `firmware` come from the caller, the last upload from FindLastUpload.
 ReportInput ReportInputOf(const Job& job, std::string program, std::string firmware,

@@ -291,14 +291,40 @@ void Tables(Page& page, const ReportInput& in)
     std::vector<QStringList> checks{{QStringLiteral("channel"), QStringLiteral("set-point value"),
                                      QStringLiteral("drift before"), QStringLiteral("drift after"),
                                      QStringLiteral("suspect entries")}};
+    // A data file's fit adds its degree advice: the advised degree, the CV RMS
+    // of degrees 0..4 and whether the degree used swings outside the data.
+    if (in.advice)
+        checks[0] << QStringLiteral("advised degree") << QStringLiteral("CV RMS, degrees 0..4")
+                  << QStringLiteral("swings");
     for (int k = 0; k < in.channels; ++k) {
         const QString notComputed = QStringLiteral("not computed");
         checks.push_back({QStringLiteral("CH%1").arg(k), QString::number(in.setPointValues[k]),
                           in.drift ? Number((*in.drift)[k].before) + QStringLiteral(" %") : notComputed,
                           in.drift ? Number((*in.drift)[k].after) + QStringLiteral(" %") : notComputed,
                           in.suspectEntries ? QString::number((*in.suspectEntries)[k]) : notComputed});
+        if (in.advice) {
+            const int advised = in.advice->recommended[k];
+            QStringList cv;
+            for (const double v : in.advice->cvRms[k])
+                cv << (std::isfinite(v) ? QString::number(v, 'g', 3) : QStringLiteral("-"));
+            checks.back() << (advised == kNoDegree ? QStringLiteral("none") : QString::number(advised))
+                          << cv.join(QLatin1Char(' '))
+                          << (in.advice->swings[k] ? QStringLiteral("yes") : QStringLiteral("no"));
+        }
     }
     Table(page, checks, 7.5, 7);
+    if (!in.weighting.empty()) {
+        QString fit =
+            in.weighting == "even"
+                ? QStringLiteral("Fit: even weighting over temperature (each row 1 / rows at its temperature).")
+                : QStringLiteral("Fit: ordinary least squares (every row weighs the same).");
+        if (in.advice && in.advice->coverage >= 0)
+            fit += QStringLiteral(
+                       " Degree advice by cross-validation, each temperature left out in turn; "
+                       "%1 of the degrees 0..79 lie outside the measured range.")
+                       .arg(in.advice->coverage);
+        page.text(fit, 7);
+    }
     page.text(QStringLiteral("Set-point temperature %1 °C. Drift: peak-to-peak of the per-degree mean signal over "
                              "the measured range, in percent of the set-point value.")
                   .arg(in.setPointTemperature),

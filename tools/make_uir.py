@@ -40,6 +40,7 @@ TAB_STYLE = "QTabBar { font-size: 8pt; }"
 BAUDRATES = ["9600", "19200", "38400", "57600", "115200"]
 
 _names = set()
+PAGE_CONTROLS = ("GRAPH", "POTENCY", "DEGREE_LABEL", "DEGREE_ADVICE", "SWING_WARNING", "COVERAGE")
 
 
 # ---- Designer XML helpers ----
@@ -75,8 +76,8 @@ def prop(el, name, kind, value, stdset=True):
 
 def unique(name):
     """Object names are unique in the file except the page controls (GRAPH,
-    POTENCY and their captions), which repeat on every tab page."""
-    if name in _names and name not in ("GRAPH", "POTENCY", "DEGREE_LABEL"):
+    POTENCY, its caption and the advice beside it), which repeat on every tab page."""
+    if name in _names and name not in PAGE_CONTROLS:
         raise SystemExit(f"duplicate object name {name}")
     _names.add(name)
     return name
@@ -248,6 +249,20 @@ def data_tab(parent):
             graph(lay, role, "CBF_Graph_Dat" if group == "data" else "CBF_Graph_TL", "Signal", False, 4100.0)
             if group == "data" and k < 6:
                 row = layout(item(lay), "QHBoxLayout", f"potencyRow{k}", spacing=6)
+                # What the data say about the fit: the part of 0..79 degC they
+                # leave uncovered, and a warning while the chosen degree swings there.
+                # Both wrap, so that a long text never widens the window.
+                cover = value_label(row, "COVERAGE", f"coverage channel {k}")
+                prop(cover, "wordWrap", "bool", True)
+                prop(cover, "toolTip", "string",
+                     "Whole degrees of 0..79 \u00b0C (the factors the sensor receives) below or above the measured range")
+                swing = value_label(row, "SWING_WARNING", f"swing warning channel {k}")
+                prop(swing, "styleSheet", "string", ALERT_STYLE)
+                prop(swing, "visible", "bool", False)
+                prop(swing, "wordWrap", "bool", True)
+                prop(swing, "toolTip", "string",
+                     "Outside the measured range the curve of this degree leaves the straight line through the data "
+                     "by more than it varies inside")
                 spacer(row, f"potencyGap{k}")
                 label(row, "DEGREE_LABEL", "Degree", buddy="POTENCY")
                 spin = widget(item(row), "QSpinBox", "POTENCY", f"potency channel {k}", "CBF_EditPotence")
@@ -255,6 +270,9 @@ def data_tab(parent):
                 prop(spin, "value", "number", 4)
                 prop(spin, "keyboardTracking", "bool", False)
                 prop(spin, "toolTip", "string", "Degree of the polynomial fitted to this channel")
+                # The recommended degree; its tooltip the cross-validation figures.
+                advice = value_label(row, "DEGREE_ADVICE", f"degree advice channel {k}")
+                prop(advice, "minimumSize", "size", (48, 0))
     return tab
 
 

@@ -84,6 +84,13 @@ inline constexpr int kAllChannelsTlPage = kFirstTlPage + kAllChannelsPage;  // o
 inline constexpr int kFirstCompPage = kPagesPerGroup;                       // of TAB_CF, after the CF pages
 // On data pages 0..5 only: "potency channel <k>", int 0..4.
 inline const QString POTENCY = QStringLiteral("POTENCY");
+// Beside it, read-only labels: "degree advice channel <k>" (the recommended
+// degree, "advice 2"; its tooltip the cross-validation figures), "coverage
+// channel <k>" (the part of 0..79 °C the data leave uncovered) and "swing
+// warning channel <k>" (red, hidden while the chosen degree does not swing).
+inline const QString DEGREE_ADVICE = QStringLiteral("DEGREE_ADVICE");
+inline const QString COVERAGE = QStringLiteral("COVERAGE");
+inline const QString SWING_WARNING = QStringLiteral("SWING_WARNING");
 
 // ---- interface panel ----
 inline const QString PROTOCOL = QStringLiteral("PROTOCOL");  // "protocol selector": 0 RS-232, 1 TCP/IP

@@ -50,6 +50,73 @@ void WriteDriftTable(const Job& job, bool withRows)
     main.setCtrlVisible(ctl::SETPOINT_WARNING, job.setPointOutsideData);
 }
 
+QString Degrees(double t)
+{
+    return QString::number(t, 'g', 6) + QStringLiteral(" \u00B0C");
+}
+
+// "degree 4 swings below 21 °C", "... above 60 °C", "... below 21 °C and above 60 °C".
+QString SwingText(const DegreeAdvice& a, int degree, const Coverage& c)
+{
+    QString where;
+    if (a.swingsBelow[degree])
+        where = QStringLiteral("below ") + Degrees(c.lowest);
+    if (a.swingsAbove[degree])
+        where += (where.isEmpty() ? QStringLiteral("above ") : QStringLiteral(" and above ")) + Degrees(c.highest);
+    return QStringLiteral("degree %1 swings %2").arg(degree).arg(where);
+}
+
+QString CoverageText(const Coverage& c)
+{
+    if (!c.any)
+        return {};
+    if (c.outside() == 0)
+        return QStringLiteral("data cover 0..79 \u00B0C");
+    return QStringLiteral("no data for %1 of 0..79 \u00B0C").arg(c.outside());
+}
+
+// The five cross-validation figures, the recommended degree marked.
+QString AdviceToolTip(const DegreeAdvice& a, FitWeighting weighting)
+{
+    QString tip = QStringLiteral("Cross-validation RMS (each temperature left out in turn, %1):")
+                      .arg(weighting == FitWeighting::Even ? QStringLiteral("even weighting over temperature")
+                                                           : QStringLiteral("every row weighs the same"));
+    for (int d = 0; d < kFitDegreeCount; ++d) {
+        tip += QStringLiteral("\ndegree %1: %2").arg(d).arg(Figure(a.cvRms[d], 3));
+        if (d == a.recommended)
+            tip += QStringLiteral("  \u2190 advice");
+    }
+    if (a.recommended == kNoDegree)
+        tip += QStringLiteral("\nNo advice: the data hold one temperature only.");
+    return tip;
+}
+
+const QString kNoAdviceTip = QStringLiteral("The degree the data support, once a data file is loaded");
+
+// Beside each degree control the recommended degree, and on its page the
+// coverage and a warning while the chosen degree swings outside the data.
+void WriteAdvice(const Job& job, const MeasurementTable* rows)
+{
+    auto& s = app();
+    const bool shown = rows && job.advised;
+    const int n = std::min<int>(job.channels(), kMaxChannels);
+    for (int k = 0; k < kMaxChannels; ++k) {
+        ui::Panel& page = *s.dataPages[k];
+        const bool channel = shown && k < n;
+        const DegreeAdvice& a = job.advice.channels[k];
+        const int degree = job.degrees[k];
+        const bool swings = channel && degree >= 0 && degree < kFitDegreeCount && a.swings[degree];
+        page.setText(ctl::DEGREE_ADVICE, !channel                     ? QString()
+                                         : a.recommended == kNoDegree ? QStringLiteral("no advice")
+                                                                      : QStringLiteral("advice %1").arg(a.recommended));
+        page.setToolTip(ctl::DEGREE_ADVICE, channel ? AdviceToolTip(a, job.advice.weighting) : kNoAdviceTip);
+        page.setText(ctl::COVERAGE, channel ? CoverageText(job.advice.coverage) : QString());
+        page.setText(ctl::SWING_WARNING, swings ? SwingText(a, degree, job.advice.coverage) : QString());
+        // Hidden while there is none, so that nothing reports a warning as showing.
+        page.setCtrlVisible(ctl::SWING_WARNING, swings);
+    }
+}
+
 void WriteFigures(const Job& job, const MeasurementTable* rows)
 {
     ui::Panel& main = *app().mainPanel;
@@ -59,6 +126,7 @@ void WriteFigures(const Job& job, const MeasurementTable* rows)
     for (int k = 0; k < kMaxChannels; ++k)
         main.setInt(ctl::setPointValue(k), job.compensation.setPoint.values[k]);
     WriteDriftTable(job, rows != nullptr);
+    WriteAdvice(job, rows);
     MarkSetPoint();
     MarkMeasuredRange(rows ? job.range : MeasuredRange{});
 }

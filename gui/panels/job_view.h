@@ -14,7 +14,8 @@ enum JobViewPart : unsigned {
     kViewCfPages = 1u << 2,    // while shown (AppState::cfPagesShown)
     kViewCompPages = 1u << 3,  // the compensated rows, with rows in use
     // The coefficient fields, set-point values, drift table, measured range,
-    // set-point warning, and the marks of the set point and the range.
+    // set-point warning, the degree advice, coverage and swing warning of the
+    // data pages, and the marks of the set point and the range.
     kViewFigures = 1u << 4,
     kViewAll = 0x1Fu,
 };

@@ -3,6 +3,7 @@
 
 #include "gui/panels/controls.h"
 #include "gui/panels/file_commands.h"
+#include "gui/panels/measurement.h"
 #include "gui/panels/recent_files.h"
 #include "gui/panels/state.h"
 #include "gui/panels/upload_journal.h"
@@ -170,6 +171,10 @@ QString ControlsHelpText()
         "to 0..4100 and 0..100 \u00b0C. CF graphs: right click autoscales the CF axis. Solid lines are "
         "measured data or curves, dashed lines the fitted curves; the dotted line marks the set-point "
         "temperature.\n\n"
+        "Data pages: beside each channel's degree the degree the data support (\"advice 2\"; rest the pointer on it "
+        "for the cross-validation figures), how much of 0..79 \u00b0C the data leave uncovered and, in red, when the "
+        "chosen degree swings outside the data. Calculate > Even weighting over temperature lets each temperature "
+        "weigh the same in the fit.\n\n"
         "Shortcuts: Ctrl+O load data, Ctrl+S save equation, F5 calculate curves, F6 calculate CF, Ctrl+U "
         "upload, Ctrl+Q quit, F1 this help; a value being typed is taken before the command runs. Tab goes "
         "through the panel in reading order; Return presses the focused button. A .dat or .equ file dropped "
@@ -250,24 +255,45 @@ void InstallMainMenu()
     AddAction(kFile, QStringLiteral("&Quit"), QStringLiteral("Ctrl+Q"), QStringLiteral("MENU_QUIT"),
               [] { Press(false, QString(), ui::Event::Close); });
 
-    AddButtonEntry({kCalculate, QStringLiteral("Calculate c&urves"), QStringLiteral("F5"), false,
-                    ctl::BTN_CALC_CURVES, QStringLiteral("MENU_CALC_CURVES"),
+    AddButtonEntry({kCalculate, QStringLiteral("Calculate c&urves"), QStringLiteral("F5"), false, ctl::BTN_CALC_CURVES,
+                    QStringLiteral("MENU_CALC_CURVES"),
                     QStringLiteral("Draw the TL curves of the coefficients below")});
-    AddButtonEntry({kCalculate, QStringLiteral("Calculate &CF"), QStringLiteral("F6"), false,
-                    ctl::BTN_CALC_CF, QStringLiteral("MENU_CALC_CF"),
+    AddButtonEntry({kCalculate, QStringLiteral("Calculate &CF"), QStringLiteral("F6"), false, ctl::BTN_CALC_CF,
+                    QStringLiteral("MENU_CALC_CF"),
                     QStringLiteral("Compute the compensation factors for the set-point temperature")});
 
-    AddButtonEntry({kSensor, QStringLiteral("&Interface\u2026"), QString(), false,
-                    ctl::BTN_INTERFACE, QStringLiteral("MENU_INTERFACE"),
-                    QStringLiteral("Choose and test the link to the sensor")});
-    AddButtonEntry({kSensor, QStringLiteral("&Test connection"), QString(), true,
-                    ctl::BTN_TEST, QStringLiteral("MENU_TEST_CONNECTION"),
+    // The weighting is kept in recent.ini, never in the settings file; it is
+    // dimmed with Load data (a wait for the sensor must not change the tables).
+    ui::MenuCommand weighting;
+    weighting.menu = kCalculate;
+    weighting.text = QStringLiteral("&Even weighting over temperature");
+    weighting.name = QString::fromLatin1(kMenuEvenWeighting);
+    weighting.statusTip = QStringLiteral("Each temperature weighs the same in the fit, however many rows it has");
+    weighting.checkable = true;
+    weighting.checked = Recent().evenWeighting;
+    weighting.followPanel = s.mainPanel;
+    weighting.followControl = ctl::BTN_LOAD_DATA;
+    weighting.run = [] {
+        const bool even = app().mainPanel->isMenuChecked(QString::fromLatin1(kMenuEvenWeighting));
+        SetFitWeighting(even);
+        Recent().evenWeighting = even;
+        SaveRecent();
+    };
+    main.addMenuSeparator(kCalculate);
+    main.addMenuCommand(weighting);
+    // No rows yet: the job only keeps it for the first file.
+    SetWeighting(s.job, Recent().evenWeighting ? FitWeighting::Even : FitWeighting::Rows);
+
+    AddButtonEntry({kSensor, QStringLiteral("&Interface\u2026"), QString(), false, ctl::BTN_INTERFACE,
+                    QStringLiteral("MENU_INTERFACE"), QStringLiteral("Choose and test the link to the sensor")});
+    AddButtonEntry({kSensor, QStringLiteral("&Test connection"), QString(), true, ctl::BTN_TEST,
+                    QStringLiteral("MENU_TEST_CONNECTION"),
                     QStringLiteral("Open the link with the interface settings and ask the sensor for its firmware")});
-    AddButtonEntry({kSensor, QStringLiteral("&Accept interface settings"), QString(), true,
-                    ctl::BTN_ACCEPT, QStringLiteral("MENU_ACCEPT"),
+    AddButtonEntry({kSensor, QStringLiteral("&Accept interface settings"), QString(), true, ctl::BTN_ACCEPT,
+                    QStringLiteral("MENU_ACCEPT"),
                     QStringLiteral("Store the interface settings a sensor has answered to")});
-    AddButtonEntry({kSensor, QStringLiteral("&Upload CF"), QStringLiteral("Ctrl+U"), false,
-                    ctl::BTN_UPLOAD, QStringLiteral("MENU_UPLOAD"),
+    AddButtonEntry({kSensor, QStringLiteral("&Upload CF"), QStringLiteral("Ctrl+U"), false, ctl::BTN_UPLOAD,
+                    QStringLiteral("MENU_UPLOAD"),
                     QStringLiteral("Compute the CF tables and write them into the sensor")});
 
     AddAction(kHelp, QStringLiteral("&Help on controls"), QStringLiteral("F1"), QStringLiteral("MENU_HELP_CONTROLS"),

@@ -11,8 +11,11 @@
 namespace korvalix {
 
 // Builds the menus on the main panel and accepts dropped data and equation
-// files.
+// files. The job takes the weighting recent.ini holds.
 void InstallMainMenu();
+
+// Object name of the checkable entry Calculate > Even weighting over temperature.
+inline constexpr const char* kMenuEvenWeighting = "MENU_EVEN_WEIGHTING";
 
 // A data file was loaded: it goes to the top of the recent files.
 void NoteDataFileLoaded(const std::string& path);

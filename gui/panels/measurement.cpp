@@ -73,6 +73,21 @@ void GetTLFromDataFile()
     ShowJob();
 }
 
+void SetFitWeighting(bool even)
+{
+    auto& s = app();
+    const FitWeighting weighting = even ? FitWeighting::Even : FitWeighting::Rows;
+    if (weighting == s.job.weighting)
+        return;
+    const bool refit = s.job.rowsInUse() != nullptr;
+    SetWeighting(s.job, weighting);
+    if (refit) {
+        s.tlPagesShown = true;
+        s.cfPagesShown = false;
+    }
+    ShowJob();
+}
+
 void CalcCurves()
 {
     auto& s = app();

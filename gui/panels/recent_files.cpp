@@ -40,6 +40,8 @@ RecentPlaces ReadRecentPlaces(const QString& file)
     }
     places.dataFolder = CleanPath(ini.value(QStringLiteral("Folders/Data")));
     places.equationFolder = CleanPath(ini.value(QStringLiteral("Folders/Equation")));
+    const QVariant weighting = ini.value(QStringLiteral("Fit/Weighting"));
+    places.evenWeighting = weighting.typeId() == QMetaType::QString && weighting.toString() == QLatin1String("even");
     return places;
 }
 
@@ -53,6 +55,8 @@ bool WriteRecentPlaces(const QString& file, const RecentPlaces& places)
         ini.setValue(QStringLiteral("Folders/Data"), places.dataFolder);
     if (!places.equationFolder.isEmpty())
         ini.setValue(QStringLiteral("Folders/Equation"), places.equationFolder);
+    ini.setValue(QStringLiteral("Fit/Weighting"),
+                 places.evenWeighting ? QStringLiteral("even") : QStringLiteral("rows"));
     ini.sync();
     return ini.status() == QSettings::NoError;
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The data files loaded last and the folders last used, kept in their own small
-// file (recent.ini) beside the settings file, so that PanelSettings.cfg keeps
-// its format.
+// The data files loaded last, the folders last used and the fit's weighting,
+// kept in their own small file (recent.ini) beside the settings file, so that
+// PanelSettings.cfg keeps its format.
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +15,7 @@ struct RecentPlaces {
     QStringList dataFiles;  // newest first, at most kRecentDataFiles absolute paths
     QString dataFolder;
     QString equationFolder;
+    bool evenWeighting = false;  // each temperature weighs the same in the fit; off unless the file says "even"
 };
 
 // Reads the file; anything missing, malformed or beyond the limits is left out.

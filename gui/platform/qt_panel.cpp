@@ -232,6 +232,17 @@ QString QtPanel::menuBarNote() const
     return menu_ ? menu_->note() : QString();
 }
 
+void QtPanel::setMenuChecked(const QString& name, bool checked)
+{
+    if (menu_)
+        menu_->setChecked(name, checked);
+}
+
+bool QtPanel::isMenuChecked(const QString& name) const
+{
+    return menu_ && menu_->isChecked(name);
+}
+
 void QtPanel::addMenuCommand(const MenuCommand& command)
 {
     if (owner_)
@@ -485,6 +496,18 @@ void QtPanel::setCtrlVisible(const QString& ctrl, bool visible)
     for (QLabel* label : widget_->findChildren<QLabel*>())
         if (label->buddy() == w)
             label->setVisible(visible);
+}
+
+void QtPanel::setToolTip(const QString& ctrl, const QString& tip)
+{
+    if (QWidget* w = control(ctrl))
+        w->setToolTip(tip);
+}
+
+QString QtPanel::toolTip(const QString& ctrl) const
+{
+    const QWidget* w = control(ctrl);
+    return w ? w->toolTip() : QString();
 }
 
 bool QtPanel::isCtrlVisible(const QString& ctrl) const

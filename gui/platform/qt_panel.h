@@ -48,6 +48,8 @@ public:
     void addMenuCommand(const MenuCommand&) override;
     void setMenuBarNote(const QString& text) override;
     QString menuBarNote() const override;
+    void setMenuChecked(const QString& name, bool checked) override;
+    bool isMenuChecked(const QString& name) const override;
     void addMenuSeparator(const QString& menu) override;
     void setSubmenu(const QString& menu, const QString& submenu, const std::vector<MenuChoice>& entries) override;
     void acceptFileDrops(std::function<bool(const QString&)> canTake,
@@ -85,6 +87,8 @@ public:
     bool isCtrlVisible(const QString& ctrl) const override;
     void setColour(const QString& ctrl, Rgb) override;
     Rgb colour(const QString& ctrl) const override;
+    void setToolTip(const QString& ctrl, const QString&) override;
+    QString toolTip(const QString& ctrl) const override;
     Graph* graph(const QString& ctrl) override;
 
     void setRingItems(const QString& ctrl, const std::vector<std::pair<QString, int>>& items) override;

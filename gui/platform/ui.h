@@ -157,6 +157,10 @@ struct MenuCommand {
     QString followControl;
     QString name;       // object name of the entry
     QString statusTip;  // what it does, shown as the entry's tooltip
+    // An entry with a check mark: choosing it turns the mark over before
+    // `run` runs (read it with isMenuChecked).
+    bool checkable = false;
+    bool checked = false;
 };
 
 struct MenuChoice {
@@ -189,6 +193,9 @@ public:
     // worth seeing that needs no popup.
     virtual void setMenuBarNote(const QString& text) = 0;
     virtual QString menuBarNote() const = 0;
+    // The check mark of a checkable entry, by its object name (false: none).
+    virtual void setMenuChecked(const QString& name, bool checked) = 0;
+    virtual bool isMenuChecked(const QString& name) const = 0;
 
     // Local files dropped on the window: `canTake` says whether a path is
     // welcome (while dragging), `take` gets the first welcome one on the drop.
@@ -237,6 +244,9 @@ public:
     virtual bool isCtrlVisible(const QString& ctrl) const = 0;  // as set, whether or not the panel is shown
     virtual void setColour(const QString& ctrl, Rgb) = 0;
     virtual Rgb colour(const QString& ctrl) const = 0;
+    // The text shown while the pointer rests on a control (empty: none).
+    virtual void setToolTip(const QString& ctrl, const QString&) = 0;
+    virtual QString toolTip(const QString& ctrl) const = 0;
     virtual Graph* graph(const QString& ctrl) = 0;
 
     // Ring controls: the (label, value) items offered.

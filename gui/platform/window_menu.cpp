@@ -181,17 +181,42 @@ void WindowMenu::addCommand(const MenuCommand& command, QWidget* followed)
         action->setStatusTip(command.statusTip);
         action->setToolTip(command.statusTip);
     }
+    if (command.checkable) {
+        action->setCheckable(true);
+        action->setChecked(command.checked);
+    }
     if (followed)
         new DimmingFollower(followed, action);
     const auto run = command.run;
     QObject::connect(action, &QAction::triggered, action,
-                     [run, followed = QPointer<QWidget>(followed), window = window_] {
+                     [run, action, followed = QPointer<QWidget>(followed), window = window_] {
                          CommitTypedValue(window);
-                         if (followed && !followed->isEnabled())
+                         if (followed && !followed->isEnabled()) {
+                             // Nothing happened, so the check mark turns back.
+                             if (action->isCheckable())
+                                 action->setChecked(!action->isChecked());
                              return;
+                         }
                          run();
                      });
     menu(command.menu)->addAction(action);
+}
+
+void WindowMenu::setChecked(const QString& name, bool checked)
+{
+    if (!bar_)
+        return;
+    for (QAction* action : bar_->findChildren<QAction*>(name))
+        if (action->isCheckable())
+            action->setChecked(checked);
+}
+
+bool WindowMenu::isChecked(const QString& name) const
+{
+    if (!bar_)
+        return false;
+    const QAction* action = bar_->findChild<QAction*>(name);
+    return action && action->isCheckable() && action->isChecked();
 }
 
 void WindowMenu::setNote(const QString& text)

@@ -25,6 +25,9 @@ public:
     void setSubmenu(const QString& menu, const QString& submenu, const std::vector<MenuChoice>& entries);
     // A label in the bar's right corner, hidden while empty.
     void setNote(const QString& text);
+    // The check mark of the checkable entry named so; nothing for others.
+    void setChecked(const QString& name, bool checked);
+    bool isChecked(const QString& name) const;
     QString note() const;
 
 private:

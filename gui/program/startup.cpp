@@ -35,7 +35,8 @@ QStringList RequiredMainControls()
     for (int page = 0; page < ctl::kFirstTlPage + ctl::kPagesPerGroup; ++page) {
         names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_DATA).arg(page).arg(ctl::GRAPH);
         if (page < kMaxChannels)
-            names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_DATA).arg(page).arg(ctl::POTENCY);
+            for (const QString& control : {ctl::POTENCY, ctl::DEGREE_ADVICE, ctl::SWING_WARNING, ctl::COVERAGE})
+                names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_DATA).arg(page).arg(control);
     }
     for (int page = 0; page < ctl::kFirstCompPage + ctl::kPagesPerGroup; ++page)
         names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_CF).arg(page).arg(ctl::GRAPH);

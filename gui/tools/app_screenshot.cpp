@@ -1,9 +1,11 @@
 // app_screenshot: the main panel as a technician sees it after a real job —
 // connected to the sensor simulator, an example run loaded and fitted, the CF
 // tables computed and uploaded — saved as PNG for the README; with a second
-// file name, the same panel again with the compensated pages in front.
+// file name, the same panel again with the compensated pages in front; with a
+// third, the data tab alone on channel 0's page: the degree advice beside the
+// degree control, the coverage and any swing warning.
 //
-//   xvfb-run app_screenshot <examples folder> <output.png> [<compensated.png>] [width height]
+//   xvfb-run app_screenshot <examples folder> <output.png> [<compensated.png> [<advice.png>]] [width height]
 
 #include "gui/panels/controls.h"
 #include "gui/program/startup.h"
@@ -38,14 +40,19 @@ int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
     if (argc < 3) {
-        std::fputs("usage: app_screenshot <examples folder> <output.png> [<compensated.png>] [width height]\n", stderr);
+        std::fputs(
+            "usage: app_screenshot <examples folder> <output.png> [<compensated.png> [<advice.png>]] "
+            "[width height]\n",
+            stderr);
         return 2;
     }
     const QString examples = QString::fromLocal8Bit(argv[1]);
     const QString output = QString::fromLocal8Bit(argv[2]);
     const bool second = argc > 3 && QString::fromLocal8Bit(argv[3]).endsWith(QLatin1String(".png"));
     const QString compensatedOutput = second ? QString::fromLocal8Bit(argv[3]) : QString();
-    const int sizeAt = second ? 4 : 3;
+    const bool third = second && argc > 4 && QString::fromLocal8Bit(argv[4]).endsWith(QLatin1String(".png"));
+    const QString adviceOutput = third ? QString::fromLocal8Bit(argv[4]) : QString();
+    const int sizeAt = third ? 5 : second ? 4 : 3;
     const int width = argc > sizeAt + 1 ? std::atoi(argv[sizeAt]) : 790;
     const int height = argc > sizeAt + 1 ? std::atoi(argv[sizeAt + 1]) : 548;
 
@@ -57,7 +64,7 @@ int main(int argc, char** argv)
     const QString port = QString::fromUtf8(sim.readLine()).split(' ').value(2).trimmed();
 
     QTemporaryDir dir;
-    if (!korvalix::tools::PrepareProgramFolder(dir.path(), port.toInt()))
+    if (!korvalix::tools::PrepareProgramFolder(dir.path(), port.toInt(), true))
         return 1;
 
     korvalix::tools::AnswerWithFile popups;
@@ -79,6 +86,12 @@ int main(int argc, char** argv)
         s.mainPanel->setActiveTabPage(ctl::TAB_CF, 13);  // compensated, all channels
         Settle();
         saved = s.mainPanel->widget()->grab().save(compensatedOutput) && saved;
+    }
+    if (third) {
+        s.mainPanel->setActiveTabPage(ctl::TAB_DATA, 0);
+        Settle();
+        QWidget* data = s.mainPanel->widget()->findChild<QWidget*>(ctl::TAB_DATA);
+        saved = data && data->grab().save(adviceOutput) && saved;
     }
     std::printf("%s %s (%dx%d), upload result %s\n", saved ? "saved" : "could not save", qPrintable(output), width,
                 height, qPrintable(s.mainPanel->text(ctl::UPLOAD_RESULT)));

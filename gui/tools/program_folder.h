@@ -23,8 +23,10 @@ public:
 };
 
 // Copies the resource file into `folder` and writes a settings file for
-// TCP/IP to 127.0.0.1:port. False when either could not be written.
-inline bool PrepareProgramFolder(const QString& folder, int port)
+// TCP/IP to 127.0.0.1:port; with `sensorSetUp`, that link counts as accepted
+// by the user, so the program connects at start. False when a file could not
+// be written.
+inline bool PrepareProgramFolder(const QString& folder, int port, bool sensorSetUp = false)
 {
     const QString resource = QStringLiteral("/") + QLatin1String(kResourceFile);
     if (!QFile::copy(QCoreApplication::applicationDirPath() + resource, folder + resource))
@@ -36,9 +38,10 @@ inline bool PrepareProgramFolder(const QString& folder, int port)
     settings.connection.ComProtocol = kProtocolTcp;
     settings.connection.ServerAddress = "127.0.0.1";
     settings.connection.PortNumberText = std::to_string(port);
-    // The link counts as accepted by the user, so the program connects at start.
     const std::string path = (folder + QStringLiteral("/") + QLatin1String(kSettingsFile)).toStdString();
-    return WritePanelSettings(path, settings) == 0 && WriteAcceptedLink(path, settings.connection) == 0;
+    if (WritePanelSettings(path, settings) != 0)
+        return false;
+    return !sensorSetUp || WriteAcceptedLink(path, ReadConnectionSettings(path)) == 0;
 }
 
 }  // namespace korvalix::tools

@@ -3,13 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "analysis/compensation.h"
 #include "analysis/curves.h"
 #include "analysis/data_reader.h"
 #include "analysis/fit.h"
+#include "analysis/temperature_groups.h"
+#include "example_coefficients.h"
 
 namespace korvalix {
 namespace {
@@ -74,6 +81,44 @@ INSTANTIATE_TEST_SUITE_P(SampleFiles, ExamplesTest, ::testing::ValuesIn(kExample
     std::string name = info.param.file;
     return name.substr(0, name.find('.'));
 });
+
+// The default fit gives today's coefficients bit for bit, and the even
+// weighting, asked for with the rows weighting, changes nothing.
+TEST(ExamplesTest, DefaultFitKeepsItsBits)
+{
+    auto table = std::make_unique<MeasurementTable>();
+    auto groups = std::make_unique<TemperatureGroups>();
+    int checked = 0;
+    for (const Example& e : kExamples) {
+        ChannelLayout layout;
+        ApplySensorModel(e.code, layout);
+        ASSERT_EQ(ReadDataFile(std::string(KORVALIX_EXAMPLES_DIR) + "/" + e.file, e.code, layout, *table).status,
+                  DataFileResult::Status::Loaded);
+        for (int degree = 0; degree <= kMaxFitDegree; ++degree) {
+            const FitDegrees degrees{degree, degree, degree, degree, degree, degree};
+            FitCoefficients plain, rows;
+            FitAtDegrees(*table, layout, degrees, plain);
+            FitAtDegrees(*table, layout, degrees, FitWeighting::Rows, *groups, rows);
+            for (int k = 0; k < layout.ChannelCount; ++k) {
+                SCOPED_TRACE(std::string(e.file) + " channel " + std::to_string(k) + " degree " +
+                             std::to_string(degree));
+                const auto golden =
+                    std::find_if(std::begin(testing::kExampleCoefficients), std::end(testing::kExampleCoefficients),
+                                 [&](const auto& g) {
+                                     return g.file == std::string(e.file) && g.channel == k && g.degree == degree;
+                                 });
+                ASSERT_NE(golden, std::end(testing::kExampleCoefficients));
+                for (int j = 0; j < 5; ++j) {
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(plain[k][j]), std::bit_cast<std::uint64_t>(golden->a[j]))
+                        << "a" << j << " = " << plain[k][j] << ", was " << golden->a[j];
+                    EXPECT_EQ(std::bit_cast<std::uint64_t>(rows[k][j]), std::bit_cast<std::uint64_t>(golden->a[j]));
+                }
+                ++checked;
+            }
+        }
+    }
+    EXPECT_EQ(checked, static_cast<int>(std::size(testing::kExampleCoefficients)));
+}
 
 }  // namespace
 }  // namespace korvalix

@@ -11,89 +11,19 @@
 #include <vector>
 
 #include "analysis/curves.h"
+#include "analysis/temperature_groups.h"
 #include "exact_least_squares.h"
+#include "temperature_runs.h"
 
 namespace korvalix {
 namespace {
 
 using testing::ExactPolyFit;
+using testing::kThreeChannels;
+using testing::MakeRun;
+using testing::RealisticRuns;
 using testing::Rounded;
-
-// Deterministic noise on every platform: a 64-bit LCG, three uniforms summed.
-class Noise {
-public:
-    explicit Noise(std::uint64_t seed) : state_(seed) {}
-    double operator()(double amplitude)
-    {
-        double sum = 0.0;
-        for (int i = 0; i < 3; ++i) {
-            state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-            sum += static_cast<double>(state_ >> 11) / 9007199254740992.0;
-        }
-        return (sum - 1.5) * amplitude;
-    }
-
-private:
-    std::uint64_t state_;
-};
-
-struct Drift {
-    double level, slope, curve, cubic, quartic;  // around 25 degrees
-    double At(double t) const
-    {
-        const double d = t - 25.0;
-        return level + d * (slope + d * (curve + d * (cubic + d * quartic)));
-    }
-};
-
-struct TemperatureRun {
-    std::string name;
-    std::vector<double> x;
-    std::vector<std::vector<double>> channels;
-};
-
-// A temperature run: `rows` rows from `from` to `to` degrees, whole degrees as
-// the sensor reports them unless `fractional`, signals rounded to whole counts
-// unless `fractional`.
-TemperatureRun MakeRun(std::string name, int rows, double from, double to, bool fractional, std::vector<Drift> drifts,
-                       double noise, std::uint64_t seed)
-{
-    Noise random(seed);
-    TemperatureRun run{std::move(name), {}, std::vector<std::vector<double>>(drifts.size())};
-    for (int i = 0; i < rows; ++i) {
-        double t = from + (to - from) * i / (rows - 1);
-        t = fractional ? std::round(t * 100.0 + random(30.0)) / 100.0 : std::floor(t);
-        run.x.push_back(t);
-        for (std::size_t k = 0; k < drifts.size(); ++k) {
-            const double y = drifts[k].At(t) + random(noise);
-            run.channels[k].push_back(fractional ? y : std::round(y));
-        }
-    }
-    return run;
-}
-
-const std::vector<Drift> kThreeChannels = {
-    {2000.0, 4.2, -0.031, 2.4e-4, -1.1e-6},
-    {1500.0, -2.7, 0.012, -9.0e-5, 6.0e-7},
-    {3100.0, 1.1, -0.052, 3.3e-4, -2.6e-6},
-};
-
-std::vector<TemperatureRun> RealisticRuns()
-{
-    return {
-        MakeRun("HeatingRun10To80", 600, 10.0, 80.9, false, kThreeChannels, 8.0, 1),
-        MakeRun("HotRun20To99", 2000, 20.0, 99.9, false, kThreeChannels, 12.0, 2),
-        MakeRun("FullRange0To99", 5000, 0.0, 99.9, false, kThreeChannels, 6.0, 3),
-        MakeRun("FractionalTemperatures", 1500, 10.0, 99.0, true, kThreeChannels, 5.0, 4),
-        MakeRun("ShortRun", 40, 30.0, 70.0, false, kThreeChannels, 3.0, 5),
-        MakeRun("QuietSensor", 800, 15.0, 95.0, false, {{1024.0, 0.05, 0.0, 0.0, 0.0}}, 0.8, 6),
-    };
-}
-
-void PrintTo(const TemperatureRun& run, std::ostream* os)
-{
-    *os << run.name << ", " << run.x.size() << " rows";
-}
+using testing::TemperatureRun;
 
 class FitAccuracyTest : public ::testing::TestWithParam<TemperatureRun> {};
 
@@ -140,6 +70,34 @@ TEST_P(FitAccuracyTest, MatchesExactLeastSquares)
     std::ostringstream figure;
     figure << std::scientific << worst;
     RecordProperty("worst_relative_error", figure.str());
+}
+
+// Each temperature weighing the same: against exact weighted least squares
+// with the weights 1 / rows at that temperature, as accurate as the plain fit.
+TEST_P(FitAccuracyTest, EvenWeightingMatchesExactWeightedLeastSquares)
+{
+    const TemperatureRun& run = GetParam();
+    const int n = static_cast<int>(run.x.size());
+    auto groups = std::make_unique<TemperatureGroups>();
+    ASSERT_TRUE(GroupByTemperature(run.x.data(), n, *groups));
+    const double* weights = RowWeights(*groups, FitWeighting::Even);
+    std::vector<mpq_class> exactWeights;
+    for (int i = 0; i < n; ++i)
+        exactWeights.emplace_back(1, groups->size[groups->groupOf[i]]);
+    for (int degree = 0; degree <= kMaxFitDegree; ++degree) {
+        for (std::size_t k = 0; k < run.channels.size(); ++k) {
+            const double* y = run.channels[k].data();
+            const Coefficients ours = PolyFit(run.x.data(), y, weights, n, degree);
+            const Coefficients exact = Rounded(ExactPolyFit(run.x.data(), y, exactWeights.data(), n, degree));
+            for (int j = 0; j <= kMaxFitDegree; ++j) {
+                if (j > degree)
+                    EXPECT_EQ(ours[j], 0.0);
+                else
+                    EXPECT_LE(std::abs(ours[j] - exact[j]), 1e-11 * std::abs(exact[j]))
+                        << "degree " << degree << " channel " << k << " a" << j;
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RealisticRuns, FitAccuracyTest, ::testing::ValuesIn(RealisticRuns()),
@@ -206,6 +164,17 @@ TEST(PolyFitTest, DegreeOutsideZeroToFourIsClamped)
     const double* y = run.channels[0].data();
     EXPECT_EQ(PolyFit(x, y, 200, 9), PolyFit(x, y, 200, 4));
     EXPECT_EQ(PolyFit(x, y, 200, -3), PolyFit(x, y, 200, 0));
+}
+
+TEST(PolyFitTest, WeightsThatAreNotAboveZeroGiveZeros)
+{
+    const std::vector<double> x{10, 20, 30, 40}, y{1, 2, 3, 5};
+    for (double bad : {0.0, -1.0, double(NAN), double(INFINITY)}) {
+        std::vector<double> w{1, 1, 1, 1};
+        w[2] = bad;
+        EXPECT_EQ(PolyFit(x.data(), y.data(), w.data(), 4, 1), Coefficients{}) << bad;
+    }
+    EXPECT_EQ(PolyFit(x.data(), y.data(), nullptr, 4, 2), PolyFit(x.data(), y.data(), 4, 2));
 }
 
 TEST(PolyFitTest, ValuesThatAreNotFiniteGiveZeros)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <sstream>
 
 namespace korvalix {
@@ -140,6 +141,47 @@ TEST_F(JobTest, FilesModelsAndDegreesDecideWhichRowsAreInUse)
     ASSERT_TRUE(SetSetPoint(job, {false, 150}).done());
     EXPECT_EQ(job.compensation.setPoint.temperature, 99);
     EXPECT_EQ(job.warnings.front(), "set point 150 is above 99 and was taken as 99");
+}
+
+// The advice comes with every data file and follows the weighting; the
+// weighting is kept for the next file and refits the rows in use.
+TEST_F(JobTest, AdviceAndWeightingFollowTheRows)
+{
+    load();
+    ASSERT_TRUE(job.advised);
+    EXPECT_EQ(job.advice.groups, 31);
+    EXPECT_EQ(job.advice.channels[0].recommended, 2);  // the drift is a parabola
+    UseAdvisedDegrees(job);
+    EXPECT_EQ(job.degrees[0], 2);
+    EXPECT_NEAR(job.coefficients[0][2], 0.25, 1e-9);
+    EXPECT_TRUE(job.tablesCurrent);
+
+    // A dwell at 70 °C: twenty more rows, 50 counts off the curve. Even
+    // weighting gives that temperature the weight of any other one.
+    std::string text = "Run\r\nDATE TIME CH0 TEMP STATE\r\n";
+    for (int t = 10; t <= 70; t += 2)
+        text += "2026-03-14 09:31:00 " + std::to_string(Signal(t)) + " " + std::to_string(t) + " OK\r\n";
+    for (int r = 0; r < 20; ++r)
+        text += "2026-03-14 10:00:00 " + std::to_string(Signal(70) + 50) + " 70 OK\r\n";
+    const std::string dwell = dir.write("dwell.dat", text);
+    ASSERT_TRUE(LoadDataFile(job, dwell, 100, {1, 4, 4, 4, 4, 4}).done());
+    const FitCoefficients byRows = job.coefficients;
+    SetWeighting(job, FitWeighting::Even);
+    EXPECT_EQ(job.advice.weighting, FitWeighting::Even);
+    auto groups = std::make_unique<TemperatureGroups>();
+    FitCoefficients even{};
+    FitAtDegrees(*job.table, job.layout, job.degrees, FitWeighting::Even, *groups, even);
+    EXPECT_EQ(job.coefficients, even);
+    EXPECT_NE(job.coefficients, byRows);
+    EXPECT_NEAR(job.coefficients[0][1], 0.0, 1.0);  // the parabola's tilt over 10..70 is 0, the dwell's far less
+
+    // Kept for the next file; a file that does not read takes the advice away.
+    ASSERT_TRUE(LoadDataFile(job, RunFile(dir), 100, kDefaultFitDegrees).done());
+    EXPECT_EQ(job.weighting, FitWeighting::Even);
+    EXPECT_EQ(job.advice.weighting, FitWeighting::Even);
+    const std::string bad = dir.write("bad.dat", "Run\r\nDATE TIME CH0 TEMP STATE\r\n2026-03-14 12x4 20 OK\r\n");
+    EXPECT_FALSE(LoadDataFile(job, bad, 100, kDefaultFitDegrees).done());
+    EXPECT_FALSE(job.advised);
 }
 
 // Tables the sensor would take without complaint and be ruined by are never

@@ -1,6 +1,7 @@
-// The load, the fit and the curves allocate nothing: not per token, not per
-// row, not at all once the text is in memory. Counted by replacing the global
-// operator new of this test program.
+// The load, the fit (weighted too), the curves and the degree advice allocate
+// nothing: not per token, not per row, not at all once the text is in memory
+// and the scratch space exists. Counted by replacing the global operator new
+// of this test program.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 
 #include "analysis/curves.h"
 #include "analysis/data_reader.h"
+#include "analysis/degree_advice.h"
 #include "analysis/fit.h"
 #include "analysis/residual_drift.h"
 
@@ -75,6 +77,7 @@ TEST(NoAllocationTest, LoadFitCurvesAndResidualDrift)
     TlCurves tl;
     SetPointValues setPoint;
     CfTables cf{};
+    auto groups = std::make_unique<TemperatureGroups>();  // scratch, allocated once for the run
 
     const long before = allocations.load();
     const DataFileResult result = ReadDataText(text, 200, layout, *table);
@@ -90,11 +93,17 @@ TEST(NoAllocationTest, LoadFitCurvesAndResidualDrift)
     ComputeResidualDrift(table.get(), layout, coefficients, compensation, drift);
     static double compensated[3000];
     CompensatedSignal(*table, layout, 0, compensation.cf[0], compensated);
+    FitCoefficients even;
+    FitAtDegrees(*table, layout, {4, 3, 2, 4, 4, 4}, FitWeighting::Even, *groups, even);
+    RunAdvice advice;
+    AdviseDegrees(*table, layout, FitWeighting::Even, *groups, advice);
     const long during = allocations.load() - before;
 
     ASSERT_EQ(result.status, DataFileResult::Status::Loaded);
     ASSERT_EQ(table->RowCount, 3000);
     EXPECT_NE(coefficients[0][4], 0.0);
+    EXPECT_NE(even[0][4], 0.0);
+    EXPECT_EQ(advice.groups, 80);
     EXPECT_EQ(during, 0);
 }
 

@@ -465,7 +465,7 @@ TEST(CliOutputs, LongestNameIsWritten)
 
 TEST(CliHelp, EveryCommandHasHelpWithAnExample)
 {
-    for (const char* command : {"fit", "cf", "equation", "identify", "upload", "batch"}) {
+    for (const char* command : {"fit", "cf", "equation", "identify", "upload", "batch", "advise"}) {
         const CliRun run = RunCli({command, "--help"});
         EXPECT_EQ(run.status, 0) << command;
         EXPECT_TRUE(run.out.startsWith(QByteArray("Usage: korvalix-cli ") + command)) << command;

@@ -115,6 +115,19 @@ TEST(CliRecords, JournalOfDoneFailedAndRefusedUploads)
         EXPECT_EQ(r["coefficients"].toArray()[k], channels[k].toObject()["coefficients"]);
         EXPECT_EQ(r["setpoint"].toObject()["values"].toArray()[k], channels[k].toObject()["setpoint_value"]);
     }
+    // And the advice of the file, as advise gives it, with the swing of the degree used.
+    EXPECT_EQ(r["weighting"].toString(), "rows");
+    const CliRun advise = RunCli({"advise", kData, "--model", "200", "--json"});
+    ASSERT_EQ(advise.status, 0) << advise.err.toStdString();
+    EXPECT_EQ(r["advice"].toObject()["coverage"], advise.json()["coverage"]);
+    for (int k = 0; k < 3; ++k) {
+        const QJsonObject recorded = r["advice"].toObject()["channels"].toArray()[k].toObject();
+        const QJsonObject advised = advise.json()["channels"].toArray()[k].toObject();
+        EXPECT_EQ(recorded["cv_rms"], advised["cv_rms"]);
+        EXPECT_EQ(recorded["recommended_degree"], advised["recommended_degree"]);
+        EXPECT_EQ(recorded["swing"], advised["swings"].toArray()[r["degrees"].toArray()[k].toInt()]);
+    }
+    EXPECT_TRUE(records[3]["advice"].isNull());  // the file never read
 
     // Listing and filtering.
     const CliRun csv = RunCli({"journal", "--journal", journal, "--csv"});

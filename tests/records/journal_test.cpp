@@ -51,7 +51,7 @@ TEST(JournalLine, OneLineWithEveryFieldReadingBackExactly)
     ASSERT_EQ(line.back(), '\n');
     EXPECT_EQ(line.find('\n'), line.size() - 1);  // one line, whatever the texts hold
     const QJsonObject o = Parse(line);
-    EXPECT_EQ(o.keys().size(), 19);
+    EXPECT_EQ(o.keys().size(), 21);
     EXPECT_EQ(o["version"].toInt(), 1);
     EXPECT_EQ(o["time"].toString(), "2026-03-09T10:15:42.123Z");
     EXPECT_EQ(o["firmware"].toString(), "LUMAVEX3 V1.07");
@@ -60,6 +60,8 @@ TEST(JournalLine, OneLineWithEveryFieldReadingBackExactly)
     EXPECT_EQ(o["data_file"].toObject()["path"].toString(), "/bench/run \"7\".dat");
     EXPECT_TRUE(o["equation_file"].isNull());
     EXPECT_EQ(o["degrees"].toArray(), (QJsonArray{4, 3, 2}));
+    EXPECT_TRUE(o["weighting"].isNull());
+    EXPECT_TRUE(o["advice"].isNull());
     const QJsonArray coefficients = o["coefficients"].toArray();
     ASSERT_EQ(coefficients.size(), 3);
     for (int k = 0; k < 3; ++k)
@@ -93,7 +95,24 @@ TEST(JournalLine, RefusedBeforeTheTablesAndOptionalFiguresGiven)
     drift[1] = {3.25, 0.0625};
     r.drift = drift;
     r.suspectEntries = std::array<int, kMaxChannels>{0, 2, 80, 0, 0, 0};
+    r.weighting = "even";
+    RecordedAdvice advice;
+    advice.cvRms[1] = {9.5, 0.25, std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0};
+    advice.recommended = {kNoDegree, 1, 2, 0, 0, 0};
+    advice.swings[2] = true;
+    advice.coverage = 17;
+    r.advice = advice;
     const QJsonObject o = Parse(JournalLine(r));
+    EXPECT_EQ(o["weighting"].toString(), "even");
+    const QJsonObject a = o["advice"].toObject();
+    EXPECT_EQ(a["coverage"].toInt(), 17);
+    const QJsonArray channels = a["channels"].toArray();
+    ASSERT_EQ(channels.size(), 3);
+    EXPECT_TRUE(channels[0].toObject()["recommended_degree"].isNull());
+    EXPECT_EQ(channels[1].toObject()["recommended_degree"].toInt(), 1);
+    EXPECT_EQ(channels[1].toObject()["cv_rms"].toArray(), (QJsonArray{9.5, 0.25, QJsonValue(), 0, 0}));
+    EXPECT_FALSE(channels[1].toObject()["swing"].toBool());
+    EXPECT_TRUE(channels[2].toObject()["swing"].toBool());
     EXPECT_EQ(o["outcome"].toString(), "NOTHING_SENT");
     EXPECT_TRUE(o["setpoint"].isNull());
     EXPECT_TRUE(o["cf"].isNull());

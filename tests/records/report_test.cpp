@@ -138,14 +138,25 @@ TEST(Report, PageTwoColumnsKeepWordsAndNumbersApart)
     drift[2] = {2.41, 0.34, 4.11};
     in.drift = drift;
     in.suspectEntries = std::array<int, kMaxChannels>{0, 12, 0, 0, 0, 0};
+    in.weighting = "even";
+    RecordedAdvice advice;
+    advice.cvRms[0] = {68.97168675200983, 8.63674910795565, 3.247508775113772, 3.043127823472938, 3.04812992237595};
+    advice.cvRms[1] = {12.5, NAN, NAN, NAN, NAN};
+    advice.cvRms[2] = {NAN, NAN, NAN, NAN, NAN};
+    advice.recommended = {3, 0, kNoDegree, 0, 0, 0};
+    advice.swings = {true, false, false, false, false, false};
+    advice.coverage = 10;
+    in.advice = advice;
     QTemporaryDir dir;
     const QString pdf = dir.filePath("report.pdf");
     ASSERT_EQ(WriteReportPdf(pdf.toStdString(), in), 0);
 
     const QString text = Poppler(PDFTOTEXT, {"-layout", "-f", "2", "-l", "2", pdf, "-"});
     const QStringList tokens = text.split(QRegularExpression(R"(\s+)"), Qt::SkipEmptyParts);
-    QStringList expected{"channel", "degree", "a0",     "a1",    "a2",      "a3",      "a4", "set-point",
-                         "value",   "drift",  "before", "after", "suspect", "entries", "%",  "12"};
+    QStringList expected{"channel", "degree", "a0",     "a1",    "a2",      "a3",      "a4",   "set-point",
+                         "value",   "drift",  "before", "after", "suspect", "entries", "%",    "12",
+                         "advised", "CV",     "RMS,",   "0..4",  "swings",  "69",      "8.64", "3.25",
+                         "3.04",    "3.05",   "12.5",   "none",  "yes",     "even",    "10"};
     for (int k = 0; k < 3; ++k) {
         expected << QStringLiteral("CH%1").arg(k);
         for (const double a : in.coefficients[k]) {
