@@ -37,8 +37,10 @@ void processSystemEvents()
 
 void drawPendingChanges()
 {
-    // A layout done in the first pass can ask for one more paint.
-    for (int pass = 0; pass < 2; ++pass)
+    // A layout done in one pass can ask for another and one more paint: a
+    // label's new text changes a graph's or a page's minimum size, and that
+    // the window's.
+    for (int pass = 0; pass < 4; ++pass)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
