@@ -308,7 +308,7 @@ TEST_F(ReaderTest, AFileWithoutTextSaysWhatItIs)
         {"UTF-16 BE", Widened(run, 2, true, false), unreadable("UTF-16 (big-endian)"), ""},
         {"UTF-32 LE with mark", Widened(run, 4, false, true), unreadable("UTF-32 (little-endian)"), ""},
         {"UTF-32 BE", Widened(run, 4, true, false), unreadable("UTF-32 (big-endian)"), ""},
-        {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 22) + std::string(300, '\x07'),
+        {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0", 20) + std::string(300, '\x07'),
          std::string(kBinaryDataFileMessage), ""},
         {"ASCII without DATE", "Temperature run\r\nTIME CH0\r\n", std::string(kNoDateLineMessage),
          "no line with DATE in the first 30 lines: this is not a data file of a temperature run."},
