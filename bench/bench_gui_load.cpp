@@ -33,7 +33,6 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -73,28 +72,6 @@ struct Times {
                     *std::max_element(wall.begin(), wall.end()));
     }
 };
-
-// Model 200 sensor file: 11 whole numbers per row, temperature in column 10.
-std::size_t WriteRun(const QString& path, int rows)
-{
-    std::string text = "Temperature run\nDATE TIME CH0 CH1 CH2 C3 C4 C5 C6 C7 C8 C9 TEMP STATE\n";
-    text.reserve(static_cast<std::size_t>(rows) * 80);
-    std::mt19937 rng(7);
-    std::normal_distribution<double> noise(0.0, 3.0);
-    char line[160];
-    for (int r = 0; r < rows; ++r) {
-        const double t = 10.0 + 70.0 * r / rows;
-        std::snprintf(line, sizeof line, "2026-03-14 09:%02d:%02d %d %d %d 1 2 3 4 5 6 7 %d OK\n", r / 60 % 60, r % 60,
-                      static_cast<int>(2000 - 4.0 * t + 0.02 * t * t + noise(rng)),
-                      static_cast<int>(1500 + 2.5 * t + noise(rng)),
-                      static_cast<int>(3000 - 0.001 * t * t * t + noise(rng)), static_cast<int>(t));
-        text += line;
-    }
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(text.data(), static_cast<qint64>(text.size()));
-    return text.size();
-}
 
 int Measure(int argc, char** argv, bool monitoring);
 
@@ -136,7 +113,7 @@ int Measure(int argc, char** argv, bool monitoring)
     tools::AnswerWithFile popups;
     popups.path = dir.filePath(monitoring ? "monitoring.dat" : "run.dat");
     const std::size_t bytes = monitoring ? bench::WriteMonitoringFile(popups.path.toStdString(), kTableRows)
-                                         : WriteRun(popups.path, kTableRows);
+                                         : korvalix::bench::WriteTemperatureRun(popups.path.toStdString(), kTableRows);
     ui::setPopupHandler(&popups);
     if (InitApplication(dir.path().toStdString()) != 0)
         return 1;

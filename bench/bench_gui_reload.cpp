@@ -4,6 +4,7 @@
 // and anonymous memory after loads 1, 2, 5, 10 and 20. Repeated loads of one
 // file should leave memory where the second load left it.
 
+#include "bench/monitoring_file.h"
 #include "gui/panels/controls.h"
 #include "gui/program/startup.h"
 #include "gui/panels/state.h"
@@ -24,7 +25,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -41,27 +41,6 @@ double StatusMb(const char* field)
             return line.mid(static_cast<qsizetype>(std::strlen(field)) + 1).trimmed().split(' ').value(0).toDouble() /
                    1024.0;
     return 0;
-}
-
-// Model 200 sensor file: 11 whole numbers per row, temperature in column 10.
-void WriteRun(const QString& path, int rows)
-{
-    std::string text = "Temperature run\nDATE TIME CH0 CH1 CH2 C3 C4 C5 C6 C7 C8 C9 TEMP STATE\n";
-    text.reserve(static_cast<std::size_t>(rows) * 80);
-    std::mt19937 rng(7);
-    std::normal_distribution<double> noise(0.0, 3.0);
-    char line[160];
-    for (int r = 0; r < rows; ++r) {
-        const double t = 10.0 + 70.0 * r / rows;
-        std::snprintf(line, sizeof line, "2026-03-14 09:%02d:%02d %d %d %d 1 2 3 4 5 6 7 %d OK\n", r / 60 % 60, r % 60,
-                      static_cast<int>(2000 - 4.0 * t + 0.02 * t * t + noise(rng)),
-                      static_cast<int>(1500 + 2.5 * t + noise(rng)),
-                      static_cast<int>(3000 - 0.001 * t * t * t + noise(rng)), static_cast<int>(t));
-        text += line;
-    }
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(text.data(), static_cast<qint64>(text.size()));
 }
 
 }  // namespace
@@ -82,7 +61,7 @@ int main(int argc, char** argv)
 
     korvalix::tools::AnswerWithFile popups;
     popups.path = dir.filePath("run.dat");
-    WriteRun(popups.path, 32767);
+    korvalix::bench::WriteTemperatureRun(popups.path.toStdString(), 32767);
     ui::setPopupHandler(&popups);
     if (korvalix::InitApplication(dir.path().toStdString()) != 0)
         return 1;

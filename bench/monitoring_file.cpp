@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <random>
+#include <string>
 
 namespace korvalix::bench {
 
@@ -35,6 +37,26 @@ std::size_t WriteMonitoringFile(const std::filesystem::path& path, int rows, uns
         text += line;
     }
     std::ofstream(path, std::ios::binary) << text;
+    return text.size();
+}
+
+std::size_t WriteTemperatureRun(const std::filesystem::path& path, int rows)
+{
+    std::string text = "Temperature run\nDATE TIME CH0 CH1 CH2 C3 C4 C5 C6 C7 C8 C9 TEMP STATE\n";
+    text.reserve(static_cast<std::size_t>(rows) * 80);
+    std::mt19937 rng(7);
+    std::normal_distribution<double> noise(0.0, 3.0);
+    char line[160];
+    for (int r = 0; r < rows; ++r) {
+        const double t = 10.0 + 70.0 * r / rows;
+        std::snprintf(line, sizeof line, "2026-03-14 09:%02d:%02d %d %d %d 1 2 3 4 5 6 7 %d OK\n", r / 60 % 60, r % 60,
+                      static_cast<int>(2000 - 4.0 * t + 0.02 * t * t + noise(rng)),
+                      static_cast<int>(1500 + 2.5 * t + noise(rng)),
+                      static_cast<int>(3000 - 0.001 * t * t * t + noise(rng)), static_cast<int>(t));
+        text += line;
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
     return text.size();
 }
 

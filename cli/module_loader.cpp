@@ -3,6 +3,7 @@
 
 #include "cli/cli_error.h"
 #include "cli/command_modules.h"
+#include "core/program_files.h"
 
 #include <string>
 
@@ -11,27 +12,12 @@
 
 namespace korvalix::cli {
 
-namespace {
-
-std::string ProgramFolder()
-{
-    char buffer[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0)
-        return ".";
-    const std::string exe(buffer, static_cast<std::size_t>(n));
-    const std::size_t slash = exe.rfind('/');
-    return slash == std::string::npos ? "." : exe.substr(0, slash);
-}
-
 #define KORVALIX_STRINGIFY2(x) #x
 #define KORVALIX_STRINGIFY(x) KORVALIX_STRINGIFY2(x)
 
-}  // namespace
-
 int RunInModule(const char* module, int argc, char** argv)
 {
-    const std::string folder = ProgramFolder();
+    const std::string folder = RunningProgramFolder();
     const std::string file = std::string(module) + ".so";
     void* handle = nullptr;
     std::string why;
