@@ -353,10 +353,9 @@ Outcome ReadRows(TokenCursor& tokens, RowPosition& at, const RowShape& shape, co
                 check = tokens.NextWholeNumber(value, token);
                 // A layout never names more than 32 columns; should one do so, the
                 // extra tokens are still consumed so that the rows stay aligned.
-                if (check == NumberCheck::Ok && column < kTableColumns) {
+                // The real copy follows once all rows are in (WholeColumnsAsReal).
+                if (check == NumberCheck::Ok && column < kTableColumns)
                     table.Int[column][row] = value;
-                    table.Real[column][row] = value;
-                }
             }
             if (token.empty())
                 return stop(Outcome::TokensUsedUp);
@@ -377,6 +376,22 @@ Outcome ReadRows(TokenCursor& tokens, RowPosition& at, const RowShape& shape, co
             return stop(outcome);
     }
     return stop(Outcome::TableFull);
+}
+
+// Every whole-number column's values as reals too, one column at a time: the
+// rows are read with a single store per number, which keeps the writes of a
+// row to half as many places in memory.
+void WholeColumnsAsReal(const RowShape& shape, MeasurementTable& table)
+{
+    const int columns = std::min(shape.numericTokens, kTableColumns);
+    for (int column = 0; column < columns; ++column) {
+        if (shape.mixedRow && column >= kFirstRealColumn && column <= kLastRealColumn)
+            continue;
+        const std::int32_t* from = table.Int[column].data();
+        double* to = table.Real[column].data();
+        for (int row = 0; row < table.RowCount; ++row)
+            to[row] = from[row];
+    }
 }
 
 // Just past the last blank of [from, to), or `from` when there is none: every
@@ -503,6 +518,7 @@ DataFileResult ReadWindow(Window& window, SensorModelCode code, ChannelLayout& l
     if (at.row == 0)
         return {Status::NoDataRows, std::string(kNoDataRowsMessage)};
     table.RowCount = static_cast<std::uint16_t>(at.row);
+    WholeColumnsAsReal(shape, table);
     return {Status::Loaded, {}};
 }
 

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace korvalix {
 
 enum class NumberCheck { Ok, NotANumber, OutOfRange };
@@ -21,64 +25,60 @@ NumberCheck ParseRealNumber(std::string_view token, double& out);
 
 // Hands out the white-space separated tokens of a text one by one, without
 // copying; line ends are white space like any other.
+//
+// The text is looked at 64 bytes at a time: one mask of its blank bytes gives
+// where every token of the block starts and ends, so that finding the next
+// token never waits for the bytes of the one before it.
 class TokenCursor {
 public:
-    explicit TokenCursor(std::string_view text) : pos_(text.data()), end_(text.data() + text.size()) {}
+    explicit TokenCursor(std::string_view text)
+        : block_(text.data()), end_(text.data() + text.size()), pos_(text.data())
+    {
+        LoadBlock();
+    }
 
     // The next token; empty once the text is used up.
-    std::string_view Next()
+    [[gnu::always_inline]] std::string_view Next()
     {
-        SkipBlanks();
-        const char* const start = pos_;
-        if constexpr (std::endian::native == std::endian::little) {
-            // Eight bytes at a time up to the first byte at or below ' '; a control
-            // character that is not white space belongs to the token.
-            while (end_ - pos_ >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, pos_, 8);
-                const int length = LeadingBytesAbove0x20(word);
-                pos_ += length;
-                if (length < 8) {
-                    if (IsBlank(*pos_))
-                        return {start, static_cast<std::size_t>(pos_ - start)};
-                    ++pos_;
-                }
+        while (starts_ == 0) {
+            if (end_ - block_ <= kBlock) {
+                pos_ = end_;
+                return {};
             }
+            NextBlock();
         }
-        while (pos_ != end_ && !IsBlank(*pos_))
-            ++pos_;
+        const char* const start = block_ + std::countr_zero(starts_);
+        starts_ &= starts_ - 1;
+        // A token that runs past this block ends in a later one, which holds
+        // no start before that end.
+        while (ends_ == 0 && block_ < end_)
+            NextBlock();
+        pos_ = ends_ == 0 ? end_ : block_ + std::countr_zero(ends_);
+        ends_ &= ends_ - 1;
         return {start, static_cast<std::size_t>(pos_ - start)};
     }
 
     // The next token read as a whole number; `token` is empty once the text is
-    // used up. Numbers of up to seven digits followed by white space, nearly
-    // all of a data file, are read eight bytes at a time without a branch per
-    // digit; anything else takes the careful way through ParseWholeNumber.
+    // used up. Numbers of up to seven digits, nearly all of a data file, are
+    // read eight bytes at a time without a branch per digit; anything else
+    // takes the careful way through ParseWholeNumber.
     NumberCheck NextWholeNumber(std::int32_t& out, std::string_view& token)
     {
-        SkipBlanks();
-        const char* const start = pos_;
-        if constexpr (std::endian::native == std::endian::little) {
-            const bool negative = start != end_ && *start == '-';
-            const char* const digits = start + negative;
-            if (end_ - digits >= 8) {
-                std::uint64_t word;
-                std::memcpy(&word, digits, 8);
-                // The length comes from the first byte at or below ' ' alone, which keeps
-                // the chain from one token to the next short; the digit check runs beside it.
-                const int length = LeadingBytesAbove0x20(word);
-                const std::uint64_t values = word ^ 0x3030303030303030;  // digits become 0..9
-                if (length > 0 && length < 8 && LeadingDigits(values) == length && IsBlank(digits[length])) {
-                    // Shifting the digits to the top puts zeros in front of them.
-                    const auto magnitude = static_cast<std::int32_t>(DigitsValue(values << (8 * (8 - length))));
-                    out = negative ? -magnitude : magnitude;
-                    token = {start, static_cast<std::size_t>(digits + length - start)};
-                    pos_ = digits + length + 1;  // the blank after it, too
-                    return NumberCheck::Ok;
-                }
+        token = Next();
+        const bool negative = !token.empty() && token[0] == '-';
+        const char* const digits = token.data() + negative;
+        const auto count = static_cast<int>(token.size()) - static_cast<int>(negative);
+        if (count > 0 && count < 8 && end_ - digits >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, digits, 8);
+            const std::uint64_t values = word ^ 0x3030303030303030;  // digits become 0..9
+            if (LeadingDigits(values) >= count) {
+                // Shifting the digits to the top puts zeros in front of them.
+                const auto magnitude = static_cast<std::int32_t>(DigitsValue(values << (8 * (8 - count))));
+                out = negative ? -magnitude : magnitude;
+                return NumberCheck::Ok;
             }
         }
-        token = Next();
         return token.empty() ? NumberCheck::Ok : ParseWholeNumber(token, out);
     }
 
@@ -88,18 +88,55 @@ public:
     const char* Position() const { return pos_; }
 
 private:
-    void SkipBlanks()
+    static constexpr std::ptrdiff_t kBlock = 64;
+
+    void NextBlock()
     {
-        while (pos_ != end_ && IsBlank(*pos_))
-            ++pos_;
+        block_ += kBlock;
+        LoadBlock();
     }
 
-    // Number of leading bytes (first character lowest) above 0x20.
-    static int LeadingBytesAbove0x20(std::uint64_t word)
+    // Token starts and ends of the block at block_; bytes past the text count
+    // as blank, so the last token ends where the text does.
+    void LoadBlock()
     {
-        // Flags every byte below 0x21 exactly up to the first one; only that one counts.
-        const std::uint64_t flags = (word - 0x2121212121212121) & ~word & 0x8080808080808080;
-        return flags == 0 ? 8 : std::countr_zero(flags) / 8;
+        const std::uint64_t blank = end_ - block_ >= kBlock ? BlankMask(block_) : TailBlankMask();
+        const std::uint64_t filled = ~blank;
+        const std::uint64_t filledBefore = (filled << 1) | lastFilled_;
+        starts_ = filled & ~filledBefore;
+        ends_ = blank & filledBefore;
+        lastFilled_ = filled >> 63;
+    }
+
+    std::uint64_t TailBlankMask() const
+    {
+        std::uint64_t blank = ~std::uint64_t{0};
+        for (std::ptrdiff_t i = 0; i < end_ - block_; ++i)
+            if (!IsBlank(block_[i]))
+                blank &= ~(std::uint64_t{1} << i);
+        return blank;
+    }
+
+    // One bit per byte of p[0..63], lowest bit first: set where the byte is blank.
+    static std::uint64_t BlankMask(const char* p)
+    {
+#if defined(__SSE2__)
+        std::uint64_t mask = 0;
+        for (int i = 0; i < kBlock; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i space = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+            // '\t' .. '\r' are 9..13: bytes - 9 is at most 4 exactly for them.
+            const __m128i fromTab = _mm_sub_epi8(bytes, _mm_set1_epi8('\t'));
+            const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(fromTab, _mm_set1_epi8(4)), fromTab);
+            mask |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_or_si128(space, control)))} << i;
+        }
+        return mask;
+#else
+        std::uint64_t mask = 0;
+        for (int i = 0; i < kBlock; ++i)
+            mask |= std::uint64_t{IsBlank(p[i])} << i;
+        return mask;
+#endif
     }
 
     // Number of leading bytes (first character lowest) that hold 0..9, i.e. were
@@ -130,8 +167,12 @@ private:
         return blank;
     }();
 
-    const char* pos_;
+    const char* block_;  // the 64 bytes looked at
     const char* end_;
+    const char* pos_;
+    std::uint64_t starts_ = 0;      // token starts in the block not yet handed out
+    std::uint64_t ends_ = 0;        // token ends (the blank after it) in the block not yet passed
+    std::uint64_t lastFilled_ = 0;  // 1 when the byte before the block belongs to a token
 };
 
 }  // namespace korvalix

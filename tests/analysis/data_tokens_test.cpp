@@ -16,8 +16,9 @@ TEST(TokenCursorTest, SplitsAtAnyWhiteSpace)
 }
 
 // Against a plain byte-by-byte split, on texts mixing white space, control
-// characters, bytes above 0x7f and tokens of every length around the eight
-// bytes the cursor looks at in one go.
+// characters, bytes above 0x7f and tokens of every length, short ones and
+// ones longer than the 64 bytes the cursor looks at in one go, at every
+// place relative to those blocks.
 TEST(TokenCursorTest, SplitsLikeAPlainByteByByteSplit)
 {
     const auto isBlank = [](char c) {
@@ -28,11 +29,13 @@ TEST(TokenCursorTest, SplitsLikeAPlainByteByByteSplit)
     for (int round = 0; round < 3000; ++round) {
         std::string text;
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        const int length = static_cast<int>(state >> 58);  // 0..63
+        const int length = static_cast<int>(state >> 56);  // 0..255
         for (int i = 0; i < length; ++i) {
             state = state * 6364136223846793005ULL + 1442695040888963407ULL;
             text += alphabet[(state >> 33) % alphabet.size()];
         }
+        if (round % 5 == 0)  // a token over one or more whole blocks
+            text.insert(text.size() / 2, std::string(60 + round % 140, 'z'));
         std::vector<std::string_view> expected;
         for (std::size_t i = 0; i < text.size();) {
             while (i < text.size() && isBlank(text[i]))
@@ -66,33 +69,48 @@ TEST(TokenCursorTest, WholeNumberFastPathAgreesWithTheCarefulParse)
     const std::vector<std::string> signs{"", "-", "+", "--"};
     const std::vector<std::string> followers{"", " ", "\n", "\r\n", "\t", "x", ".", ":", "/", "\x80", "e5"};
     const std::vector<std::string> tails{"", " 7", " 12345678 9", "          "};
+    // The token at the start of the text, just before the end of the cursor's
+    // first 64-byte block, and across it.
+    const std::vector<std::string> leads{"", std::string(60, ' '), std::string(62, ' '),
+                                         "1 22 333 4444" + std::string(49, '\t')};
 
     int checked = 0;
-    for (const auto& sign : signs)
-        for (const auto& body : bodies)
-            for (const auto& follower : followers)
-                for (const auto& tail : tails) {
-                    const std::string text = sign + body + follower + tail;
-                    TokenCursor reference(text);
-                    const std::string_view expectedToken = reference.Next();
-                    std::int32_t expectedValue = -1;
-                    const NumberCheck expectedCheck =
-                        expectedToken.empty() ? NumberCheck::Ok : ParseWholeNumber(expectedToken, expectedValue);
+    for (const auto& lead : leads)
+        for (const auto& sign : signs)
+            for (const auto& body : bodies)
+                for (const auto& follower : followers)
+                    for (const auto& tail : tails) {
+                        const std::string text = lead + sign + body + follower + tail;
+                        TokenCursor reference(text);
+                        if (lead.size() > 61 && lead[0] == '1')  // the lead's own numbers first
+                            for (int i = 0; i < 4; ++i)
+                                reference.Next();
+                        const std::string_view expectedToken = reference.Next();
+                        std::int32_t expectedValue = -1;
+                        const NumberCheck expectedCheck =
+                            expectedToken.empty() ? NumberCheck::Ok : ParseWholeNumber(expectedToken, expectedValue);
 
-                    TokenCursor cursor(text);
-                    std::int32_t value = -1;
-                    std::string_view token;
-                    const NumberCheck check = cursor.NextWholeNumber(value, token);
-                    ASSERT_EQ(token, expectedToken) << '"' << text << '"';
-                    ASSERT_EQ(check, expectedCheck) << '"' << text << '"';
-                    if (check == NumberCheck::Ok && !token.empty()) {
-                        ASSERT_EQ(value, expectedValue) << '"' << text << '"';
+                        TokenCursor cursor(text);
+                        if (lead.size() > 61 && lead[0] == '1')
+                            for (std::int32_t expected : {1, 22, 333, 4444}) {
+                                std::int32_t value = -1;
+                                std::string_view token;
+                                ASSERT_EQ(cursor.NextWholeNumber(value, token), NumberCheck::Ok);
+                                ASSERT_EQ(value, expected);
+                            }
+                        std::int32_t value = -1;
+                        std::string_view token;
+                        const NumberCheck check = cursor.NextWholeNumber(value, token);
+                        ASSERT_EQ(token, expectedToken) << '"' << text << '"';
+                        ASSERT_EQ(check, expectedCheck) << '"' << text << '"';
+                        if (check == NumberCheck::Ok && !token.empty()) {
+                            ASSERT_EQ(value, expectedValue) << '"' << text << '"';
+                        }
+                        // Both leave the cursor at the same place.
+                        ASSERT_EQ(cursor.Next(), reference.Next()) << '"' << text << '"';
+                        ++checked;
                     }
-                    // Both leave the cursor at the same place.
-                    ASSERT_EQ(cursor.Next(), reference.Next()) << '"' << text << '"';
-                    ++checked;
-                }
-    EXPECT_GT(checked, 2000);
+    EXPECT_GT(checked, 8000);
 }
 
 TEST(TokenCursorTest, WholeNumbersAtTheLimitsOfTheRange)
