@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analysis/data_tokens.h"
+#include "analysis/second_thread.h"
 #include "core/regular_file.h"
 
 namespace korvalix {
@@ -46,8 +47,16 @@ public:
         : begin_(text.data()), end_(text.data() + text.size()), atEnd_(true), text_(text)
     {
     }
-    Window(int fd, std::vector<char>& buffer, std::size_t pieceBytes)
-        : begin_(buffer.data()), end_(buffer.data()), fd_(fd), buffer_(&buffer), pieceBytes_(pieceBytes)
+    // Reads `fd` from `offset` on, through buffer [data, data + size).
+    Window(int fd, char* data, std::size_t size, std::size_t pieceBytes, std::uint64_t offset = 0)
+        : begin_(data),
+          end_(data),
+          beginOffset_(offset),
+          readOffset_(offset),
+          fd_(fd),
+          buffer_(data),
+          bufferSize_(size),
+          pieceBytes_(pieceBytes)
     {
     }
 
@@ -55,7 +64,9 @@ public:
     const char* End() const { return end_; }
     bool AtEnd() const { return atEnd_; }
     bool ReadFailed() const { return readFailed_; }
-    bool Full() const { return buffer_ != nullptr && static_cast<std::size_t>(end_ - begin_) == buffer_->size(); }
+    bool Full() const { return buffer_ != nullptr && static_cast<std::size_t>(end_ - begin_) == bufferSize_; }
+    // The input seen as ending at `offset` (at or beyond what was read so far).
+    void Limit(std::uint64_t offset) { limit_ = offset; }
     // Position in the input of a pointer into the window.
     std::uint64_t Offset(const char* p) const { return beginOffset_ + static_cast<std::uint64_t>(p - begin_); }
 
@@ -115,7 +126,7 @@ public:
     // AtEnd() or Full() with keep == Begin().
     void Refill(const char*& keep)
     {
-        char* const base = buffer_->data();
+        char* const base = buffer_;
         const auto kept = static_cast<std::size_t>(end_ - keep);
         beginOffset_ = Offset(keep);
         if (kept > 0 && keep != base)
@@ -123,17 +134,20 @@ public:
         keep = base;
         begin_ = base;
         end_ = base + kept;
-        const std::size_t wanted = std::min(buffer_->size() - kept, pieceBytes_);
-        ssize_t got;
-        do
-            got = ::read(fd_, base + kept, wanted);
-        while (got < 0 && errno == EINTR);
+        const std::size_t wanted = static_cast<std::size_t>(
+            std::min<std::uint64_t>(std::min(bufferSize_ - kept, pieceBytes_), limit_ - readOffset_));
+        ssize_t got = 0;
+        if (wanted > 0)
+            do
+                got = ::pread(fd_, base + kept, wanted, static_cast<off_t>(readOffset_));
+            while (got < 0 && errno == EINTR);
         if (got <= 0) {
             atEnd_ = true;
             readFailed_ = got < 0;
             return;
         }
         end_ += got;
+        readOffset_ += static_cast<std::uint64_t>(got);
     }
 
 private:
@@ -142,8 +156,11 @@ private:
     bool atEnd_ = false;
     bool readFailed_ = false;
     std::uint64_t beginOffset_ = 0;
+    std::uint64_t readOffset_ = 0;  // of the next byte to read
+    std::uint64_t limit_ = UINT64_MAX;
     int fd_ = -1;
-    std::vector<char>* buffer_ = nullptr;
+    char* buffer_ = nullptr;
+    std::size_t bufferSize_ = 0;
     std::size_t pieceBytes_ = 0;
     std::string_view text_;
 };
@@ -309,7 +326,7 @@ enum class Outcome { TokensUsedUp, TableFull, Bad };
 
 // Reads tokens into the table until the cursor or the table is used up. A token
 // the cursor hands out is always whole; an empty one means none is left.
-Outcome ReadRows(TokenCursor& tokens, RowPosition& at, const RowShape& shape, const Window& window,
+Outcome ReadRows(TokenCursor& tokens, RowPosition& at, int rowEnd, const RowShape& shape, const Window& window,
                  MeasurementTable& table, DataFileResult& bad)
 {
     // Local copies: the table's stores could otherwise alias them.
@@ -334,7 +351,7 @@ Outcome ReadRows(TokenCursor& tokens, RowPosition& at, const RowShape& shape, co
         }
         return Outcome::TableFull;  // i.e. not stopped
     };
-    for (; row < kTableRows; ++row, index = 0) {
+    for (; row < rowEnd; ++row, index = 0) {
         if (const Outcome outcome = skipText(kLeadingTextTokens); outcome != Outcome::TableFull)
             return stop(outcome);
         for (; index < numericEnd; ++index) {
@@ -378,19 +395,19 @@ Outcome ReadRows(TokenCursor& tokens, RowPosition& at, const RowShape& shape, co
     return stop(Outcome::TableFull);
 }
 
-// Every whole-number column's values as reals too, one column at a time: the
-// rows are read with a single store per number, which keeps the writes of a
-// row to half as many places in memory.
-void WholeColumnsAsReal(const RowShape& shape, MeasurementTable& table)
+// Every whole-number column's values of rows [from, to) as reals too, one
+// column at a time: the rows are read with a single store per number, which
+// keeps the writes of a row to half as many places in memory.
+void WholeColumnsAsReal(const RowShape& shape, int from, int to, MeasurementTable& table)
 {
     const int columns = std::min(shape.numericTokens, kTableColumns);
     for (int column = 0; column < columns; ++column) {
         if (shape.mixedRow && column >= kFirstRealColumn && column <= kLastRealColumn)
             continue;
-        const std::int32_t* from = table.Int[column].data();
-        double* to = table.Real[column].data();
-        for (int row = 0; row < table.RowCount; ++row)
-            to[row] = from[row];
+        const std::int32_t* whole = table.Int[column].data();
+        double* real = table.Real[column].data();
+        for (int row = from; row < to; ++row)
+            real[row] = whole[row];
     }
 }
 
@@ -476,7 +493,99 @@ DataFileResult NoDateLine(std::string_view head)
     return {Status::NoDateLine, std::string(kBinaryDataFileMessage)};
 }
 
-DataFileResult ReadWindow(Window& window, SensorModelCode code, ChannelLayout& layout, MeasurementTable& table)
+// Reads rows from `pos` on until the window's end, row `rowEnd` or a bad
+// token; `pos` is left where reading stopped.
+Outcome ReadRowsToEnd(Window& window, const char*& pos, RowPosition& at, int rowEnd, const RowShape& shape,
+                      MeasurementTable& table, DataFileResult& bad)
+{
+    for (;;) {
+        const char* const whole = window.AtEnd() ? window.End() : AfterLastBlank(pos, window.End());
+        TokenCursor tokens({pos, static_cast<std::size_t>(whole - pos)});
+        const Outcome outcome = ReadRows(tokens, at, rowEnd, shape, window, table, bad);
+        pos = tokens.Position();
+        // A row the input ends in the middle of is not counted.
+        if (outcome != Outcome::TokensUsedUp || window.AtEnd())
+            return outcome;
+        // A token that fills the whole buffer is far beyond any accepted length.
+        if (pos == window.Begin() && window.Full()) {
+            bad = TooLong(at.row + 1, {pos, static_cast<std::size_t>(window.End() - pos)});
+            return Outcome::Bad;
+        }
+        window.Refill(pos);
+    }
+}
+
+// Whether a token stands between `pos` and the window's end.
+bool AnyTokenLeft(Window& window, const char* pos)
+{
+    for (;;) {
+        if (!TokenCursor({pos, static_cast<std::size_t>(window.End() - pos)}).Next().empty())
+            return true;
+        if (window.AtEnd())
+            return false;
+        pos = window.End();
+        window.Refill(pos);
+    }
+}
+
+// A file of many rows is read in two halves at once. The second half starts
+// after the first line end past the middle of the rows, as row number "line
+// ends before it". That holds when the first half ends there after exactly
+// that many whole rows (one row a line, as data files are written); the first
+// half never writes a row the second one may write, and when the guess fails,
+// the rows are read again from the start by one reader alone. Either way the
+// table is what one reader gives.
+struct TwoHalves {
+    int fd = -1;
+    std::uint64_t fileSize = 0;
+    char* buffer = nullptr;  // the whole buffer; each half takes half of it
+    std::size_t bufferSize = 0;
+    std::size_t pieceBytes = 0;
+    std::uint64_t from = 0;  // bytes of rows from which the halves are worth it
+};
+
+struct SecondHalfStart {
+    std::uint64_t offset = 0;
+    int row = 0;  // 0: no second half
+};
+
+// Counts the line ends before the first one past the middle of the rows,
+// reading through `scratch`.
+SecondHalfStart PlanSecondHalf(const TwoHalves& halves, std::uint64_t dataStart, char* scratch, std::size_t size)
+{
+    if (halves.fileSize <= dataStart || halves.fileSize - dataStart < halves.from)
+        return {};
+    const std::uint64_t middle = dataStart + (halves.fileSize - dataStart) / 2;
+    std::uint64_t offset = dataStart;
+    long lineEnds = 0;
+    while (offset < halves.fileSize && lineEnds < kTableRows) {
+        ssize_t got;
+        do
+            got = ::pread(halves.fd, scratch, size, static_cast<off_t>(offset));
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return {};
+        const char* const end = scratch + got;
+        const char* from = scratch;
+        if (offset < middle) {
+            const auto before = static_cast<std::size_t>(std::min<std::uint64_t>(middle - offset, got));
+            lineEnds += std::count(scratch, scratch + before, '\n');
+            from += before;
+        }
+        if (const char* lineEnd = std::find(from, end, '\n'); lineEnd != end) {
+            ++lineEnds;  // the line end itself
+            const std::uint64_t start = offset + static_cast<std::uint64_t>(lineEnd + 1 - scratch);
+            if (lineEnds >= kTableRows || start >= halves.fileSize)
+                return {};
+            return {start, static_cast<int>(lineEnds)};
+        }
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return {};
+}
+
+DataFileResult ReadWindow(Window& window, SensorModelCode code, ChannelLayout& layout, MeasurementTable& table,
+                          const TwoHalves* halves)
 {
     table.RowCount = 0;
     const char* pos = window.Begin();
@@ -498,27 +607,61 @@ DataFileResult ReadWindow(Window& window, SensorModelCode code, ChannelLayout& l
 
     RowPosition at;
     DataFileResult bad{Status::BadToken, {}};
-    for (;;) {
-        const char* const whole = window.AtEnd() ? window.End() : AfterLastBlank(pos, window.End());
-        TokenCursor tokens({pos, static_cast<std::size_t>(whole - pos)});
-        const Outcome outcome = ReadRows(tokens, at, shape, window, table, bad);
+    Outcome outcome = Outcome::TokensUsedUp;
+    bool readFailed = false;
+    const std::uint64_t dataStart = window.Offset(pos);
+    // The first half keeps the part of the buffer the header was read into.
+    SecondHalfStart second;
+    const std::size_t half = halves ? halves->bufferSize / 2 : 0;
+    if (halves)
+        second = PlanSecondHalf(*halves, dataStart, halves->buffer + half, halves->bufferSize - half);
+    if (second.row > 0 && window.Offset(window.End()) <= second.offset) {
+        Window rest(halves->fd, halves->buffer + half, halves->bufferSize - half, halves->pieceBytes, second.offset);
+        RowPosition restAt{second.row, 0};
+        DataFileResult restBad{Status::BadToken, {}};
+        Outcome restOutcome = Outcome::TokensUsedUp;
+        SecondThread reading([&] {
+            const char* restPos = rest.Begin();
+            rest.Refill(restPos);
+            restOutcome = ReadRowsToEnd(rest, restPos, restAt, kTableRows, shape, table, restBad);
+            if (restOutcome != Outcome::Bad)
+                WholeColumnsAsReal(shape, second.row, restAt.row, table);
+        });
+        window.Limit(second.offset);
+        outcome = ReadRowsToEnd(window, pos, at, second.row, shape, table, bad);
+        const bool joined = outcome == Outcome::TableFull && !AnyTokenLeft(window, pos) && !window.ReadFailed();
+        reading.Wait();
         if (outcome == Outcome::Bad)
             return bad;
-        // A row the input ends in the middle of is not counted.
-        if (outcome == Outcome::TableFull || window.AtEnd())
-            break;
-        pos = tokens.Position();
-        // A token that fills the whole buffer is far beyond any accepted length.
-        if (pos == window.Begin() && window.Full())
-            return TooLong(at.row + 1, {pos, static_cast<std::size_t>(window.End() - pos)});
-        window.Refill(pos);
+        if (joined) {
+            if (restOutcome == Outcome::Bad)
+                return restBad;
+            WholeColumnsAsReal(shape, 0, at.row, table);
+            at = restAt;
+            outcome = restOutcome;
+            readFailed = rest.ReadFailed();
+        } else {
+            // Read again from the first row, by this reader alone, through the whole buffer.
+            window = Window(halves->fd, halves->buffer, halves->bufferSize, halves->pieceBytes, dataStart);
+            pos = window.Begin();
+            window.Refill(pos);
+            at = {};
+            outcome = ReadRowsToEnd(window, pos, at, kTableRows, shape, table, bad);
+            if (outcome == Outcome::Bad)
+                return bad;
+            WholeColumnsAsReal(shape, 0, at.row, table);
+        }
+    } else {
+        outcome = ReadRowsToEnd(window, pos, at, kTableRows, shape, table, bad);
+        if (outcome == Outcome::Bad)
+            return bad;
+        WholeColumnsAsReal(shape, 0, at.row, table);
     }
-    if (window.ReadFailed())
+    if (readFailed || window.ReadFailed())
         return {Status::OpenFailed, {}};
     if (at.row == 0)
         return {Status::NoDataRows, std::string(kNoDataRowsMessage)};
     table.RowCount = static_cast<std::uint16_t>(at.row);
-    WholeColumnsAsReal(shape, table);
     return {Status::Loaded, {}};
 }
 
@@ -561,11 +704,11 @@ std::string DataFileResultSentence(const DataFileResult& result)
 DataFileResult ReadDataText(std::string_view text, SensorModelCode code, ChannelLayout& layout, MeasurementTable& table)
 {
     Window window(text);
-    return ReadWindow(window, code, layout, table);
+    return ReadWindow(window, code, layout, table, nullptr);
 }
 
 DataFileResult ReadDataFile(const std::string& path, SensorModelCode code, ChannelLayout& layout,
-                            MeasurementTable& table, std::size_t pieceBytes)
+                            MeasurementTable& table, std::size_t pieceBytes, std::uint64_t twoHalvesFrom)
 {
     table.RowCount = 0;
     const RegularFile opened = OpenRegularFile(path);
@@ -574,21 +717,38 @@ DataFileResult ReadDataFile(const std::string& path, SensorModelCode code, Chann
     if (opened.status != RegularFile::Status::Opened)
         return {Status::OpenFailed, {}};
     const Descriptor file(opened.fd);
+    struct stat status {};
+    if (::fstat(file.get(), &status) != 0)
+        return {Status::OpenFailed, {}};
 
-    // One buffer for every load of the run (per thread, the GUI having only one).
+    // One buffer for every load of the run (per thread, the GUI having only one);
+    // the rows of a large file are read in two halves, each through half of it.
     thread_local std::vector<char> buffer;
     if (buffer.size() != kDataReadPiece)
         buffer.resize(kDataReadPiece);
-    Window window(file.get(), buffer, std::max<std::size_t>(pieceBytes, 1));
+    TwoHalves halves;
+    halves.fd = file.get();
+    halves.fileSize = static_cast<std::uint64_t>(status.st_size);
+    halves.buffer = buffer.data();
+    halves.bufferSize = buffer.size();
+    halves.pieceBytes = std::max<std::size_t>(pieceBytes, 1);
+    halves.from = twoHalvesFrom;
+    Window window(file.get(), buffer.data(), buffer.size() / 2, halves.pieceBytes);
     const char* start = window.Begin();
     window.Refill(start);
-    return ReadWindow(window, code, layout, table);
+    return ReadWindow(window, code, layout, table, &halves);
+}
+
+DataFileResult ReadDataFile(const std::string& path, SensorModelCode code, ChannelLayout& layout,
+                            MeasurementTable& table, std::size_t pieceBytes)
+{
+    return ReadDataFile(path, code, layout, table, pieceBytes, kDataTwoHalvesFrom);
 }
 
 DataFileResult ReadDataFile(const std::string& path, SensorModelCode code, ChannelLayout& layout,
                             MeasurementTable& table)
 {
-    return ReadDataFile(path, code, layout, table, kDataReadPiece);
+    return ReadDataFile(path, code, layout, table, kDataReadPiece, kDataTwoHalvesFrom);
 }
 
 }  // namespace korvalix

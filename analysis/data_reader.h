@@ -4,6 +4,7 @@
 // ChannelLayout.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,9 @@ inline constexpr std::size_t kLongestDataHeader = std::size_t{1} << 20;
 // The file is read in pieces of this size into one buffer kept for the run: however
 // large the file, the reader holds no more of it than that.
 inline constexpr std::size_t kDataReadPiece = std::size_t{256} << 10;
+// From this many bytes of rows on, the rows are read in two halves at once, on
+// two threads, each through half of the buffer.
+inline constexpr std::uint64_t kDataTwoHalvesFrom = std::uint64_t{1} << 20;
 
 // Reads a data file into `table`. Sets RowCount 0 first. The caller has already
 // applied the selected model's sensor-file layout to `layout`; the reader applies
@@ -58,9 +62,12 @@ inline constexpr std::size_t kDataReadPiece = std::size_t{256} << 10;
 DataFileResult ReadDataFile(const std::string& path, SensorModelCode code, ChannelLayout& layout,
                             MeasurementTable& table);
 
-// The same, reading at most `pieceBytes` at a time (tests cut a file at every byte).
+// The same, reading at most `pieceBytes` at a time (tests cut a file at every byte),
+// and in two halves from `twoHalvesFrom` bytes of rows on.
 DataFileResult ReadDataFile(const std::string& path, SensorModelCode code, ChannelLayout& layout,
                             MeasurementTable& table, std::size_t pieceBytes);
+DataFileResult ReadDataFile(const std::string& path, SensorModelCode code, ChannelLayout& layout,
+                            MeasurementTable& table, std::size_t pieceBytes, std::uint64_t twoHalvesFrom);
 
 // The same on text already in memory, with the same results as a file of that content.
 DataFileResult ReadDataText(std::string_view text, SensorModelCode code, ChannelLayout& layout,

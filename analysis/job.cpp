@@ -1,6 +1,7 @@
 #include "analysis/job.h"
 
 #include "analysis/data_reader.h"
+#include "analysis/second_thread.h"
 #include "storage/equation_file.h"
 #include "storage/file_read.h"
 
@@ -132,6 +133,21 @@ void Fit(Job& job)
     job.rowsSetAside = false;
 }
 
+// The advice and the fit read the same rows and write apart, so the advice
+// runs on a second thread beside the fit. Only the even weighting fits from
+// the advice's temperature groups and waits for them.
+void AdviseAndFit(Job& job)
+{
+    if (job.weighting != FitWeighting::Rows) {
+        Advise(job);
+        Fit(job);
+        return;
+    }
+    SecondThread advising([&job] { Advise(job); });
+    Fit(job);
+    advising.Wait();
+}
+
 bool RowsReadForThisModel(const Job& job)
 {
     return job.table && job.rows > 0 && job.model == job.rowsModel;
@@ -215,8 +231,7 @@ JobResult LoadDataFile(Job& job, const std::string& path, SensorModelCode model,
     job.rowsModel = model;
     job.rowsLayout = job.layout;
     job.degrees = degrees;
-    Advise(job);
-    Fit(job);
+    AdviseAndFit(job);
     Recompute(job);
     return result;
 }

@@ -3,7 +3,8 @@
 //   fit of a 32767-row monitoring file (41 runs, median)
 //   batch over 200 generated 2000-row files with --jobs 1 and --jobs 2
 //   journal over 1 GB of junk lines (text and --json): time and peak memory
-// Prints wall and processor times; never fails on a figure.
+// Prints wall and processor times; never fails on a figure. `bench_cli start`
+// stops after --version and fit, for a quick look.
 
 #include <algorithm>
 #include <chrono>
@@ -88,8 +89,9 @@ Medians Repeat(int runs, const std::vector<std::string>& args)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const bool startOnly = argc > 1 && std::string(argv[1]) == "start";
     const std::string cli = KORVALIX_CLI_PATH;
     {
         // Taken in turns, so that both see the same machine.
@@ -127,6 +129,10 @@ int main()
         f.wall, f.cpu, f.best, f.status);
     const Medians h = Repeat(41, {cli, "--help"});
     std::printf("  start alone (--help):    median %.1f ms wall, %.1f ms processor\n", h.wall, h.cpu);
+    if (startOnly) {
+        fs::remove_all(folder);
+        return 0;
+    }
 
     // On disk every output file is synced before its rename, so the batch waits
     // for the disk; in memory (/dev/shm) the figure is the processor's alone.

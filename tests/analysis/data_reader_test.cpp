@@ -681,6 +681,73 @@ TEST_F(ReaderTest, FilesReadInPiecesGiveWhatTheTextGives)
     }
 }
 
+// Many rows are read in two halves at once, the second starting at a line end
+// near the middle as row "line ends before it". Whatever the lines hold, the
+// result is what one reader gives: here the halves are taken for every file.
+TEST_F(ReaderTest, RowsReadInTwoHalvesGiveWhatOneReaderGives)
+{
+    const auto rows = [](int count, int from = 0) {
+        std::vector<Tokens> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back(Row({std::to_string(1000 + from + i), std::to_string((from + i) % 90)}));
+        return out;
+    };
+    const std::string lines = Join(rows(400), " ", "\n");
+    const std::string firstHalf = Join(rows(200), " ", "\n"), secondHalf = Join(rows(200, 200), " ", "\n");
+    const std::string badRow = "2026-03-14 09:31:09 12x4 27 OK\n";
+    std::string wrapped =
+        Join(rows(50), " ", "\n") + Join(rows(100, 50), " ", " ") + "\n" + Join(rows(250, 150), " ", "\n");
+    std::string monitoring;
+    for (int i = 0; i < 300; ++i)
+        monitoring += Join({MonitoringRow(i)}, " ", "\n");
+    struct Case {
+        const char* name;
+        SensorModelCode code;
+        std::string text;
+    } cases[] = {
+        {"one row a line", 100, "DATE\n" + lines},
+        {"CR LF", 100, "DATE\r\n" + Join(rows(400), " ", "\r\n")},
+        {"CR only: no line end to count", 100, "DATE\r" + Join(rows(400), " ", "\r")},
+        {"blank lines in the first half", 100, "DATE\n\n\n" + firstHalf + "\n\n" + secondHalf},
+        {"rows on one line in the first half", 100, "DATE\n" + wrapped},
+        {"a row over two lines in the first half", 100,
+         "DATE\n" + Join(rows(20), " ", "\n") + "2026-03-14 09:31:07\n1200 25 OK\n" + Join(rows(380), " ", "\n")},
+        {"bad number in the second half", 100, "DATE\n" + firstHalf + secondHalf + badRow + firstHalf},
+        {"bad numbers in both halves", 100, "DATE\n" + badRow + firstHalf + secondHalf + badRow},
+        {"last row cut short", 100, "DATE\n" + lines + "2026-03-14 09:31:09 1220"},
+        {"monitoring", 200, kMonitoringHeader + monitoring},
+        {"more rows than the table holds", 100, "DATE\n" + Join(rows(kTableRows + 40), " ", "\n")},
+        {"the table full in the first half", 100,
+         "DATE\n" + Join(rows(kTableRows + 2), " ", "\n") + std::string(3 << 20, '\n') + lines},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ApplySensorModel(c.code, layout_);
+        const DataFileResult expected = ReadDataText(c.text, c.code, layout_, *table_);
+        const std::uint16_t rowCount = table_->RowCount;
+        const auto cells = std::make_unique<MeasurementTable>(*table_);
+        const std::string path = dir_.write("halves.dat", c.text);
+        for (std::size_t piece : {std::size_t{7}, std::size_t{4096}, kDataReadPiece}) {
+            SCOPED_TRACE(piece);
+            SetUp();
+            ApplySensorModel(c.code, layout_);
+            const DataFileResult result = ReadDataFile(path, c.code, layout_, *table_, piece, 1);
+            EXPECT_EQ(result.status, expected.status);
+            EXPECT_EQ(result.message, expected.message);
+            ASSERT_EQ(table_->RowCount, rowCount);
+            for (int column = 0; column < kTableColumns; ++column) {
+                ASSERT_TRUE(std::equal(table_->Int[column].begin(), table_->Int[column].begin() + rowCount,
+                                       cells->Int[column].begin()))
+                    << column;
+                ASSERT_TRUE(std::equal(table_->Real[column].begin(), table_->Real[column].begin() + rowCount,
+                                       cells->Real[column].begin()))
+                    << column;
+            }
+        }
+    }
+}
+
 TEST_F(ReaderTest, TokensLongerThan4096CharactersAreRefused)
 {
     const std::string longest(kLongestDataToken, 'T'), tooLong(kLongestDataToken + 1, 'T');
