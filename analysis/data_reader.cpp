@@ -549,6 +549,17 @@ struct SecondHalfStart {
     int row = 0;  // 0: no second half
 };
 
+// Line feeds in [from, to), found by memchr (many bytes at a time).
+long CountLineEnds(const char* from, const char* to)
+{
+    long count = 0;
+    while (const auto* at = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(to - from)))) {
+        ++count;
+        from = at + 1;
+    }
+    return count;
+}
+
 // Counts the line ends before the first one past the middle of the rows,
 // reading through `scratch`.
 SecondHalfStart PlanSecondHalf(const TwoHalves& halves, std::uint64_t dataStart, char* scratch, std::size_t size)
@@ -569,10 +580,11 @@ SecondHalfStart PlanSecondHalf(const TwoHalves& halves, std::uint64_t dataStart,
         const char* from = scratch;
         if (offset < middle) {
             const auto before = static_cast<std::size_t>(std::min<std::uint64_t>(middle - offset, got));
-            lineEnds += std::count(scratch, scratch + before, '\n');
+            lineEnds += CountLineEnds(scratch, scratch + before);
             from += before;
         }
-        if (const char* lineEnd = std::find(from, end, '\n'); lineEnd != end) {
+        if (const auto* lineEnd =
+                static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)))) {
             ++lineEnds;  // the line end itself
             const std::uint64_t start = offset + static_cast<std::uint64_t>(lineEnd + 1 - scratch);
             if (lineEnds >= kTableRows || start >= halves.fileSize)

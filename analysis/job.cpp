@@ -143,6 +143,7 @@ void AdviseAndFit(Job& job)
         Fit(job);
         return;
     }
+    Groups(job);  // allocated here: the thread then allocates nothing
     SecondThread advising([&job] { Advise(job); });
     Fit(job);
     advising.Wait();
