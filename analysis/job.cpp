@@ -133,12 +133,13 @@ void Fit(Job& job)
     job.rowsSetAside = false;
 }
 
-// The advice and the fit read the same rows and write apart, so the advice
-// runs on a second thread beside the fit. Only the even weighting fits from
-// the advice's temperature groups and waits for them.
+// The advice and the fit read the same rows and write apart, so for many
+// rows the advice runs on a second thread beside the fit. Only the even
+// weighting fits from the advice's temperature groups and waits for them.
 void AdviseAndFit(Job& job)
 {
-    if (job.weighting != FitWeighting::Rows) {
+    constexpr int kRowsForASecondThread = 8192;  // below, starting it costs about what it saves
+    if (job.weighting != FitWeighting::Rows || job.rows < kRowsForASecondThread) {
         Advise(job);
         Fit(job);
         return;
