@@ -891,6 +891,11 @@ QSize PageGraph::neededSize() const
     return QSize(width, height).expandedTo(QSize(120, 90));
 }
 
+QSize PageGraph::sizeHint() const
+{
+    return neededSize();
+}
+
 void PageGraph::updateMinimum()
 {
     setMinimumSize(neededSize());

@@ -25,6 +25,11 @@ public:
     explicit PageGraph(QWidget* parent = nullptr);
     ~PageGraph() override;
 
+    // What a layout is told the graph would like: the room its titles, tick
+    // labels and legend need. The view's own hint is its scene, which follows
+    // the size it was given, so every layout pass would hand it back larger.
+    QSize sizeHint() const override;
+
     void plotXY(std::span<const std::int32_t> x, std::span<const std::int32_t> y, PlotStyle, Rgb,
                 RowOwner = {}) override;
     void plotXY(std::span<const std::uint16_t> x, std::span<const double> y, PlotStyle, Rgb, RowOwner = {}) override;
