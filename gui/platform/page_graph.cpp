@@ -100,12 +100,18 @@ bool AppendRuns(const X* x, const Y* y, std::size_t n, Bucket bucketOf, std::siz
         ++i;
     while (i < n) {
         const auto bucket = bucketOf(static_cast<double>(x[i]));
+        // Rows at the x just placed need no placing again: a data file holds
+        // thousands of rows at each whole degree.
+        X placed = x[i];
         std::size_t first = i, last = i, lo = i, hi = i;
         for (++i; i < n; ++i) {
             if (!(Finite(x[i]) && Finite(y[i])))
                 continue;
-            if (bucketOf(static_cast<double>(x[i])) != bucket)
-                break;
+            if (x[i] != placed) {
+                if (bucketOf(static_cast<double>(x[i])) != bucket)
+                    break;
+                placed = x[i];
+            }
             last = i;
             if (y[i] < y[lo])
                 lo = i;
@@ -812,6 +818,8 @@ void PageGraph::applyPalette()
 void PageGraph::applyFonts()
 {
     // The chart lives in its own scene and does not inherit the widget font.
+    labelWidths_.clear();
+    labelHeight_ = -1;
     const QFont labels = labelsFont();
     for (Axis* a : {&x_, &y_}) {
         a->axis->setLabelsFont(labels);
@@ -829,11 +837,30 @@ QFont PageGraph::labelsFont() const
     return labels;
 }
 
+int PageGraph::labelWidth(const QString& text) const
+{
+    // The same few titles, names and tick labels are measured again at every
+    // plot and name: shaping a text costs more than the rest of the sum.
+    if (const auto it = labelWidths_.constFind(text); it != labelWidths_.cend())
+        return *it;
+    if (labelWidths_.size() >= 256)
+        labelWidths_.clear();
+    const int width = QFontMetrics(labelsFont()).horizontalAdvance(text);
+    labelWidths_.insert(text, width);
+    return width;
+}
+
+int PageGraph::labelHeight() const
+{
+    if (labelHeight_ < 0)
+        labelHeight_ = QFontMetrics(labelsFont()).height();
+    return labelHeight_;
+}
+
 int PageGraph::legendEntryWidth(const QString& name) const
 {
     // Marker, gaps and text, with room to spare for the style's padding.
-    const QFontMetrics fm(labelsFont());
-    return fm.horizontalAdvance(name) + 2 * fm.height() + 8;
+    return labelWidth(name) + 2 * labelHeight() + 8;
 }
 
 int PageGraph::legendRowWidth() const
@@ -867,20 +894,19 @@ void PageGraph::placeLegend()
 
 QSize PageGraph::neededSize() const
 {
-    const QFontMetrics fm(labelsFont());
     const QMargins m = chart()->margins();
-    const int line = fm.height();
+    const int line = labelHeight();
     // The widest tick label the y axis may show, from its range.
     int yLabels = 0;
     for (double v : {y_.axis->min(), y_.axis->max(), (y_.axis->min() + y_.axis->max()) / 2})
-        yLabels = std::max(yLabels, fm.horizontalAdvance(QString::asprintf("%g", v)));
+        yLabels = std::max(yLabels, labelWidth(QString::asprintf("%g", v)));
     const int left = m.left() + line + 6 + yLabels + 8;
     const int bottom = m.bottom() + line + 6 + line + 6;
     // A title is cut to the plot area's side; the last x label reaches beyond
     // the plot area by half its width.
-    const int xLabel = fm.horizontalAdvance(QString::asprintf("%g", x_.axis->max()));
-    int width = left + fm.horizontalAdvance(x_.axis->titleText()) + 2 * line + xLabel / 2 + m.right();
-    int height = m.top() + fm.horizontalAdvance(y_.axis->titleText()) + 2 * line + bottom;
+    const int xLabel = labelWidth(QString::asprintf("%g", x_.axis->max()));
+    int width = left + labelWidth(x_.axis->titleText()) + 2 * line + xLabel / 2 + m.right();
+    int height = m.top() + labelWidth(y_.axis->titleText()) + 2 * line + bottom;
     if (legendShown_) {
         // As a row on top when the graph is wide enough, else as a column.
         height += line + 10;

@@ -7,6 +7,7 @@
 
 #include "gui/platform/ui.h"
 
+#include <QHash>
 #include <QtCharts/QChartView>
 
 #include <optional>
@@ -165,6 +166,9 @@ private:
     QSize neededSize() const;
     void updateMinimum();
     QFont labelsFont() const;
+    // Width and line height of a text in the labels' font, kept until the font changes.
+    int labelWidth(const QString& text) const;
+    int labelHeight() const;
     int legendEntryWidth(const QString& name) const;
     int legendRowWidth() const;
     int widestLegendEntry() const;
@@ -181,6 +185,8 @@ private:
     double markX_;
     QString markCaption_;
     MarkedRange marked_;
+    mutable QHash<QString, int> labelWidths_;
+    mutable int labelHeight_ = -1;
 };
 
 }  // namespace ui
