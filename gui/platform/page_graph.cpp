@@ -5,6 +5,7 @@
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QtCharts/QChart>
@@ -26,6 +27,9 @@ namespace {
 // Posted to a graph on screen whose plots or axes changed: brought up to date
 // in one go before it is painted.
 const QEvent::Type kCatchUpEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Posted by a paint that drew every new point: the scene's updates go to the
+// viewport again.
+const QEvent::Type kUpdatesBackEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 QColor toColor(Rgb rgb)
 {
@@ -372,10 +376,11 @@ QChart* PageGraph::chartNow()
     return chart();
 }
 
-void PageGraph::fillSeries()
+bool PageGraph::fillSeries()
 {
     const Columns columns = columnsNow();
     const auto limit = static_cast<std::size_t>(kPointsPerColumn) * static_cast<std::size_t>(columns.count + 2);
+    bool filled = false;
     for (Plot& p : plots_) {
         if (!p.series || p.drawnFor == columns)
             continue;
@@ -385,7 +390,9 @@ void PageGraph::fillSeries()
         // point would redraw for every point.
         p.series->replace(drawn);
         p.drawnFor = columns;
+        filled = true;
     }
+    return filled;
 }
 
 void PageGraph::plotXY(std::span<const std::int32_t> x, std::span<const std::int32_t> y, PlotStyle s, Rgb c,
@@ -574,7 +581,15 @@ bool PageGraph::viewportEvent(QEvent* e)
     else if (e->type() == QEvent::Paint) {
         // Whatever drawing it is: on screen, grabbed or rendered into an image.
         catchUp();
-        fillSeries();
+        if (fillSeries() && static_cast<QPaintEvent*>(e)->region().contains(viewport()->rect()) &&
+            chart()->layout()->isActivated() && viewportUpdateMode() != QGraphicsView::NoViewportUpdate) {
+            // This paint draws the new points, all of them: the scene's notice
+            // of them comes after it and would only draw them once more.
+            // Handed back after that notice (posted before this event).
+            updateModeBack_ = viewportUpdateMode();
+            setViewportUpdateMode(QGraphicsView::NoViewportUpdate);
+            QCoreApplication::postEvent(this, new QEvent(kUpdatesBackEvent));
+        }
     }
     return QChartView::viewportEvent(e);
 }
@@ -746,6 +761,10 @@ bool PageGraph::event(QEvent* e)
     if (e->type() == kCatchUpEvent) {
         catchUpPosted_ = false;
         catchUp();
+        return true;
+    }
+    if (e->type() == kUpdatesBackEvent) {
+        setViewportUpdateMode(updateModeBack_);
         return true;
     }
     if (e->type() == QEvent::DynamicPropertyChange)

@@ -143,8 +143,9 @@ private:
     // on screen, else when it is shown or drawn.
     void scheduleCatchUp();
     void catchUp();
-    // Fills the series of every plot not yet drawn for the plot area as it is.
-    void fillSeries();
+    // Fills the series of every plot not yet drawn for the plot area as it
+    // is; true if any was filled.
+    bool fillSeries();
     void setScaling(Axis& a, bool autoscale, double min, double max);
     void applyPendingFits() const;
     void fit(Axis& a) const;
@@ -181,6 +182,7 @@ private:
     bool legendShown_ = false;
     bool chartBehind_ = false;  // plots or names the chart has not heard of
     bool catchUpPosted_ = false;
+    ViewportUpdateMode updateModeBack_ = MinimalViewportUpdate;
     std::vector<QLineSeries*> spare_;  // series of deleted plots, still in the chart until the next plots are made
     double markX_;
     QString markCaption_;
