@@ -206,6 +206,8 @@ void PageGraph::drawRows(const Plot& p, const Columns& columns, std::size_t limi
     const auto* x = static_cast<const X*>(p.x);
     const auto* y = static_cast<const Y*>(p.y);
     out.clear();
+    if (!p.measured)
+        p.measure(p);
     if (p.finite <= limit) {
         // Few enough for the chart as they are; runs at one x (a data file
         // holds whole degrees, and thousands of rows share one) still draw
@@ -223,6 +225,41 @@ void PageGraph::drawRows(const Plot& p, const Columns& columns, std::size_t limi
         if (AppendRuns(x, y, p.size, bucketOf, limit, out) || width > columns.count + 2)
             return;
     }
+}
+
+template <class X, class Y>
+void PageGraph::measureRows(const Plot& p)
+{
+    const auto* x = static_cast<const X*>(p.x);
+    const auto* y = static_cast<const Y*>(p.y);
+    const std::size_t n = p.size;
+    p.measured = true;
+    p.finite = 0;
+    // Qt Charts cannot draw a point that is not finite; it is kept for
+    // inspection and left out of the line and the extent.
+    if constexpr (std::is_integral_v<X> && std::is_integral_v<Y>) {
+        if (n > 0) {
+            const auto [x0, x1] = std::minmax_element(x, x + n);
+            const auto [y0, y1] = std::minmax_element(y, y + n);
+            p.minX = *x0, p.maxX = *x1, p.minY = *y0, p.maxY = *y1;
+            p.finite = n;
+        }
+    } else {
+        double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!Finite(x[i]) || !Finite(y[i]))
+                continue;
+            ++p.finite;
+            const auto px = static_cast<double>(x[i]), py = static_cast<double>(y[i]);
+            minX = std::min(minX, px);
+            maxX = std::max(maxX, px);
+            minY = std::min(minY, py);
+            maxY = std::max(maxY, py);
+        }
+        if (p.finite > 0)
+            p.minX = minX, p.maxX = maxX, p.minY = minY, p.maxY = maxY;
+    }
+    p.hasExtent = p.finite > 0;
 }
 
 template <class X, class Y>
@@ -247,36 +284,13 @@ void PageGraph::addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle st
     p.size = n;
     p.at = &pointAt<X, Y>;
     p.draw = &drawRows<X, Y>;
-    // Qt Charts cannot draw a point that is not finite; it is kept for
-    // inspection and left out of the line and the extent.
-    if constexpr (std::is_integral_v<X> && std::is_integral_v<Y>) {
-        if (n > 0) {
-            const auto [x0, x1] = std::minmax_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
-            const auto [y0, y1] = std::minmax_element(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
-            p.minX = *x0, p.maxX = *x1, p.minY = *y0, p.maxY = *y1;
-            p.finite = n;
-        }
-    } else {
-        double minX = std::numeric_limits<double>::infinity(), maxX = -minX, minY = minX, maxY = -minX;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!Finite(x[i]) || !Finite(y[i]))
-                continue;
-            ++p.finite;
-            const auto px = static_cast<double>(x[i]), py = static_cast<double>(y[i]);
-            minX = std::min(minX, px);
-            maxX = std::max(maxX, px);
-            minY = std::min(minY, py);
-            maxY = std::max(maxY, py);
-        }
-        if (p.finite > 0)
-            p.minX = minX, p.maxX = maxX, p.minY = minY, p.maxY = maxY;
-    }
-    p.hasExtent = p.finite > 0;
+    p.measure = &measureRows<X, Y>;
 
     plots_.push_back(std::move(p));
     // Qt Charts hears of the plot when the graph is shown (syncChart) and
-    // gets its points when it is drawn (fillSeries): a page not in front
-    // costs the chart nothing.
+    // gets its points when it is drawn (fillSeries), and the rows are
+    // measured when an axis is fitted to them or they are drawn: a page not
+    // in front costs neither the chart nor a pass over the rows.
     chartBehind_ = true;
     if (x_.scaling.autoscale)
         x_.fitPending = true;
@@ -668,6 +682,8 @@ void PageGraph::fit(Axis& a) const
     bool any = false;
     double lo = 0, hi = 0;
     for (const Plot& p : plots_) {
+        if (!p.measured)
+            p.measure(p);
         if (!p.hasExtent)
             continue;
         const double pl = horizontal ? p.minX : p.minY;

@@ -109,15 +109,18 @@ private:
         const void* x = nullptr;
         const void* y = nullptr;
         std::size_t size = 0;
-        std::size_t finite = 0;  // points Qt Charts can draw
         QPointF (*at)(const Plot&, std::size_t) = nullptr;
         void (*draw)(const Plot&, const Columns&, std::size_t limit, QList<QPointF>&) = nullptr;
         QLineSeries* series = nullptr;  // made when the graph is shown
         // The columns the series was last filled for; unset: not filled yet.
         std::optional<Columns> drawnFor;
+        // Measured when first needed (measure sets what follows).
+        void (*measure)(const Plot&) = nullptr;
+        mutable bool measured = false;
+        mutable std::size_t finite = 0;  // points Qt Charts can draw
         // Extent of the finite points; empty when there are none.
-        bool hasExtent = false;
-        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+        mutable bool hasExtent = false;
+        mutable double minX = 0, maxX = 0, minY = 0, maxY = 0;
     };
     struct Axis {
         QValueAxis* axis = nullptr;
@@ -131,6 +134,8 @@ private:
 
     template <class X, class Y>
     void addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle style, Rgb colour, RowOwner owner);
+    template <class X, class Y>
+    static void measureRows(const Plot& p);
     template <class X, class Y>
     static QPointF pointAt(const Plot& p, std::size_t i);
     template <class X, class Y>
