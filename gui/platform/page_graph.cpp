@@ -265,6 +265,7 @@ void PageGraph::measureRows(const Plot& p)
 template <class X, class Y>
 void PageGraph::addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle style, Rgb colour, RowOwner owner)
 {
+    updatesBack();
     const std::size_t n = std::min(x.size(), y.size());
     Plot p;
     p.style = style;
@@ -439,6 +440,7 @@ void PageGraph::setMarkedRange(const MarkedRange& range)
 
 void PageGraph::deleteAllPlots()
 {
+    updatesBack();
     // Every series in the chart is spare now, in the order the chart draws them.
     spare_.clear();
     for (QAbstractSeries* series : chart()->series())
@@ -453,6 +455,7 @@ void PageGraph::deleteAllPlots()
 
 void PageGraph::setPlotName(int index, const QString& name)
 {
+    updatesBack();
     if (index < 0 || index >= plotCount())
         return;
     Plot& p = plots_[static_cast<std::size_t>(index)];
@@ -558,6 +561,7 @@ QString PageGraph::readout() const
 
 void PageGraph::showReadout(const QPointF& viewPos)
 {
+    updatesBack();
     applyPendingFits();
     const QPointF scenePos = mapToScene(viewPos.toPoint());
     const QPointF chartPos = chart()->mapFromScene(scenePos);
@@ -600,6 +604,8 @@ bool PageGraph::viewportEvent(QEvent* e)
             // This paint draws the new points, all of them: the scene's notice
             // of them comes after it and would only draw them once more.
             // Handed back after that notice (posted before this event).
+            // Any change made before then hands them back at once.
+            updatesHeld_ = true;
             updateModeBack_ = viewportUpdateMode();
             setViewportUpdateMode(QGraphicsView::NoViewportUpdate);
             QCoreApplication::postEvent(this, new QEvent(kUpdatesBackEvent));
@@ -636,6 +642,7 @@ void PageGraph::setYScaling(bool autoscale, double min, double max)
 
 void PageGraph::setScaling(Axis& a, bool autoscale, double min, double max)
 {
+    updatesBack();
     if (autoscale) {
         a.scaling.autoscale = true;
         a.fitPending = true;
@@ -659,6 +666,14 @@ void PageGraph::scheduleCatchUp()
         catchUpPosted_ = true;
         QCoreApplication::postEvent(this, new QEvent(kCatchUpEvent));
     }
+}
+
+void PageGraph::updatesBack()
+{
+    if (!updatesHeld_)
+        return;
+    updatesHeld_ = false;
+    setViewportUpdateMode(updateModeBack_);
 }
 
 void PageGraph::catchUp()
@@ -757,6 +772,7 @@ void PageGraph::showEvent(QShowEvent* e)
 
 void PageGraph::resizeEvent(QResizeEvent* e)
 {
+    updatesBack();
     QChartView::resizeEvent(e);
     fitTicksToSize();
     placeLegend();
@@ -780,7 +796,7 @@ bool PageGraph::event(QEvent* e)
         return true;
     }
     if (e->type() == kUpdatesBackEvent) {
-        setViewportUpdateMode(updateModeBack_);
+        updatesBack();
         return true;
     }
     if (e->type() == QEvent::DynamicPropertyChange)
@@ -830,6 +846,7 @@ QColor PageGraph::shownColour(Rgb rgb) const
 
 void PageGraph::applyPalette()
 {
+    updatesBack();
     // The chart draws in its own scene: it follows the widget's palette here,
     // in the shades of grey it has on a white background.
     const QColor base = palette().color(QPalette::Base);
@@ -852,6 +869,7 @@ void PageGraph::applyPalette()
 
 void PageGraph::applyFonts()
 {
+    updatesBack();
     // The chart lives in its own scene and does not inherit the widget font.
     labelWidths_.clear();
     labelHeight_ = -1;

@@ -148,6 +148,8 @@ private:
     // on screen, else when it is shown or drawn.
     void scheduleCatchUp();
     void catchUp();
+    // Scene updates reach the viewport again, if a paint held them back.
+    void updatesBack();
     // Fills the series of every plot not yet drawn for the plot area as it
     // is; true if any was filled.
     bool fillSeries();
@@ -187,6 +189,8 @@ private:
     bool legendShown_ = false;
     bool chartBehind_ = false;  // plots or names the chart has not heard of
     bool catchUpPosted_ = false;
+    // Scene updates held back after a paint that drew every new point.
+    bool updatesHeld_ = false;
     ViewportUpdateMode updateModeBack_ = MinimalViewportUpdate;
     std::vector<QLineSeries*> spare_;  // series of deleted plots, still in the chart until the next plots are made
     double markX_;
