@@ -5,6 +5,7 @@
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QtCharts/QChart>
@@ -26,6 +27,9 @@ namespace {
 // Posted to a graph on screen whose plots or axes changed: brought up to date
 // in one go before it is painted.
 const QEvent::Type kCatchUpEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+// Posted by a paint that drew every new point: the scene's updates go to the
+// viewport again.
+const QEvent::Type kUpdatesBackEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 QColor toColor(Rgb rgb)
 {
@@ -100,12 +104,18 @@ bool AppendRuns(const X* x, const Y* y, std::size_t n, Bucket bucketOf, std::siz
         ++i;
     while (i < n) {
         const auto bucket = bucketOf(static_cast<double>(x[i]));
+        // Rows at the x just placed need no placing again: a data file holds
+        // thousands of rows at each whole degree.
+        X placed = x[i];
         std::size_t first = i, last = i, lo = i, hi = i;
         for (++i; i < n; ++i) {
             if (!(Finite(x[i]) && Finite(y[i])))
                 continue;
-            if (bucketOf(static_cast<double>(x[i])) != bucket)
-                break;
+            if (x[i] != placed) {
+                if (bucketOf(static_cast<double>(x[i])) != bucket)
+                    break;
+                placed = x[i];
+            }
             last = i;
             if (y[i] < y[lo])
                 lo = i;
@@ -196,6 +206,8 @@ void PageGraph::drawRows(const Plot& p, const Columns& columns, std::size_t limi
     const auto* x = static_cast<const X*>(p.x);
     const auto* y = static_cast<const Y*>(p.y);
     out.clear();
+    if (!p.measured)
+        p.measure(p);
     if (p.finite <= limit) {
         // Few enough for the chart as they are; runs at one x (a data file
         // holds whole degrees, and thousands of rows share one) still draw
@@ -216,33 +228,19 @@ void PageGraph::drawRows(const Plot& p, const Columns& columns, std::size_t limi
 }
 
 template <class X, class Y>
-void PageGraph::addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle style, Rgb colour, RowOwner owner)
+void PageGraph::measureRows(const Plot& p)
 {
-    const std::size_t n = std::min(x.size(), y.size());
-    Plot p;
-    p.style = style;
-    p.colour = colour;
-    if (owner) {
-        p.x = x.data();
-        p.y = y.data();
-    } else {
-        auto copy = std::make_shared<std::pair<std::vector<X>, std::vector<Y>>>(
-            std::vector<X>(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n)),
-            std::vector<Y>(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n)));
-        p.x = copy->first.data();
-        p.y = copy->second.data();
-        owner = std::move(copy);
-    }
-    p.owner = std::move(owner);
-    p.size = n;
-    p.at = &pointAt<X, Y>;
-    p.draw = &drawRows<X, Y>;
+    const auto* x = static_cast<const X*>(p.x);
+    const auto* y = static_cast<const Y*>(p.y);
+    const std::size_t n = p.size;
+    p.measured = true;
+    p.finite = 0;
     // Qt Charts cannot draw a point that is not finite; it is kept for
     // inspection and left out of the line and the extent.
     if constexpr (std::is_integral_v<X> && std::is_integral_v<Y>) {
         if (n > 0) {
-            const auto [x0, x1] = std::minmax_element(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n));
-            const auto [y0, y1] = std::minmax_element(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n));
+            const auto [x0, x1] = std::minmax_element(x, x + n);
+            const auto [y0, y1] = std::minmax_element(y, y + n);
             p.minX = *x0, p.maxX = *x1, p.minY = *y0, p.maxY = *y1;
             p.finite = n;
         }
@@ -262,11 +260,38 @@ void PageGraph::addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle st
             p.minX = minX, p.maxX = maxX, p.minY = minY, p.maxY = maxY;
     }
     p.hasExtent = p.finite > 0;
+}
+
+template <class X, class Y>
+void PageGraph::addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle style, Rgb colour, RowOwner owner)
+{
+    updatesBack();
+    const std::size_t n = std::min(x.size(), y.size());
+    Plot p;
+    p.style = style;
+    p.colour = colour;
+    if (owner) {
+        p.x = x.data();
+        p.y = y.data();
+    } else {
+        auto copy = std::make_shared<std::pair<std::vector<X>, std::vector<Y>>>(
+            std::vector<X>(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(n)),
+            std::vector<Y>(y.begin(), y.begin() + static_cast<std::ptrdiff_t>(n)));
+        p.x = copy->first.data();
+        p.y = copy->second.data();
+        owner = std::move(copy);
+    }
+    p.owner = std::move(owner);
+    p.size = n;
+    p.at = &pointAt<X, Y>;
+    p.draw = &drawRows<X, Y>;
+    p.measure = &measureRows<X, Y>;
 
     plots_.push_back(std::move(p));
     // Qt Charts hears of the plot when the graph is shown (syncChart) and
-    // gets its points when it is drawn (fillSeries): a page not in front
-    // costs the chart nothing.
+    // gets its points when it is drawn (fillSeries), and the rows are
+    // measured when an axis is fitted to them or they are drawn: a page not
+    // in front costs neither the chart nor a pass over the rows.
     chartBehind_ = true;
     if (x_.scaling.autoscale)
         x_.fitPending = true;
@@ -366,10 +391,11 @@ QChart* PageGraph::chartNow()
     return chart();
 }
 
-void PageGraph::fillSeries()
+bool PageGraph::fillSeries()
 {
     const Columns columns = columnsNow();
     const auto limit = static_cast<std::size_t>(kPointsPerColumn) * static_cast<std::size_t>(columns.count + 2);
+    bool filled = false;
     for (Plot& p : plots_) {
         if (!p.series || p.drawnFor == columns)
             continue;
@@ -379,7 +405,9 @@ void PageGraph::fillSeries()
         // point would redraw for every point.
         p.series->replace(drawn);
         p.drawnFor = columns;
+        filled = true;
     }
+    return filled;
 }
 
 void PageGraph::plotXY(std::span<const std::int32_t> x, std::span<const std::int32_t> y, PlotStyle s, Rgb c,
@@ -412,6 +440,7 @@ void PageGraph::setMarkedRange(const MarkedRange& range)
 
 void PageGraph::deleteAllPlots()
 {
+    updatesBack();
     // Every series in the chart is spare now, in the order the chart draws them.
     spare_.clear();
     for (QAbstractSeries* series : chart()->series())
@@ -426,6 +455,7 @@ void PageGraph::deleteAllPlots()
 
 void PageGraph::setPlotName(int index, const QString& name)
 {
+    updatesBack();
     if (index < 0 || index >= plotCount())
         return;
     Plot& p = plots_[static_cast<std::size_t>(index)];
@@ -531,6 +561,7 @@ QString PageGraph::readout() const
 
 void PageGraph::showReadout(const QPointF& viewPos)
 {
+    updatesBack();
     applyPendingFits();
     const QPointF scenePos = mapToScene(viewPos.toPoint());
     const QPointF chartPos = chart()->mapFromScene(scenePos);
@@ -568,7 +599,17 @@ bool PageGraph::viewportEvent(QEvent* e)
     else if (e->type() == QEvent::Paint) {
         // Whatever drawing it is: on screen, grabbed or rendered into an image.
         catchUp();
-        fillSeries();
+        if (fillSeries() && static_cast<QPaintEvent*>(e)->region().contains(viewport()->rect()) &&
+            chart()->layout()->isActivated() && viewportUpdateMode() != QGraphicsView::NoViewportUpdate) {
+            // This paint draws the new points, all of them: the scene's notice
+            // of them comes after it and would only draw them once more.
+            // Handed back after that notice (posted before this event).
+            // Any change made before then hands them back at once.
+            updatesHeld_ = true;
+            updateModeBack_ = viewportUpdateMode();
+            setViewportUpdateMode(QGraphicsView::NoViewportUpdate);
+            QCoreApplication::postEvent(this, new QEvent(kUpdatesBackEvent));
+        }
     }
     return QChartView::viewportEvent(e);
 }
@@ -601,6 +642,7 @@ void PageGraph::setYScaling(bool autoscale, double min, double max)
 
 void PageGraph::setScaling(Axis& a, bool autoscale, double min, double max)
 {
+    updatesBack();
     if (autoscale) {
         a.scaling.autoscale = true;
         a.fitPending = true;
@@ -626,6 +668,14 @@ void PageGraph::scheduleCatchUp()
     }
 }
 
+void PageGraph::updatesBack()
+{
+    if (!updatesHeld_)
+        return;
+    updatesHeld_ = false;
+    setViewportUpdateMode(updateModeBack_);
+}
+
 void PageGraph::catchUp()
 {
     applyPendingFits();
@@ -647,6 +697,8 @@ void PageGraph::fit(Axis& a) const
     bool any = false;
     double lo = 0, hi = 0;
     for (const Plot& p : plots_) {
+        if (!p.measured)
+            p.measure(p);
         if (!p.hasExtent)
             continue;
         const double pl = horizontal ? p.minX : p.minY;
@@ -720,6 +772,7 @@ void PageGraph::showEvent(QShowEvent* e)
 
 void PageGraph::resizeEvent(QResizeEvent* e)
 {
+    updatesBack();
     QChartView::resizeEvent(e);
     fitTicksToSize();
     placeLegend();
@@ -740,6 +793,10 @@ bool PageGraph::event(QEvent* e)
     if (e->type() == kCatchUpEvent) {
         catchUpPosted_ = false;
         catchUp();
+        return true;
+    }
+    if (e->type() == kUpdatesBackEvent) {
+        updatesBack();
         return true;
     }
     if (e->type() == QEvent::DynamicPropertyChange)
@@ -789,6 +846,7 @@ QColor PageGraph::shownColour(Rgb rgb) const
 
 void PageGraph::applyPalette()
 {
+    updatesBack();
     // The chart draws in its own scene: it follows the widget's palette here,
     // in the shades of grey it has on a white background.
     const QColor base = palette().color(QPalette::Base);
@@ -811,7 +869,10 @@ void PageGraph::applyPalette()
 
 void PageGraph::applyFonts()
 {
+    updatesBack();
     // The chart lives in its own scene and does not inherit the widget font.
+    labelWidths_.clear();
+    labelHeight_ = -1;
     const QFont labels = labelsFont();
     for (Axis* a : {&x_, &y_}) {
         a->axis->setLabelsFont(labels);
@@ -829,11 +890,30 @@ QFont PageGraph::labelsFont() const
     return labels;
 }
 
+int PageGraph::labelWidth(const QString& text) const
+{
+    // The same few titles, names and tick labels are measured again at every
+    // plot and name: shaping a text costs more than the rest of the sum.
+    if (const auto it = labelWidths_.constFind(text); it != labelWidths_.cend())
+        return *it;
+    if (labelWidths_.size() >= 256)
+        labelWidths_.clear();
+    const int width = QFontMetrics(labelsFont()).horizontalAdvance(text);
+    labelWidths_.insert(text, width);
+    return width;
+}
+
+int PageGraph::labelHeight() const
+{
+    if (labelHeight_ < 0)
+        labelHeight_ = QFontMetrics(labelsFont()).height();
+    return labelHeight_;
+}
+
 int PageGraph::legendEntryWidth(const QString& name) const
 {
     // Marker, gaps and text, with room to spare for the style's padding.
-    const QFontMetrics fm(labelsFont());
-    return fm.horizontalAdvance(name) + 2 * fm.height() + 8;
+    return labelWidth(name) + 2 * labelHeight() + 8;
 }
 
 int PageGraph::legendRowWidth() const
@@ -867,20 +947,19 @@ void PageGraph::placeLegend()
 
 QSize PageGraph::neededSize() const
 {
-    const QFontMetrics fm(labelsFont());
     const QMargins m = chart()->margins();
-    const int line = fm.height();
+    const int line = labelHeight();
     // The widest tick label the y axis may show, from its range.
     int yLabels = 0;
     for (double v : {y_.axis->min(), y_.axis->max(), (y_.axis->min() + y_.axis->max()) / 2})
-        yLabels = std::max(yLabels, fm.horizontalAdvance(QString::asprintf("%g", v)));
+        yLabels = std::max(yLabels, labelWidth(QString::asprintf("%g", v)));
     const int left = m.left() + line + 6 + yLabels + 8;
     const int bottom = m.bottom() + line + 6 + line + 6;
     // A title is cut to the plot area's side; the last x label reaches beyond
     // the plot area by half its width.
-    const int xLabel = fm.horizontalAdvance(QString::asprintf("%g", x_.axis->max()));
-    int width = left + fm.horizontalAdvance(x_.axis->titleText()) + 2 * line + xLabel / 2 + m.right();
-    int height = m.top() + fm.horizontalAdvance(y_.axis->titleText()) + 2 * line + bottom;
+    const int xLabel = labelWidth(QString::asprintf("%g", x_.axis->max()));
+    int width = left + labelWidth(x_.axis->titleText()) + 2 * line + xLabel / 2 + m.right();
+    int height = m.top() + labelWidth(y_.axis->titleText()) + 2 * line + bottom;
     if (legendShown_) {
         // As a row on top when the graph is wide enough, else as a column.
         height += line + 10;
@@ -889,6 +968,11 @@ QSize PageGraph::neededSize() const
         height = std::max(height, m.top() + m.bottom() + int(named) * (line + 6) + 10);
     }
     return QSize(width, height).expandedTo(QSize(120, 90));
+}
+
+QSize PageGraph::sizeHint() const
+{
+    return neededSize();
 }
 
 void PageGraph::updateMinimum()

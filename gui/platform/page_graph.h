@@ -7,6 +7,7 @@
 
 #include "gui/platform/ui.h"
 
+#include <QHash>
 #include <QtCharts/QChartView>
 
 #include <optional>
@@ -24,6 +25,11 @@ class PageGraph final : public QChartView, public Graph {
 public:
     explicit PageGraph(QWidget* parent = nullptr);
     ~PageGraph() override;
+
+    // What a layout is told the graph would like: the room its titles, tick
+    // labels and legend need. The view's own hint is its scene, which follows
+    // the size it was given, so every layout pass would hand it back larger.
+    QSize sizeHint() const override;
 
     void plotXY(std::span<const std::int32_t> x, std::span<const std::int32_t> y, PlotStyle, Rgb,
                 RowOwner = {}) override;
@@ -103,15 +109,18 @@ private:
         const void* x = nullptr;
         const void* y = nullptr;
         std::size_t size = 0;
-        std::size_t finite = 0;  // points Qt Charts can draw
         QPointF (*at)(const Plot&, std::size_t) = nullptr;
         void (*draw)(const Plot&, const Columns&, std::size_t limit, QList<QPointF>&) = nullptr;
         QLineSeries* series = nullptr;  // made when the graph is shown
         // The columns the series was last filled for; unset: not filled yet.
         std::optional<Columns> drawnFor;
+        // Measured when first needed (measure sets what follows).
+        void (*measure)(const Plot&) = nullptr;
+        mutable bool measured = false;
+        mutable std::size_t finite = 0;  // points Qt Charts can draw
         // Extent of the finite points; empty when there are none.
-        bool hasExtent = false;
-        double minX = 0, maxX = 0, minY = 0, maxY = 0;
+        mutable bool hasExtent = false;
+        mutable double minX = 0, maxX = 0, minY = 0, maxY = 0;
     };
     struct Axis {
         QValueAxis* axis = nullptr;
@@ -126,6 +135,8 @@ private:
     template <class X, class Y>
     void addPlot(std::span<const X> x, std::span<const Y> y, PlotStyle style, Rgb colour, RowOwner owner);
     template <class X, class Y>
+    static void measureRows(const Plot& p);
+    template <class X, class Y>
     static QPointF pointAt(const Plot& p, std::size_t i);
     template <class X, class Y>
     static void drawRows(const Plot& p, const Columns& columns, std::size_t limit, QList<QPointF>& out);
@@ -137,8 +148,11 @@ private:
     // on screen, else when it is shown or drawn.
     void scheduleCatchUp();
     void catchUp();
-    // Fills the series of every plot not yet drawn for the plot area as it is.
-    void fillSeries();
+    // Scene updates reach the viewport again, if a paint held them back.
+    void updatesBack();
+    // Fills the series of every plot not yet drawn for the plot area as it
+    // is; true if any was filled.
+    bool fillSeries();
     void setScaling(Axis& a, bool autoscale, double min, double max);
     void applyPendingFits() const;
     void fit(Axis& a) const;
@@ -160,6 +174,9 @@ private:
     QSize neededSize() const;
     void updateMinimum();
     QFont labelsFont() const;
+    // Width and line height of a text in the labels' font, kept until the font changes.
+    int labelWidth(const QString& text) const;
+    int labelHeight() const;
     int legendEntryWidth(const QString& name) const;
     int legendRowWidth() const;
     int widestLegendEntry() const;
@@ -172,10 +189,15 @@ private:
     bool legendShown_ = false;
     bool chartBehind_ = false;  // plots or names the chart has not heard of
     bool catchUpPosted_ = false;
+    // Scene updates held back after a paint that drew every new point.
+    bool updatesHeld_ = false;
+    ViewportUpdateMode updateModeBack_ = MinimalViewportUpdate;
     std::vector<QLineSeries*> spare_;  // series of deleted plots, still in the chart until the next plots are made
     double markX_;
     QString markCaption_;
     MarkedRange marked_;
+    mutable QHash<QString, int> labelWidths_;
+    mutable int labelHeight_ = -1;
 };
 
 }  // namespace ui

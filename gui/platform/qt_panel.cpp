@@ -201,7 +201,8 @@ int QtPanel::activeTabPage(const QString& tabControlName) const
 void QtPanel::setTabPageEnabled(const QString& tabControlName, int index, bool enabled)
 {
     QTabWidget* tab = tabControl(tabControlName);
-    if (!tab || index < 0 || index >= tab->count())
+    // The tab row repaints at every call, changed or not.
+    if (!tab || index < 0 || index >= tab->count() || tab->isTabEnabled(index) == enabled)
         return;
     ProgrammaticChange programmatic;
     tab->setTabEnabled(index, enabled);

@@ -4,12 +4,15 @@
 #include "app_fixture.h"
 
 #include <QAccessible>
+#include <QGraphicsView>
 #include <QWidget>
 
 #include "link/sensor_link.h"
 
 #include <QRegularExpression>
 #include <QTcpServer>
+
+#include <map>
 
 #include <pty.h>
 #include <unistd.h>
@@ -63,6 +66,48 @@ TEST_F(PagesTest, EveryPageNamesItsPlotsAndTheFitIsDrawnApartFromTheData)
     main().setInt(ctl::SETPOINT_TEMP, 41);
     main().fire(ctl::SETPOINT_TEMP, ui::Event::Commit);
     EXPECT_EQ(cfGraph(6).markX(), 41.0);
+}
+
+// Counts the paints of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    std::map<QObject*, int> paints;
+    void watch(QWidget* w)
+    {
+        paints[w] = 0;
+        w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
+
+// A file loaded again draws each graph in front once: its new points are
+// drawn with it, and the chart's notice of them draws nothing more.
+TEST_F(PagesTest, ALoadDrawsEachGraphInFrontOnce)
+{
+    start();
+    iface().hide();
+    selectModel(200);
+    main().widget()->resize(1280, 800);
+    main().setActiveTabPage(ctl::TAB_CF, ctl::kFirstCompPage + ctl::kAllChannelsPage);
+    load(kExampleData);
+    ASSERT_GT(app().table->RowCount, 0);
+    ui::drawPendingChanges();
+    PaintCounter counter;
+    QWidget* data = dynamic_cast<QGraphicsView*>(app().dataPages[ctl::kAllChannelsPage]->graph(ctl::GRAPH))->viewport();
+    QWidget* comp = dynamic_cast<QGraphicsView*>(app().compPages[ctl::kAllChannelsPage]->graph(ctl::GRAPH))->viewport();
+    counter.watch(data);
+    counter.watch(comp);
+    load(kExampleData);
+    ui::drawPendingChanges();
+    EXPECT_EQ(counter.paints[data], 1);
+    EXPECT_EQ(counter.paints[comp], 1);
 }
 
 TEST_F(PagesTest, PagesOfChannelsTheModelLacksAreGreyedAndKeepTheirPlaces)

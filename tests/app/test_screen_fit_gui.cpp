@@ -16,6 +16,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+
+#include <map>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLegend>
@@ -161,6 +163,54 @@ TEST_F(ScreenFit, GraphsKeepTheirTitlesAndLegendWhole)
                                               << " at " << graph->width() << "x" << graph->height();
         }
     }
+}
+
+// Uploading again, and the same file loaded again, change no widget's place
+// or size: a graph's size is no hint for the next layout, or every pass
+// would hand it back larger and the window's content would creep until it
+// scrolls (and be laid out and drawn whole between the frames of an upload).
+TEST_F(ScreenFit, UploadingAndLoadingAgainKeepTheLayout)
+{
+    startWithSimulator({"--firmware", "LUMAVEX3 V3.12 (simulated sensor)"});
+    iface().hide();
+    QWidget* window = main().widget();
+    window->resize(1280, 800);
+    popups.fileAnswers.push_back({1, kThreeChannels});
+    main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+    ASSERT_GT(app().table->RowCount, 0);
+    main().setInt(ctl::SETPOINT_TEMP, 35);
+    main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
+    const auto drawn = [&] {
+        ui::drawPendingChanges();
+        window->grab();
+    };
+    const auto geometries = [&] {
+        std::map<QString, QRect> out;
+        for (QWidget* w : window->findChildren<QWidget*>())
+            if (w->isVisibleTo(window) && !w->objectName().isEmpty())
+                out[w->objectName() + QStringLiteral("@") + w->parentWidget()->objectName()] |=
+                    QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+        return out;
+    };
+    main().fire(ctl::BTN_UPLOAD, ui::Event::Commit);
+    ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), QStringLiteral("SUCCESS"));
+    drawn();
+    const auto first = geometries();
+    for (int again = 0; again < 3; ++again) {
+        main().fire(ctl::BTN_UPLOAD, ui::Event::Commit);
+        drawn();
+    }
+    popups.fileAnswers.push_back({1, kThreeChannels});
+    main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+    drawn();
+    const auto later = geometries();
+    for (const auto& [name, rect] : first) {
+        const auto it = later.find(name);
+        ASSERT_NE(it, later.end()) << name.toStdString();
+        EXPECT_EQ(Describe(it->second).toStdString(), Describe(rect).toStdString()) << name.toStdString();
+    }
+    for (const auto* bar : window->findChildren<QScrollBar*>())
+        EXPECT_FALSE(bar->isVisibleTo(window)) << "a scroll bar at 1280 x 800";
 }
 
 // Under a dark palette the graphs go dark with the panels: background and
