@@ -1,8 +1,9 @@
 // From the end of the file dialog to every plot drawn, through the real
 // panels (read, plot, fit, TL curves, the residual drift and the compensated
 // page group) with the all-channels data page and the compensated page in
-// front, then the window painted: the event loop paints what changed, then
-// the whole window is painted once more. After each load every other page
+// front: the event loop runs until both graphs in front have painted. Then
+// the whole window is grabbed once more (timed apart) to check that every
+// plot can be drawn. After each load every other page
 // group is brought to the front once, each showing timed on its own. Then the
 // compensated page group alone: calculate CF (tables, drift, 7 compensated
 // pages redrawn) and a paint. Prints medians of several runs (wall clock and
@@ -22,7 +23,10 @@
 #include "gui/tools/program_folder.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
+#include <QGraphicsView>
 #include <QPixmap>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -33,6 +37,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -74,6 +79,34 @@ struct Times {
 };
 
 int Measure(int argc, char** argv, bool monitoring);
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+public:
+    void watch(QWidget* widget)
+    {
+        widget->installEventFilter(this);
+        paints[widget] = 0;
+    }
+    bool allPainted() const
+    {
+        return std::all_of(paints.begin(), paints.end(), [](const auto& p) { return p.second > 0; });
+    }
+    void reset()
+    {
+        for (auto& p : paints)
+            p.second = 0;
+    }
+    std::map<QObject*, int> paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints[watched];
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -140,21 +173,29 @@ int Measure(int argc, char** argv, bool monitoring)
         idle.add(paint);
     const double atStart = bench::ResidentMegabytes();
 
-    Times load, callback, onScreen, tl, cf, dataChannel, compChannel;
+    // The graphs in front while the file loads: all channels' data and compensated signal.
+    PaintCounter inFront;
+    for (ui::Panel* page : {s.dataPages[ctl::kAllChannelsPage], s.compPages[ctl::kAllChannelsPage]})
+        inFront.watch(dynamic_cast<QGraphicsView*>(page->graph(ctl::GRAPH))->viewport());
+    Times load, callback, grab, tl, cf, dataChannel, compChannel;
     double loaded = 0, everyGroup = 0;
     for (int run = 0; run < 9; ++run) {
         // In front while the file loads: all channels' data and compensated signal.
         s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsPage);
         s.mainPanel->setActiveTabPage(ctl::TAB_CF, ctl::kFirstCompPage + ctl::kAllChannelsPage);
         paint();
+        inFront.reset();
         load.add([&] {
-            onScreen.add([&] {
-                callback.add([&] { s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit); });
-                QApplication::processEvents();  // lays out and paints what changed, as on screen
-            });
-            paint();
+            callback.add([&] { s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit); });
+            // Lays out and paints what changed, as on screen, until both graphs have drawn.
+            QElapsedTimer waited;
+            waited.start();
+            do
+                QApplication::processEvents();
+            while (!inFront.allPainted() && waited.elapsed() < 5000);
         });
-        if (s.table->RowCount != kTableRows || !painted)
+        grab.add(paint);
+        if (s.table->RowCount != kTableRows || !painted || !inFront.allPainted())
             return 1;
         if (run == 0)
             loaded = bench::ResidentMegabytes();
@@ -182,7 +223,7 @@ int Measure(int argc, char** argv, bool monitoring)
     idle.print("window painted again, nothing changed");
     load.print("file chosen to every visible plot drawn [target <= 30 ms]");
     callback.print("  the callback (read, fit, plot)");
-    onScreen.print("  the callback and the event loop's paint");
+    grab.print("the whole window grabbed after it (not part of the figure)");
     tl.print("first showing after the load: TL, all channels");
     cf.print("first showing after the load: CF, all channels");
     dataChannel.print("first showing after the load: data, CH0");
