@@ -53,6 +53,36 @@ protected:
         return ReadDataFile(dir_.write("run.dat", text), code, layout_, *table_);
     }
 
+    // The file of `text`, read in pieces of each size (and in two halves from
+    // `twoHalvesFrom` bytes of rows on), gives what the text gives from memory:
+    // status, message, layout, rows and every cell of them.
+    void ExpectFileReadsAsText(SensorModelCode code, const std::string& text, std::initializer_list<std::size_t> pieces,
+                               std::uint64_t twoHalvesFrom)
+    {
+        SetUp();
+        ApplySensorModel(code, layout_);
+        const DataFileResult expected = ReadDataText(text, code, layout_, *table_);
+        const std::uint16_t rowCount = table_->RowCount;
+        const ChannelLayout expectedLayout = layout_;
+        const auto cells = std::make_unique<MeasurementTable>(*table_);
+        const std::string path = dir_.write("pieces.dat", text);
+        for (std::size_t piece : pieces) {
+            SCOPED_TRACE(piece);
+            SetUp();
+            ApplySensorModel(code, layout_);
+            const DataFileResult result = ReadDataFile(path, code, layout_, *table_, piece, twoHalvesFrom);
+            EXPECT_EQ(result.status, expected.status);
+            EXPECT_EQ(result.message, expected.message);
+            EXPECT_EQ(layout_, expectedLayout);
+            ASSERT_EQ(table_->RowCount, rowCount);
+            for (int column = 0; column < kTableColumns; ++column)
+                for (int row = 0; row < rowCount; ++row) {
+                    ASSERT_EQ(table_->Int[column][row], cells->Int[column][row]) << column << " " << row;
+                    ASSERT_EQ(table_->Real[column][row], cells->Real[column][row]) << column << " " << row;
+                }
+        }
+    }
+
     static inline std::unique_ptr<MeasurementTable> table_;
     test::ScratchFolder dir_;
     ChannelLayout layout_;
@@ -656,28 +686,7 @@ TEST_F(ReaderTest, FilesReadInPiecesGiveWhatTheTextGives)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
-        ApplySensorModel(c.code, layout_);
-        const DataFileResult expected = ReadDataText(c.text, c.code, layout_, *table_);
-        const std::uint16_t rowCount = table_->RowCount;
-        const ChannelLayout expectedLayout = layout_;
-        const auto cells = std::make_unique<MeasurementTable>(*table_);
-        const std::string path = dir_.write("pieces.dat", c.text);
-        for (std::size_t piece : {1, 2, 3, 5, 8, 13, 64}) {
-            SCOPED_TRACE(piece);
-            SetUp();
-            ApplySensorModel(c.code, layout_);
-            const DataFileResult result = ReadDataFile(path, c.code, layout_, *table_, piece);
-            EXPECT_EQ(result.status, expected.status);
-            EXPECT_EQ(result.message, expected.message);
-            EXPECT_EQ(table_->RowCount, rowCount);
-            EXPECT_EQ(layout_, expectedLayout);
-            for (int column = 0; column < kTableColumns; ++column)
-                for (int row = 0; row < rowCount; ++row) {
-                    EXPECT_EQ(table_->Int[column][row], cells->Int[column][row]) << column << " " << row;
-                    EXPECT_EQ(table_->Real[column][row], cells->Real[column][row]) << column << " " << row;
-                }
-        }
+        ExpectFileReadsAsText(c.code, c.text, {1, 2, 3, 5, 8, 13, 64}, kDataTwoHalvesFrom);
     }
 }
 
@@ -722,29 +731,7 @@ TEST_F(ReaderTest, RowsReadInTwoHalvesGiveWhatOneReaderGives)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SetUp();
-        ApplySensorModel(c.code, layout_);
-        const DataFileResult expected = ReadDataText(c.text, c.code, layout_, *table_);
-        const std::uint16_t rowCount = table_->RowCount;
-        const auto cells = std::make_unique<MeasurementTable>(*table_);
-        const std::string path = dir_.write("halves.dat", c.text);
-        for (std::size_t piece : {std::size_t{7}, std::size_t{4096}, kDataReadPiece}) {
-            SCOPED_TRACE(piece);
-            SetUp();
-            ApplySensorModel(c.code, layout_);
-            const DataFileResult result = ReadDataFile(path, c.code, layout_, *table_, piece, 1);
-            EXPECT_EQ(result.status, expected.status);
-            EXPECT_EQ(result.message, expected.message);
-            ASSERT_EQ(table_->RowCount, rowCount);
-            for (int column = 0; column < kTableColumns; ++column) {
-                ASSERT_TRUE(std::equal(table_->Int[column].begin(), table_->Int[column].begin() + rowCount,
-                                       cells->Int[column].begin()))
-                    << column;
-                ASSERT_TRUE(std::equal(table_->Real[column].begin(), table_->Real[column].begin() + rowCount,
-                                       cells->Real[column].begin()))
-                    << column;
-            }
-        }
+        ExpectFileReadsAsText(c.code, c.text, {7, 4096, kDataReadPiece}, 1);
     }
 }
 
