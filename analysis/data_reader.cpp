@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 #include "analysis/data_tokens.h"
 #include "analysis/second_thread.h"
@@ -642,13 +643,16 @@ DataFileResult ReadWindow(Window& window, SensorModelCode code, ChannelLayout& l
         window.Limit(second.offset);
         outcome = ReadRowsToEnd(window, pos, at, second.row, shape, table, bad);
         const bool joined = outcome == Outcome::TableFull && !AnyTokenLeft(window, pos) && !window.ReadFailed();
+        // Rows below the second half's first row are this half's alone: they
+        // are made real while the second half may still be reading.
+        if (joined)
+            WholeColumnsAsReal(shape, 0, at.row, table);
         reading.Wait();
         if (outcome == Outcome::Bad)
             return bad;
         if (joined) {
             if (restOutcome == Outcome::Bad)
                 return restBad;
-            WholeColumnsAsReal(shape, 0, at.row, table);
             at = restAt;
             outcome = restOutcome;
             readFailed = rest.ReadFailed();
@@ -682,6 +686,28 @@ DataFileResult NotRegular(const std::string& path, mode_t mode)
     return {Status::NotRegularFile,
             "\"" + path + "\" is " + FileKindName(mode) + ", not a regular file. \nChoose a data file and try again!"};
 }
+
+// The read buffer, its pages made present by one call rather than one fault
+// each as the first reads fill it (a fresh process reads a file once).
+class ReadBuffer {
+public:
+    ReadBuffer()
+    {
+        void* memory = ::mmap(nullptr, kDataReadPiece, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (memory == MAP_FAILED)
+            throw std::bad_alloc();
+        data_ = static_cast<char*>(memory);
+    }
+    ~ReadBuffer() { ::munmap(data_, kDataReadPiece); }
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+    char* data() const { return data_; }
+    static constexpr std::size_t size() { return kDataReadPiece; }
+
+private:
+    char* data_;
+};
 
 class Descriptor {
 public:
@@ -735,9 +761,7 @@ DataFileResult ReadDataFile(const std::string& path, SensorModelCode code, Chann
 
     // One buffer for every load of the run (per thread, the GUI having only one);
     // the rows of a large file are read in two halves, each through half of it.
-    thread_local std::vector<char> buffer;
-    if (buffer.size() != kDataReadPiece)
-        buffer.resize(kDataReadPiece);
+    thread_local ReadBuffer buffer;
     TwoHalves halves;
     halves.fd = file.get();
     halves.fileSize = static_cast<std::uint64_t>(status.st_size);

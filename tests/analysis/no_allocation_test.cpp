@@ -107,9 +107,10 @@ TEST(NoAllocationTest, LoadFitCurvesAndResidualDrift)
     EXPECT_EQ(during, 0);
 }
 
-// The file reader keeps one buffer of a fixed size for the run: the first load
-// on a thread allocates it, and no load after that allocates anything, however
-// large its file. Memory after a 200 MB file is what it was after a small one.
+// The file reader keeps one buffer of a fixed size for the run, mapped by the
+// first load on a thread rather than taken from the heap: no load allocates
+// anything, however large its file. Memory after a 200 MB file is what it was
+// after a small one.
 TEST(NoAllocationTest, FileLoadsKeepOneFixedBuffer)
 {
     const std::filesystem::path folder =
@@ -151,8 +152,8 @@ TEST(NoAllocationTest, FileLoadsKeepOneFixedBuffer)
     EXPECT_EQ(smallStatus, DataFileResult::Status::Loaded);
     EXPECT_EQ(largeStatus, DataFileResult::Status::Loaded);
     EXPECT_EQ(table->RowCount, kTableRows);
-    EXPECT_EQ(firstCount, 1);
-    EXPECT_EQ(firstBytes, kDataReadPiece);
+    EXPECT_EQ(firstCount, 0);
+    EXPECT_EQ(firstBytes, 0u);
     EXPECT_EQ(smallBytes, 0u);
     EXPECT_EQ(largeBytes, 0u);
     EXPECT_EQ(laterCount, 0);
