@@ -11,6 +11,7 @@
 #include "cli/help_texts.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -82,5 +83,14 @@ int main(int argc, char** argv)
     using namespace korvalix::cli;
     KeepQtNotesOffStandardError();
     const Command* command = argc > 1 ? Find(argv[1]) : nullptr;
-    return Guarded(argc, argv, command != nullptr, [&] { return Run(argc, argv, command); });
+    const int status = Guarded(argc, argv, command != nullptr, [&] { return Run(argc, argv, command); });
+#if defined(__SANITIZE_ADDRESS__)
+    return status;  // the leak check runs at exit
+#else
+    // Output has been flushed and checked, files are closed; the kernel frees
+    // the rest. The libraries' destructors (Qt Core, ICU, a module's) would
+    // only spend time, about half a millisecond of a fit.
+    std::fflush(nullptr);
+    std::_Exit(status);
+#endif
 }
