@@ -1,28 +1,13 @@
 #include "cli/batch_summary.h"
 
 #include "cli/number_text.h"
+#include "records/table_export.h"
 
 #include <cmath>
 
 namespace korvalix::cli {
 
 namespace {
-
-void AppendField(std::string& out, std::string_view text)
-{
-    out += ',';
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
-}
 
 void AppendNumberField(std::string& out, double value)
 {
@@ -67,11 +52,8 @@ std::string Header()
 
 void AppendRow(std::string& out, const BatchItem& item)
 {
-    std::string row;
-    AppendField(row, item.input);
-    row.erase(0, 1);  // the first field has no comma before it
-    out += row;
-    AppendField(out, item.done ? "done" : "failed");
+    AppendCsvField(out, item.input, true);
+    AppendCsvField(out, item.done ? "done" : "failed");
     const Job& job = item.job;
     if (item.done) {
         AppendWholeField(out, job.rows);
@@ -108,10 +90,10 @@ void AppendRow(std::string& out, const BatchItem& item)
     std::string warnings;
     for (const std::string& warning : job.warnings)
         warnings += (warnings.empty() ? "" : "; ") + warning;
-    AppendField(out, warnings);
-    AppendField(out, item.error);
+    AppendCsvField(out, warnings);
+    AppendCsvField(out, item.error);
     if (item.done)
-        AppendField(out, WeightingName(job.weighting));
+        AppendCsvField(out, WeightingName(job.weighting));
     else
         out += ',';
     for (int k = 0; k < kMaxChannels; ++k) {

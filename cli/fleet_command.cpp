@@ -15,6 +15,7 @@
 #include "records/number_text.h"
 #include "records/plant_db.h"
 #include "records/record_id.h"
+#include "records/table_export.h"
 #include "report/fleet_pdf.h"
 
 #include <QGuiApplication>
@@ -127,23 +128,6 @@ std::string FleetJson(const FleetView& view, const FleetFilter& filter, const st
             WriteOutlier(json, o);
     json.endArray().endObject();
     return json.text();
-}
-
-void AppendCsvField(std::string& out, const std::string& text, bool first = false)
-{
-    if (!first)
-        out += ',';
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
 }
 
 std::string Exact(double v)

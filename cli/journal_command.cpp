@@ -8,9 +8,9 @@
 #include "cli/json_writer.h"
 #include "cli/output.h"
 #include "cli/reports.h"
-#include "cli/output.h"
 #include "cli/upload_record.h"
 #include "records/journal_reader.h"
+#include "records/table_export.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -43,23 +43,6 @@ std::pair<std::string, std::string> SourceFile(const QJsonObject& o)
             return {Text(file, "path"), Text(file, "sha256")};
     }
     return {};
-}
-
-void AppendCsvField(std::string& out, const std::string& text, bool first = false)
-{
-    if (!first)
-        out += ',';
-    if (text.find_first_of(",\"\r\n") == std::string::npos) {
-        out += text;
-        return;
-    }
-    out += '"';
-    for (const char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
 }
 
 // The uploads whose outcome was recorded: the ids their outcome records name.

@@ -53,6 +53,23 @@ std::string PerDegreeCsv(const Curves& curves, int channels, Cell cell)
 
 }  // namespace
 
+void AppendCsvField(std::string& out, std::string_view text, bool first)
+{
+    if (!first)
+        out += ',';
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
 std::string CfTablesCsv(const CfTables& cf, int channels)
 {
     return PerDegreeCsv(cf, channels, [](std::string& out, std::uint16_t v) { AppendNumber(out, v); });

@@ -7,6 +7,7 @@
 #include "analysis/fit.h"
 
 #include <string>
+#include <string_view>
 
 namespace korvalix {
 
@@ -17,6 +18,11 @@ std::string CfTablesCsv(const CfTables& cf, int channels);
 std::string TlCurvesCsv(const TlCurves& tl, int channels);
 // "channel,a0,a1,a2,a3,a4", one row per channel, a0 the constant.
 std::string CoefficientsCsv(const FitCoefficients& coefficients, int channels);
+
+// Appends one CSV field, preceded by a comma unless it is the row's first:
+// as it is, or in double quotes (quotes doubled) when it holds a comma, a
+// quote or a line end.
+void AppendCsvField(std::string& out, std::string_view text, bool first = false);
 
 // Writes `text` to `path` atomically; 0 on success, else -1 and `reason`.
 int WriteCsvFile(const std::string& path, const std::string& text, std::string* reason = nullptr);

@@ -108,3 +108,29 @@ TEST(TableExport, FileReplacedWholeOrLeftAlone)
     EXPECT_EQ(WriteCsvFile(dir.filePath("no/such/folder.csv").toStdString(), text, &reason), -1);
     EXPECT_FALSE(reason.empty());
 }
+
+// A field that holds a comma, a quote or a line end is quoted, so that a
+// spreadsheet reads one field; every other field is written as it is.
+TEST(TableExport, CsvFieldsQuotedOnlyWhenTheyMustBe)
+{
+    const struct {
+        std::string_view text;
+        const char* written;
+    } cases[] = {
+        {"LUMAVEX3", ",LUMAVEX3"},
+        {"", ","},
+        {"run 1, bench 2.dat", ",\"run 1, bench 2.dat\""},
+        {"say \"hi\"", ",\"say \"\"hi\"\"\""},
+        {"two\nlines", ",\"two\nlines\""},
+        {"cr\r", ",\"cr\r\""},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        AppendCsvField(out, c.text);
+        EXPECT_EQ(out, c.written) << c.text;
+    }
+    std::string row;
+    AppendCsvField(row, "a,b", true);
+    AppendCsvField(row, "c");
+    EXPECT_EQ(row, "\"a,b\",c");
+}
