@@ -79,7 +79,8 @@ start_simulator() {
     > >(tee -p -a "$log" > "$SIM_FIFO") 2>&1 8>&- 9>&- &
   SIM_PID=$!
   exec 7< "$SIM_FIFO"
-  while IFS= read -r -t "$SIM_READY_SECONDS" -u 7 line; do
+  local read_status=0
+  while IFS= read -r -t "$SIM_READY_SECONDS" -u 7 line || { read_status=$?; false; }; do
     case $line in
       "TCP 127.0.0.1 $SIM_PORT") started=1; break ;;
       *"cannot listen"*)
@@ -95,6 +96,14 @@ start_simulator() {
   exec 7<&-
   if [ -z "$started" ]; then
     local status=0 why
+    if [ "$read_status" -le 128 ]; then
+      # Its output ended: it has ended, or is ending. A process that has just
+      # ended still answers kill -0 until this shell has reaped it.
+      for _ in $(seq $((SIM_READY_SECONDS * 10))); do
+        kill -0 "$SIM_PID" 2>/dev/null || break
+        sleep 0.1
+      done
+    fi
     if kill -0 "$SIM_PID" 2>/dev/null; then
       why="it did not report listening within ${SIM_READY_SECONDS} s"
       kill "$SIM_PID" 2>/dev/null || true

@@ -98,10 +98,19 @@ KORVALIX_RUN_PROGRAM=/bin/true "$SRC/tools/run.sh" > "$TMP/taken.out" 2>&1 || st
 grep -q "port $PORT on 127.0.0.1 is taken by another program" "$TMP/taken.out" || fail "no port-taken message"
 alive "$FOREIGN" || fail "run.sh stopped a simulator it did not start"
 
-# 7. A simulator that fails at start.
+# 7. A simulator that fails at start. It closes every descriptor a moment
+#    before it ends, so run.sh sees the end of its output while the process is
+#    still there (as a process that has just ended is, until it is reaped).
 kill "$FOREIGN"
 wait "$FOREIGN" 2>/dev/null || true
-printf '#!/bin/sh\necho "sensor_sim: broken" >&2\nexit 3\n' > "$TMP/broken_sim"
+cat > "$TMP/broken_sim" <<'BROKEN'
+#!/usr/bin/env bash
+echo "sensor_sim: broken" >&2
+for fd in $(seq 3 255); do eval "exec $fd>&-"; done 2>/dev/null
+exec >&- 2>&-
+sleep 0.3
+exit 3
+BROKEN
 chmod +x "$TMP/broken_sim"
 mv "$TMP/broken_sim" "$TMP/build/bin/sensor_sim"
 status=0
