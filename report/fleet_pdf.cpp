@@ -55,12 +55,10 @@ public:
         // A mark at the edge stays whole.
         const double pad = (high - low) * 0.03;
         low -= pad, high += pad;
-        const double raw = (high - low) / 6;
-        const double power = std::pow(10.0, std::floor(std::log10(raw)));
-        const double fraction = raw / power;
-        step_ = (fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10) * power;
-        x0_ = std::floor(low / step_) * step_;
-        x1_ = std::ceil(high / step_) * step_;
+        const AxisTicks ticks = RoundTicks(low, high, 6);
+        x0_ = ticks.first;
+        x1_ = ticks.last;
+        step_ = ticks.step;
     }
 
     void draw(const QString& title, const QString& unit)

@@ -29,6 +29,15 @@ ReportGraph::ReportGraph(QPainter& painter, const QRectF& area, double unit, con
     plot_ = area.adjusted(16 * mm_, 7 * mm_, -2 * mm_, -13 * mm_);
 }
 
+AxisTicks RoundTicks(double low, double high, int intervals)
+{
+    const double raw = (high - low) / intervals;
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    const double fraction = raw / power;
+    const double step = (fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10) * power;
+    return {std::floor(low / step) * step, std::ceil(high / step) * step, step};
+}
+
 void ReportGraph::setRange(double xMin, double xMax, double yMin, double yMax)
 {
     x0_ = xMin;
@@ -37,12 +46,10 @@ void ReportGraph::setRange(double xMin, double xMax, double yMin, double yMax)
         yMin = 0, yMax = 1;
     if (yMax - yMin < 1e-9 * std::max(1.0, std::abs(yMax)))
         yMin -= 1, yMax += 1;
-    const double raw = (yMax - yMin) / 5;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    const double fraction = raw / power;
-    yStep_ = (fraction <= 1 ? 1 : fraction <= 2 ? 2 : fraction <= 5 ? 5 : 10) * power;
-    y0_ = std::floor(yMin / yStep_) * yStep_;
-    y1_ = std::ceil(yMax / yStep_) * yStep_;
+    const AxisTicks ticks = RoundTicks(yMin, yMax, 5);
+    y0_ = ticks.first;
+    y1_ = ticks.last;
+    yStep_ = ticks.step;
 }
 
 QPointF ReportGraph::at(double x, double y) const

@@ -20,6 +20,13 @@ struct ChannelStyle {
 
 ChannelStyle StyleOfChannel(int channel);
 
+// Axis ticks: a step of 1, 2 or 5 times a power of ten that gives about
+// `intervals` intervals over [low, high], and the range widened to whole steps.
+struct AxisTicks {
+    double first, last, step;
+};
+AxisTicks RoundTicks(double low, double high, int intervals);
+
 // A channel's marker (ChannelStyle::marker) centred at `c`, with the painter's pen.
 void DrawMarker(QPainter& painter, const QPointF& c, int kind, double radius);
 
