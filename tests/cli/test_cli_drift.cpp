@@ -3,6 +3,7 @@
 // suspect table unless told otherwise.
 
 #include "tests/cli/cli_process.h"
+#include "tests/support/json_lines.h"
 #include "tests/link/sim_process.h"
 
 #include "analysis/data_reader.h"
@@ -183,9 +184,9 @@ TEST(CliDrift, ForceNeverSendsATableThatCannotBeComputed)
         EXPECT_TRUE(run.err.contains("nothing was written")) << run.err.toStdString();
         frames += 1;  // the identification, nothing after it
         EXPECT_EQ(sim.loggedFrames().size(), frames);
-        QFile records(journal);
-        ASSERT_TRUE(records.open(QIODevice::ReadOnly));
-        const QJsonObject last = QJsonDocument::fromJson(records.readAll().trimmed().split('\n').last()).object();
+        const auto records = JsonLines(journal);
+        ASSERT_FALSE(records.empty());
+        const QJsonObject& last = records.back();
         EXPECT_EQ(last["outcome"].toString(), "NOTHING_SENT");
         EXPECT_EQ(last["tables_written"].toInt(), 0);
         EXPECT_TRUE(last["reason"].toString().contains(c.cause)) << last["reason"].toString().toStdString();

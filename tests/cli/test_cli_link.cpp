@@ -3,6 +3,7 @@
 // frames it logs show what reached the sensor.
 
 #include "tests/cli/cli_process.h"
+#include "tests/support/json_lines.h"
 #include "tests/link/sim_process.h"
 
 #include <QDir>
@@ -177,9 +178,9 @@ TEST(CliLinkFaults, UnreadableCoefficientSendsNoTable)
     EXPECT_EQ(run.status, 65) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("[EQUATION CH1] X^1 = \"5x\"")) << run.err.toStdString();
     EXPECT_EQ(s.sim.loggedFrames().size(), 1u);  // the firmware request only
-    QFile record(journal);
-    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-    const QJsonObject last = QJsonDocument::fromJson(record.readAll().trimmed().split('\n').last()).object();
+    const auto records = JsonLines(journal);
+    ASSERT_FALSE(records.empty());
+    const QJsonObject& last = records.back();
     EXPECT_EQ(last["outcome"].toString(), "NOTHING_SENT");
 }
 

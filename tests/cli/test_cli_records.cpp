@@ -4,6 +4,7 @@
 
 #include "tests/cli/cli_process.h"
 #include "tests/link/sim_process.h"
+#include "tests/support/json_lines.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -26,18 +27,6 @@ QString Sha256Of(const QString& path)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex());
-}
-
-std::vector<QJsonObject> Lines(const QString& path)
-{
-    std::vector<QJsonObject> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (!line.isEmpty())
-            out.push_back(QJsonDocument::fromJson(line).object());
-    return out;
 }
 
 }  // namespace
@@ -67,7 +56,7 @@ TEST(CliRecords, JournalOfDoneFailedAndRefusedUploads)
 
     // Uploads that reached the sending wrote their STARTED record first, with
     // the whole job; the outcome record names it.
-    const auto lines = Lines(journal);
+    const auto lines = JsonLines(journal);
     ASSERT_EQ(lines.size(), 6u);
     std::vector<QJsonObject> records;
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -240,7 +229,9 @@ TEST(CliRecords, TheReportsLastUploadIsThatOfTheSameJob)
     const CliRun upload = RunCli({"upload", kData, "--setpoint", "95", "--journal", journal, "--tcp",
                                   "127.0.0.1:" + QString::number(sim.tcpPort())});
     ASSERT_EQ(upload.status, 0) << upload.err.toStdString();
-    const QString time = Lines(journal).back()["time"].toString();  // the outcome, after its STARTED record
+    const auto records = JsonLines(journal);
+    ASSERT_FALSE(records.empty());
+    const QString time = records.back()["time"].toString();  // the outcome, after its STARTED record
     const auto report = [&](const char* setPoint, const QStringList& extra) {
         const QString pdf = dir.filePath(QStringLiteral("report %1.pdf").arg(setPoint));
         const CliRun run = RunCli(

@@ -9,6 +9,7 @@
 #include "tests/cli/cli_process.h"
 #include "tests/link/sim_process.h"
 #include "tests/plant/pg_server.h"
+#include "tests/support/json_lines.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -36,18 +37,6 @@ const QString kGrants = QStringLiteral(
     "GRANT SELECT ON korvalix_schema TO bench; "
     "GRANT SELECT (record_id), INSERT ON upload_records TO bench; "
     "GRANT SELECT ON korvalix_schema, upload_records TO quality;");
-
-std::vector<QJsonObject> Lines(const QString& path)
-{
-    std::vector<QJsonObject> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (!line.isEmpty())
-            out.push_back(QJsonDocument::fromJson(line).object());
-    return out;
-}
 
 void Append(const QString& path, const QByteArray& text)
 {
@@ -144,7 +133,7 @@ TEST_F(Plant, EveryRecordOnceThroughPushesAndAnOutage)
     // Each upload writes two lines: its STARTED record, then its outcome.
     for (int i = 0; i < 3; ++i)
         ASSERT_EQ(upload().status, 0);
-    auto records = Lines(journal);
+    auto records = JsonLines(journal);
     ASSERT_EQ(records.size(), 6u);
     for (const QJsonObject& r : records) {
         EXPECT_TRUE(IsRecordId(r["id"].toString().toStdString())) << r["id"].toString().toStdString();
@@ -176,7 +165,7 @@ TEST_F(Plant, EveryRecordOnceThroughPushesAndAnOutage)
     EXPECT_TRUE(back.err.contains("2 stored, 6 already there")) << back.err.toStdString();
 
     // One row per line, every id once, the columns from the record.
-    records = Lines(journal);
+    records = JsonLines(journal);
     ASSERT_EQ(records.size(), 8u);
     const QStringList rows = Rows(
         "SELECT record_id, to_char(time AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"'), bench, "
