@@ -693,8 +693,8 @@ class ReadBuffer {
 public:
     ReadBuffer()
     {
-        void* memory = ::mmap(nullptr, kDataReadPiece, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        void* memory =
+            ::mmap(nullptr, kDataReadPiece, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
         if (memory == MAP_FAILED)
             throw std::bad_alloc();
         data_ = static_cast<char*>(memory);

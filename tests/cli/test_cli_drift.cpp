@@ -3,8 +3,8 @@
 // suspect table unless told otherwise.
 
 #include "tests/cli/cli_process.h"
-#include "tests/support/json_lines.h"
 #include "tests/link/sim_process.h"
+#include "tests/support/json_lines.h"
 
 #include "analysis/data_reader.h"
 #include "analysis/residual_drift.h"

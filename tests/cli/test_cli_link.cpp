@@ -3,8 +3,8 @@
 // frames it logs show what reached the sensor.
 
 #include "tests/cli/cli_process.h"
-#include "tests/support/json_lines.h"
 #include "tests/link/sim_process.h"
+#include "tests/support/json_lines.h"
 
 #include <QDir>
 #include <QFile>
