@@ -43,6 +43,9 @@ CommandLine::CommandLine(std::string_view command, const QStringList& arguments,
         const QCommandLineOption& o = opts_.*option;
         if (!o.valueName().isEmpty() && parser_.values(o).size() > 1)
             usage(OptionName(o) + " is given more than once.");
+        // -o "" names no file; standard output is had by leaving -o out.
+        if (option == &CommonOptions::output && parser_.isSet(o) && parser_.value(o).isEmpty())
+            usage("-o is given an empty file name.");
     }
 }
 

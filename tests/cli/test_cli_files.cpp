@@ -449,6 +449,34 @@ TEST(CliOutputs, NeverReplaceInputsOrWhatIsNoRegularFile)
     EXPECT_EQ(results, (QStringList{"summary.csv", "summary.equ", "summary_cf.csv"}));
 }
 
+// -o "" names no file: every command that writes one refuses it as a bad
+// command line, before any work, rather than taking standard output or failing
+// to write.
+TEST(CliOutputs, AnEmptyOutputNameIsABadCommandLine)
+{
+    QTemporaryDir dir;
+    const QString data = ExampleFile("model200_three_channels.dat");
+    const QString journal = dir.filePath("journal.jsonl");
+    ASSERT_TRUE(QFile(journal).open(QIODevice::WriteOnly));
+    const QStringList commands[] = {
+        {"cf", data, "--model", "200", "--setpoint", "35"},
+        {"equation", data, "--model", "200"},
+        {"report", data, "--model", "200", "--setpoint", "35", "--journal", journal},
+        {"fleet", journal},
+    };
+    for (const QStringList& command : commands) {
+        for (const QStringList& empty : {QStringList{"-o", ""}, QStringList{"--output="}}) {
+            const QStringList args = command + empty;
+            const std::string shown = args.join(' ').toStdString();
+            const CliRun run = RunCli(args);
+            EXPECT_EQ(run.status, 64) << shown << "\n" << run.err.toStdString();
+            EXPECT_TRUE(run.err.startsWith("korvalix-cli: -o is given an empty file name.")) << shown;
+            EXPECT_TRUE(run.out.isEmpty()) << shown;
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"journal.jsonl"});
+}
+
 // A target name as long as the file system allows is written: the temporary
 // beside it is the name that gets shorter.
 TEST(CliOutputs, LongestNameIsWritten)
