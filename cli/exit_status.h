@@ -12,6 +12,7 @@ enum ExitStatus : int {
     kExitUnavailable = 69,   // EX_UNAVAILABLE: no link, or the sensor was not identified
     kExitSoftware = 70,      // EX_SOFTWARE: an internal error
     kExitCantCreate = 73,    // EX_CANTCREAT: an output file or folder cannot be written
+    kExitIoError = 74,       // EX_IOERR: upload: tables written, but their outcome record not stored
     kExitSuspectTable = 77,  // EX_NOPERM: upload refused, suspect CF entries and no --force
     kExitParamFailed = 75,   // EX_TEMPFAIL: upload parameter request failed, nothing written
     kExitTableFailed = 76,   // EX_PROTOCOL: upload table write failed, some tables written

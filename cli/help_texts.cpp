@@ -64,6 +64,8 @@ Exit status:
       push, fleet: the plant database cannot be reached or refuses
   70  internal error
   73  an output file or folder cannot be written
+  74  upload: every table was written, but the journal could not store the
+      outcome record (a full disk); it lists the upload as interrupted
   75  upload: the sensor accepted no new table (a parameter request or the
       first table write failed); upload again
   76  upload: a table write failed after the sensor accepted at least one;
@@ -224,7 +226,10 @@ Options:
 
 Every attempt past the command line (refused, failed or done) appends one
 record to the upload journal before the outcome is printed (korvalix-cli
-journal lists them).
+journal lists them). An INTERRUPTED or FAILURE record counts the tables sent
+(tables_sent: their frame went onto the line) and those the sensor
+acknowledged (tables_acknowledged); a table sent but not acknowledged may be
+in the sensor.
 
 Exit status:
   0   every table written
@@ -234,6 +239,9 @@ Exit status:
   66  missing file
   69  no link, or the sensor was not identified; nothing written
   73  the journal cannot be written; nothing written
+  74  every table written, but the outcome record could not be stored (a full
+      disk): the journal lists the upload as interrupted; a failed upload
+      keeps its own status and says so too
   75  the sensor accepted no new table, or another upload to the same sensor
       holds it (named on standard error); upload again
   76  a table write failed after the sensor accepted at least one; upload again
@@ -297,7 +305,9 @@ Options:
   --journal FILE     the journal to read (default: the GUI's,
                      ~/.local/share/korvalix/journal.jsonl once installed)
 
-Exit status: 0 listed, 64 bad command line, 66 no journal there.
+Exit status: 0 listed (also when no upload was recorded yet and the default
+journal is not there: an empty list), 64 bad command line, 66 the journal named
+with --journal is not there or cannot be read.
 
 Example:
   korvalix-cli journal --since 2026-03-01 --firmware LUMAVEX3 --csv > march.csv

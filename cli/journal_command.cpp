@@ -15,8 +15,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <sys/stat.h>
 #include <vector>
 #include <unordered_set>
 
@@ -125,6 +127,11 @@ int RunJournal(const QStringList& arguments)
     const std::string path = JournalPath(line);
     const bool csv = line.isSet(line.opt().csv), json = line.isSet(line.opt().json);
 
+    // A bench that has not uploaded yet has no journal: an empty list, not
+    // an error. A journal named with --journal must be there.
+    struct stat info {};
+    const bool noJournalYet = !line.isSet(line.opt().journal) && ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
+
     // Which STARTED records have their outcome: a first pass keeps only the ids.
     FinishedUploads finished;
     if (!json)
@@ -157,10 +164,12 @@ int RunJournal(const QStringList& arguments)
             std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", path.c_str(), note.c_str());
             notes.emplace_back(number, note);
         });
-    if (!read.opened)
+    if (!read.opened && !noJournalYet)
         throw CliError(kExitNoInput, path + ": " + read.error + " (no upload has been recorded there).");
-    if (!read.error.empty())
+    if (read.opened && !read.error.empty())
         throw CliError(kExitNoInput, path + ": " + read.error + ".");
+    if (!read.opened && !csv && !json)
+        put("no uploads yet (no journal at " + path + ")\n");
     const std::string more = MoreSkippedLinesText(read);
     if (!more.empty())
         std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", path.c_str(), more.c_str());

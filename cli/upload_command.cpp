@@ -160,7 +160,9 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     const SensorModelCode expected = modelGiven ? line.model() : 0;
     const LinkTarget target = ReadLinkTarget(line);
     const std::string bench = BenchName(line);
-    journal.start(JournalPath(line, true), target.described);
+    std::string journalFolderProblem;
+    const std::string journalPath = JournalPath(line, true, &journalFolderProblem);
+    journal.start(journalPath, target.described, journalFolderProblem);
     journal.bench(bench);
     journal.source(input.path, input.fromEquation);
 
@@ -182,22 +184,27 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
 
     SensorSession session(target);
     InterruptWatch interrupt(session.link());
+    UploadTableCounts tables;
     // A signal ends the exchange it arrives in; the record says so, with the
-    // tables that reached the sensor by then.
-    const auto stopIfInterrupted = [&](int written) {
+    // tables that reached the sensor by then and the one on the line, if any.
+    const auto stopIfInterrupted = [&] {
         if (interrupt.signal() == 0)
             return;
-        const std::string text = "interrupted by SIG" + std::string(::sigabbrev_np(interrupt.signal())) + " after " +
-                                 std::to_string(written) + " of " + std::to_string(job.channels()) +
-                                 " tables; upload again.";
-        journal.finish(UploadResult::Interrupted, text, written);
-        throw CliError(128 + interrupt.signal(), text);
+        std::string text = "interrupted by SIG" + std::string(::sigabbrev_np(interrupt.signal())) + " after " +
+                           std::to_string(tables.acknowledged) + " of " + std::to_string(job.channels()) + " tables";
+        if (tables.sent > tables.acknowledged)
+            text +=
+                ", table " + std::to_string(tables.sent) + " on the line without its reply (it may be in the sensor)";
+        text += "; upload again.";
+        const std::string lost = journal.finish(UploadResult::Interrupted, text, tables.acknowledged, tables.sent);
+        throw CliError(128 + interrupt.signal(),
+                       lost.empty() ? text : text + " Its record was not stored: " + lost + ".");
     };
     SensorIdentity identity;
     try {
         identity = session.identify();
     } catch (const CliError&) {
-        stopIfInterrupted(0);
+        stopIfInterrupted();
         throw;
     }
     journal.sensor(identity.firmware, identity.model);
@@ -211,16 +218,14 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     PrintWarnings(job);
     journal.begin();
     UploadProgress progress(job.channels());
-    int written = 0;
-    const UploadOutcome outcome = SendPara(session.link(), job.layout, job.compensation.cf, [&](double) {
-        ++written;
-        progress.tableWritten();
-    });
+    const UploadOutcome outcome = SendPara(
+        session.link(), job.layout, job.compensation.cf, [&](double) { progress.tableWritten(); }, &tables);
     progress.finish();
+    const int written = tables.acknowledged;
 
     int status = kExitOk;
     std::string failure;
-    stopIfInterrupted(written);
+    stopIfInterrupted();
     switch (outcome) {
         case UploadOutcome::Success:
             break;
@@ -247,11 +252,20 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
             break;
     }
 
-    if (outcome == UploadOutcome::Success)
-        journal.finish(UploadResult::Success, {}, written);
-    else
-        journal.finish(outcome == UploadOutcome::TableWriteFailed ? UploadResult::Failure : UploadResult::NothingSent,
-                       failure, written);
+    const UploadResult result = outcome == UploadOutcome::Success            ? UploadResult::Success
+                                : outcome == UploadOutcome::TableWriteFailed ? UploadResult::Failure
+                                                                             : UploadResult::NothingSent;
+    const std::string lost = journal.finish(result, failure, written, tables.sent);
+    // An upload without its outcome record is not done: the journal would
+    // call it interrupted. A failure keeps its own status, which says what
+    // the sensor needs; the lost record is said beside it.
+    if (!lost.empty() && status == kExitOk) {
+        status = kExitIoError;
+        failure = "tables written, record not stored: " + lost + "; the sensor on " + target.described + " holds the " +
+                  std::to_string(written) + " new tables, but the journal lists this upload as interrupted.";
+    } else if (!lost.empty()) {
+        failure += " Its record was not stored: " + lost + ".";
+    }
 
     if (line.isSet(line.opt().json)) {
         JsonWriter json = BeginDocument("upload");

@@ -6,18 +6,26 @@
 #include "records/file_hash.h"
 #include "records/record_id.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace korvalix::cli {
 
-std::string JournalPath(const CommandLine& line, bool forAppending)
+std::string JournalPath(const CommandLine& line, bool forAppending, std::string* folderProblem)
 {
     if (line.isSet(line.opt().journal))
         return line.value(line.opt().journal);
     const ProgramPlaces places = ProgramPlacesOf(RunningProgramFolder());
-    // A folder that cannot be made shows up as a journal that cannot be written.
-    if (forAppending && !places.besideProgram)
-        CreateFolders(places.journalFolder);
+    // A folder that cannot be made shows up as a journal that cannot be
+    // written, with the reason mkdir gave, not the missing file's.
+    if (forAppending && !places.besideProgram) {
+        errno = 0;
+        if (!CreateFolders(places.journalFolder) && folderProblem)
+            *folderProblem = "its folder \"" + places.journalFolder + "\" cannot be made: " +
+                             (errno == 0 || errno == EEXIST ? std::string("something that is no folder is in its place")
+                                                            : std::string(std::strerror(errno)));
+    }
     return places.journalFile();
 }
 
@@ -31,13 +39,16 @@ std::string BenchName(const CommandLine& line)
     return name;
 }
 
-void UploadJournal::start(std::string path, const std::string& link)
+void UploadJournal::start(std::string path, const std::string& link, const std::string& folderProblem)
 {
     path_ = std::move(path);
     std::string why;
-    if (CheckJournalWritable(path_, &why) != 0)
+    if (CheckJournalWritable(path_, &why) != 0) {
+        if (!folderProblem.empty())
+            why = folderProblem;
         throw CliError(kExitCantCreate, "the journal \"" + path_ + "\" cannot be written: " + why +
                                             "; nothing was sent (name another with --journal).");
+    }
     started_ = true;
     context_.program = ProgramWithVersion("korvalix-cli");
     context_.link = link;
@@ -76,17 +87,24 @@ void UploadJournal::begin()
     startedId_ = started.id;
 }
 
-void UploadJournal::finish(UploadResult result, const std::string& reason, int tablesWritten)
+std::string UploadJournal::finish(UploadResult result, const std::string& reason, int tablesWritten, int tablesSent)
 {
     if (!started_ || written_)
-        return;
+        return {};
     written_ = true;
-    FinishUploadRecord(record_, result, reason, tablesWritten);
+    FinishUploadRecord(record_, result, reason, tablesWritten, tablesSent);
     record_.started = startedId_;
     std::string why;
     if (AppendJournalRecord(path_, record_, &why) != 0)
-        std::fprintf(stderr, "korvalix-cli: warning: the journal %s could not be written: %s.\n", path_.c_str(),
-                     why.c_str());
+        return "the journal \"" + path_ + "\" could not be written: " + why;
+    return {};
+}
+
+void UploadJournal::failed(const std::string& reason)
+{
+    const std::string lost = finish(UploadResult::NothingSent, reason, 0);
+    if (!lost.empty())
+        std::fprintf(stderr, "korvalix-cli: the record of this attempt was not stored: %s.\n", lost.c_str());
 }
 
 }  // namespace korvalix::cli

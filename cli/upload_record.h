@@ -13,8 +13,9 @@ namespace korvalix::cli {
 
 // --journal FILE, or the journal the GUI appends to (core/program_files.h:
 // beside a program run from its build folder, else in $XDG_DATA_HOME/korvalix).
-// `forAppending` makes the default journal's folder when it is missing.
-std::string JournalPath(const CommandLine& line, bool forAppending = false);
+// `forAppending` makes the default journal's folder when it is missing; when
+// that fails, `folderProblem` (if given) says why in words.
+std::string JournalPath(const CommandLine& line, bool forAppending = false, std::string* folderProblem = nullptr);
 
 // --bench NAME, else $KORVALIX_BENCH, else the host name.
 std::string BenchName(const CommandLine& line);
@@ -23,7 +24,9 @@ class UploadJournal {
 public:
     // From here on every outcome is recorded. A journal that cannot be
     // written ends the command here (73): no upload goes unrecorded.
-    void start(std::string path, const std::string& link);
+    // `folderProblem`: why the journal's folder could not be made, which is
+    // then the reason given.
+    void start(std::string path, const std::string& link, const std::string& folderProblem = {});
     // The file of the job before it is loaded, so that an attempt refused
     // before then still names it and its hash.
     void source(const std::string& path, bool fromEquation);
@@ -35,11 +38,15 @@ public:
     // the outcome record names it. Throws (73) when it cannot be written:
     // nothing is sent then.
     void begin();
-    // Appends the outcome record, once; a journal that cannot be written is
-    // told on standard error (the upload's own outcome stands).
-    void finish(UploadResult result, const std::string& reason, int tablesWritten);
-    // For a command that ends with an error before or without sending.
-    void failed(const std::string& reason) { finish(UploadResult::NothingSent, reason, 0); }
+    // Appends the outcome record, once: the tables the sensor acknowledged
+    // and those whose frame went onto the line. Empty when it is stored (or
+    // was already), else why not: the journal then ends in the STARTED
+    // record, perhaps followed by a torn line.
+    std::string finish(UploadResult result, const std::string& reason, int tablesWritten, int tablesSent = 0);
+    // For a command that ends with an error before or without sending; a
+    // record that cannot be stored is told on standard error (the command's
+    // own failure stands).
+    void failed(const std::string& reason);
 
 private:
     bool started_ = false, written_ = false;

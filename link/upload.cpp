@@ -7,8 +7,11 @@
 namespace korvalix {
 
 UploadOutcome SendPara(SensorLink& link, const ChannelLayout layout, const CfTables cf,
-                       const std::function<void(double)>& onTableAccepted)
+                       const std::function<void(double)>& onTableAccepted, UploadTableCounts* counts)
 {
+    UploadTableCounts ignored;
+    UploadTableCounts& tables = counts ? *counts : ignored;
+    tables = {};
     // Without a model there is nothing to compensate; sending only the
     // parameter requests and calling that a success would mislead.
     if (layout.ChannelCount == 0)
@@ -34,8 +37,13 @@ UploadOutcome SendPara(SensorLink& link, const ChannelLayout layout, const CfTab
             data[2 * i + 1] = std::uint8_t(cf[k][i] >> 8);
         }
         FillTxBuf(link.ex, kCmdTableWrite, layout.TableParamNo[k], dataLength);
+        // A link shut down during the last reply's wait sends no further frame.
+        if (link.isShutDown())
+            return UploadOutcome::TableWriteFailed;
+        ++tables.sent;
         if (link.DataExchange(int(kHeaderSize + dataLength)) != 1)
             return UploadOutcome::TableWriteFailed;
+        ++tables.acknowledged;
         progress += layout.ProgressStep;
         if (onTableAccepted)
             onTableAccepted(progress);

@@ -65,11 +65,13 @@ JournalRecord UploadRecordOf(const Job& job, const UploadContext& context, bool 
     return r;
 }
 
-void FinishUploadRecord(JournalRecord& record, UploadResult result, std::string reason, int tablesWritten)
+void FinishUploadRecord(JournalRecord& record, UploadResult result, std::string reason, int tablesWritten,
+                        int tablesSent)
 {
     record.result = result;
     record.reason = std::move(reason);
     record.tablesWritten = tablesWritten;
+    record.tablesSent = std::max(tablesSent, tablesWritten);
 }
 
 }  // namespace korvalix

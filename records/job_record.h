@@ -35,8 +35,10 @@ struct UploadContext {
 // change the job while the upload waits.
 JournalRecord UploadRecordOf(const Job& job, const UploadContext& context, bool tablesComputed = true);
 
-// The upload's outcome: how it ended, why (empty on success) and the tables
-// the sensor accepted.
-void FinishUploadRecord(JournalRecord& record, UploadResult result, std::string reason, int tablesWritten);
+// The upload's outcome: how it ended, why (empty on success), the tables the
+// sensor accepted and those whose frame went onto the line (never fewer than
+// those accepted).
+void FinishUploadRecord(JournalRecord& record, UploadResult result, std::string reason, int tablesWritten,
+                        int tablesSent = 0);
 
 }  // namespace korvalix

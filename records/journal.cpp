@@ -217,6 +217,11 @@ std::string JournalLine(const JournalRecord& r)
     json.key("tables_total").value(r.tablesTotal);
     if (!r.started.empty())
         json.key("started").value(r.started);
+    if (r.result == UploadResult::Interrupted || r.result == UploadResult::Failure)
+        json.key("tables_sent")
+            .value(std::max(r.tablesSent, r.tablesWritten))
+            .key("tables_acknowledged")
+            .value(r.tablesWritten);
     json.endObject();
     return json.text();
 }

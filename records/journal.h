@@ -80,10 +80,15 @@ struct JournalRecord {
     std::optional<std::array<ChannelDrift, kMaxChannels>> drift;
     std::optional<std::array<int, kMaxChannels>> suspectEntries;
     UploadResult result = UploadResult::NothingSent;
-    std::string reason;  // why nothing was sent, or what failed
-    int tablesWritten = 0;
+    std::string reason;     // why nothing was sent, or what failed
+    int tablesWritten = 0;  // tables the sensor acknowledged
     int tablesTotal = 0;
     std::string started;  // the id of this upload's STARTED record; empty: none
+    // Tables whose frame went onto the line, acknowledged or not. An
+    // INTERRUPTED or FAILURE record carries it as `tables_sent` beside
+    // `tables_acknowledged`: a table on the line when the upload ended may be
+    // in the sensor although no reply said so.
+    int tablesSent = 0;
 };
 
 // The drift figures (only with measured rows: `withRows`) and the suspect

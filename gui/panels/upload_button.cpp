@@ -72,16 +72,20 @@ std::pair<UploadResult, std::string> Journalled(UploadOutcome outcome)
     return {UploadResult::NothingSent, "no sensor model is selected"};
 }
 
-// Beside the result word: how many tables reached the sensor, and when.
-void ShowUploadSummary(int written, int total)
+// Beside the result word: how many tables reached the sensor, and when; and
+// when the outcome could not be recorded, that the journal lacks it.
+void ShowUploadSummary(int written, int total, bool recorded = true)
 {
     ui::Panel& main = *app().mainPanel;
     if (!main.has(ctl::UPLOAD_SUMMARY))
         return;
-    main.setText(ctl::UPLOAD_SUMMARY, QStringLiteral("%1 of %2 tables, %3")
-                                          .arg(written)
-                                          .arg(total)
-                                          .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss"))));
+    QString text = QStringLiteral("%1 of %2 tables, %3")
+                       .arg(written)
+                       .arg(total)
+                       .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    if (!recorded)
+        text += QStringLiteral(", record not stored");
+    main.setText(ctl::UPLOAD_SUMMARY, text);
 }
 
 }  // namespace
@@ -176,17 +180,21 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
     }
 
     UploadOutcome outcome;
+    UploadTableCounts sent;
     {
         SensorWaitScope wait;
         s.upload = {true, 0, tables};
-        outcome = SendPara(*s.link, layout, cf, [](double progress) {
-            ++app().upload.written;
-            ShowProgress(progress);
-        });
+        outcome = SendPara(
+            *s.link, layout, cf,
+            [](double progress) {
+                ++app().upload.written;
+                ShowProgress(progress);
+            },
+            &sent);
         s.upload.running = false;
     }
     const auto [result, reason] = Journalled(outcome);
-    JournalUpload(std::move(record), result, reason, s.upload.written);
+    const bool recorded = JournalUpload(std::move(record), result, reason, sent.acknowledged, sent.sent);
     if (!s.mainPanel)  // the program was closed during the upload
         return 0;
     switch (outcome) {
@@ -204,7 +212,7 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
             main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
             break;
     }
-    ShowUploadSummary(s.upload.written, s.upload.total);
+    ShowUploadSummary(s.upload.written, s.upload.total, recorded);
     ShowProgress(0.0);
     main.setColour(ctl::UPLOAD_LED, kUploadIdle);
     return 0;

@@ -52,20 +52,23 @@ bool JournalUploadStarted(JournalRecord& record)
     return true;
 }
 
-void JournalUpload(JournalRecord record, UploadResult result, const std::string& reason, int tablesWritten)
+bool JournalUpload(JournalRecord record, UploadResult result, const std::string& reason, int tablesWritten,
+                   int tablesSent)
 {
-    FinishUploadRecord(record, result, reason, tablesWritten);
+    FinishUploadRecord(record, result, reason, tablesWritten, tablesSent);
     record.time = JournalTimeNow();
     app().lastUpload = {record.time, UploadResultName(result), reason};
 
     const std::string path = ProgramJournalPath();
     std::string why;
     BeforeJournalRecord(record);
-    if (AppendJournalRecord(path, std::move(record), &why) != 0)
+    const bool stored = AppendJournalRecord(path, std::move(record), &why) == 0;
+    if (!stored)
         ui::messagePopup(QStringLiteral("ATTENTION!"),
                          QStringLiteral("The record of this upload could not be written to the journal \"%1\": %2.")
                              .arg(QString::fromStdString(path), QString::fromStdString(why)));
     AfterJournalRecord();
+    return stored;
 }
 
 }  // namespace korvalix

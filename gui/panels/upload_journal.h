@@ -26,9 +26,11 @@ JournalRecord UploadRecordAtPress(bool tablesComputed);
 // may be sent then, no upload goes unrecorded.
 bool JournalUploadStarted(JournalRecord& record);
 
-// Completes the record with the outcome, appends it to the journal (synced)
-// and remembers it as the last upload. Call before the outcome is shown; a
-// record that cannot be written is reported in a popup.
-void JournalUpload(JournalRecord record, UploadResult result, const std::string& reason, int tablesWritten);
+// Completes the record with the outcome (the tables the sensor acknowledged
+// and those whose frame went onto the line), appends it to the journal
+// (synced) and remembers it as the last upload. Call before the outcome is
+// shown. False when the record could not be stored, which a popup says.
+bool JournalUpload(JournalRecord record, UploadResult result, const std::string& reason, int tablesWritten,
+                   int tablesSent = 0);
 
 }  // namespace korvalix

@@ -16,7 +16,9 @@
 #include <QImage>
 #include <QJsonArray>
 
+#include <csignal>
 #include <limits>
+#include <sys/resource.h>
 
 using namespace korvalix;
 using namespace korvalix::test;
@@ -158,6 +160,9 @@ TEST_F(Records, JournalAfterSuccessFailureAndRefusal)
         EXPECT_EQ(drift[k].toObject()["after_percent"].toDouble(), driftAtSuccess[k].after);
     }
     EXPECT_EQ(records[0]["suspect_entries"].toArray(), (QJsonArray{0, 0, 0}));
+    // The unanswered table went onto the line: sent, not acknowledged.
+    EXPECT_EQ(records[1]["tables_sent"].toInt(), 2);
+    EXPECT_EQ(records[1]["tables_acknowledged"].toInt(), 1);
     EXPECT_TRUE(records[2]["coefficients"].toArray()[2].toArray()[0].isNull());  // the infinite one
     EXPECT_EQ(app().lastUpload.outcome, "NOTHING_SENT");
 }
@@ -339,6 +344,47 @@ TEST_F(Records, AnUploadThatCouldNotBeRecordedSendsNothing)
     EXPECT_EQ(popups.messages().back().title, "ATTENTION!");
     EXPECT_TRUE(popups.messages().back().text.startsWith("No table was sent: the journal"));
     EXPECT_EQ(sim.received().size(), 1);  // the identification only
+}
+
+// The disk fills up after the STARTED record: the tables are in the sensor,
+// the result beside the word says the record was not stored, and the journal
+// lists the upload as interrupted, skipping the torn line.
+TEST_F(Records, AnOutcomeThatCouldNotBeStoredIsSaidBesideTheResult)
+{
+    startConnected({"--firmware", "LUMAVEX3 V1.07"});
+    loadExample();
+    upload();
+    ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    QFile f(dir.filePath("journal.jsonl"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray first = f.readAll();
+    f.close();
+    const QList<QByteArray> lines = first.split('\n');
+    ASSERT_EQ(lines.size(), 3);  // STARTED, SUCCESS and the end
+    // The next STARTED record is as long as this one; then there is room for
+    // half an outcome record. A file size limit stands in for the full disk.
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    void (*const previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{rlim_t(first.size() + lines[0].size() + 1 + lines[1].size() / 2), before.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    upload();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_EQ(sim.received().size(), 9);  // identification, then twice the parameter and three tables
+    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    EXPECT_TRUE(main().text(ctl::UPLOAD_SUMMARY).startsWith("3 of 3 tables, "));
+    EXPECT_TRUE(main().text(ctl::UPLOAD_SUMMARY).endsWith(", record not stored"))
+        << main().text(ctl::UPLOAD_SUMMARY).toStdString();
+    ASSERT_EQ(popups.messages().size(), 1u);
+    EXPECT_TRUE(popups.messages()[0].text.startsWith("The record of this upload could not be written to the journal"));
+    std::vector<std::string> notes;
+    const auto all = journal(&notes, true);
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[2]["outcome"].toString(), "STARTED");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("line 4 is incomplete"), std::string::npos) << notes[0];
 }
 
 TEST_F(Records, AnotherUploadToTheSameSensorKeepsThisOneOut)

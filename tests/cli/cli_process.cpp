@@ -1,5 +1,10 @@
 #include "tests/cli/cli_process.h"
 
+#include "core/program_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 
@@ -59,9 +64,12 @@ QString ExampleFile(const char* name)
     return QStringLiteral(KORVALIX_SOURCE_DIR "/examples/") + QLatin1String(name);
 }
 
-CliRun RunCliAt(const QString& program, const QStringList& arguments, const QStringList& environment, int timeoutMs)
+CliRun RunCliAt(const QString& program, const QStringList& arguments, const QStringList& environment, int timeoutMs,
+                const std::function<void()>& inChild)
 {
     QProcess process;
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     if (!environment.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const QString& variable : environment)
@@ -69,6 +77,18 @@ CliRun RunCliAt(const QString& program, const QStringList& arguments, const QStr
         process.setProcessEnvironment(env);
     }
     return Run(process, program, arguments, timeoutMs);
+}
+
+QString InstalledCopy(const QString& prefix)
+{
+    const QString bin = prefix + "/bin", share = prefix + "/share/korvalix";
+    const QString built = QFileInfo(CliProgram()).absolutePath();
+    QFile panels(share + "/" + kResourceFile);
+    if (!QDir().mkpath(bin) || !QDir().mkpath(share) || !panels.open(QIODevice::WriteOnly) ||
+        !QFile::copy(CliProgram(), bin + "/korvalix-cli") ||
+        !QFile::copy(built + "/korvalix-cli-link.so", bin + "/korvalix-cli-link.so"))
+        return {};
+    return bin + "/korvalix-cli";
 }
 
 }  // namespace korvalix::test

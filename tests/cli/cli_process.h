@@ -24,9 +24,15 @@ CliRun RunCli(const QStringList& arguments, int timeoutMs = 30000, const std::fu
 QString CliProgram();
 // The same with the environment changed: `unset` removed, `set` ("NAME=value") added.
 CliRun RunCliWith(const QStringList& unset, const QStringList& set, const QStringList& arguments);
-// Another copy of the program, with variables ("NAME=value") added to the environment.
+// Another copy of the program, with variables ("NAME=value") added to the
+// environment; `inChild` as for RunCli.
 CliRun RunCliAt(const QString& program, const QStringList& arguments, const QStringList& environment = {},
-                int timeoutMs = 30000);
+                int timeoutMs = 30000, const std::function<void()>& inChild = {});
+
+// A copy of the program laid out as installed under `prefix` (bin/ with the
+// link module beside it, share/korvalix/ with the panels' file), so that it
+// keeps its journal in $XDG_DATA_HOME/korvalix; its path.
+QString InstalledCopy(const QString& prefix);
 
 // A file of the examples/ folder.
 QString ExampleFile(const char* name);

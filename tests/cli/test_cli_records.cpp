@@ -7,13 +7,21 @@
 #include "tests/support/json_lines.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace korvalix::test;
 
@@ -80,6 +88,10 @@ TEST(CliRecords, JournalOfDoneFailedAndRefusedUploads)
         {"NOTHING_SENT", 0, "the sensor on 127.0.0.1:"},
         {"NOTHING_SENT", 0, dir.filePath("missing.dat")},
     };
+    // The failed write's table went onto the line without its reply: sent, not acknowledged.
+    EXPECT_EQ(records[1]["tables_sent"].toInt(), 2);
+    EXPECT_EQ(records[1]["tables_acknowledged"].toInt(), 1);
+    EXPECT_FALSE(records[0].contains("tables_sent"));  // a success: every table sent was acknowledged
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(records[i]["outcome"].toString(), expected[i].outcome);
@@ -253,4 +265,142 @@ TEST(CliRecords, TheReportsLastUploadIsThatOfTheSameJob)
     EXPECT_TRUE(at35.contains("(no sensor identified)"));
     const QString degrees = report("95", {"--degrees", "3,4,4"});
     EXPECT_FALSE(degrees.contains(time));
+}
+
+// A full disk after the STARTED record cuts the outcome record short. The
+// tables are in the sensor, but an upload without its record is no success:
+// 74, the journal lists the upload as interrupted and skips the torn line,
+// and the next upload's records do not glue onto it.
+TEST(CliRecords, AnOutcomeRecordThatCannotBeStoredFailsTheUpload)
+{
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("journal.jsonl");
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--firmware", "LUMAVEX3 V3.12"}, true, false)) << sim.error().toStdString();
+    const QStringList upload{"upload", kData,    "--setpoint",
+                             "35",     "--json", "--journal",
+                             journal,  "--tcp",  "127.0.0.1:" + QString::number(sim.tcpPort())};
+    ASSERT_EQ(RunCli(upload).status, 0);
+    QFile f(journal);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray first = f.readAll();
+    const QList<QByteArray> lines = first.split('\n');
+    ASSERT_EQ(lines.size(), 3);  // STARTED, SUCCESS and the end
+    // The next STARTED record is as long as this one; the journal may then grow
+    // by half an outcome record. A file size limit stands in for the full disk.
+    const rlim_t limit = rlim_t(first.size() + lines[0].size() + 1 + lines[1].size() / 2);
+    const CliRun full = RunCli(upload, 30000, [limit] {
+        std::signal(SIGXFSZ, SIG_IGN);  // write() then comes back short instead of the signal ending the program
+        rlimit fileSize{};
+        ::getrlimit(RLIMIT_FSIZE, &fileSize);
+        fileSize.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    });
+    EXPECT_EQ(full.status, 74) << full.err.toStdString();
+    EXPECT_TRUE(full.err.contains("korvalix-cli: tables written, record not stored: the journal \"" + journal.toUtf8() +
+                                  "\" could not be written"))
+        << full.err.toStdString();
+    EXPECT_EQ(full.json()["outcome"].toString(), "success");
+    EXPECT_EQ(full.json()["status"].toInt(), 74);
+    EXPECT_EQ(sim.loggedFrames().size(), 10u);  // both uploads: firmware, parameter and three tables
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(journal).constData(), &info), 0);
+    EXPECT_EQ(rlim_t(info.st_size), limit);  // the outcome record torn off where the disk was full
+
+    const CliRun listed = RunCli({"journal", "--journal", journal});
+    EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
+    EXPECT_EQ(listed.out.count("INTERRUPTED"), 1) << listed.out.toStdString();
+    EXPECT_TRUE(listed.err.contains("line 4 is incomplete")) << listed.err.toStdString();
+
+    ASSERT_EQ(RunCli(upload).status, 0);
+    const CliRun after = RunCli({"journal", "--journal", journal, "--json"});
+    ASSERT_EQ(after.status, 0) << after.err.toStdString();
+    const QJsonArray records = after.json()["records"].toArray();
+    ASSERT_EQ(records.size(), 5);
+    EXPECT_EQ(after.json()["skipped_count"].toInt(), 1);
+    EXPECT_EQ(after.json()["skipped"].toArray()[0].toObject()["line"].toInt(), 4);
+    EXPECT_EQ(records[2].toObject()["outcome"].toString(), "STARTED");
+    EXPECT_EQ(records[4].toObject()["outcome"].toString(), "SUCCESS");
+    EXPECT_EQ(records[4].toObject()["started"], records[3].toObject()["id"]);
+}
+
+// A signal while a table waits for its reply: the record counts that table
+// as sent and not acknowledged, for it may be in the sensor.
+TEST(CliRecords, ATableOnTheLineWhenASignalCameCountsAsSent)
+{
+    SimProcess sim;
+    // Request 4 is the second table (after the firmware string, the parameter
+    // and the first table); its reply would come far too late.
+    ASSERT_TRUE(sim.start({"--firmware", "LUMAVEX3 V3.12", "--fault", "delay=30000", "--fault-on", "4"}, true, false))
+        << sim.error().toStdString();
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("journal.jsonl");
+    QProcess upload;
+    sim.onFrame(4, [&] { ::kill(static_cast<pid_t>(upload.processId()), SIGTERM); });
+    upload.start(CliProgram(), {"upload", kData, "--setpoint", "35", "--journal", journal, "--reply-time", "60",
+                                "--tcp", "127.0.0.1:" + QString::number(sim.tcpPort())});
+    ASSERT_TRUE(pumpUntil([&] { return upload.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(upload.exitCode(), 128 + SIGTERM) << upload.readAllStandardError().toStdString();
+    const auto records = JsonLines(journal);
+    ASSERT_EQ(records.size(), 2u);
+    const QJsonObject& r = records[1];
+    EXPECT_EQ(r["outcome"].toString(), "INTERRUPTED");
+    EXPECT_EQ(r["tables_written"].toInt(), 1);
+    EXPECT_EQ(r["tables_sent"].toInt(), 2);
+    EXPECT_EQ(r["tables_acknowledged"].toInt(), 1);
+    EXPECT_TRUE(r["reason"].toString().contains("table 2 on the line")) << r["reason"].toString().toStdString();
+}
+
+// A bench that has not uploaded yet has no journal: its listing is empty, in
+// every form, and nothing is made. (A journal named with --journal that is
+// not there stays an error, 66.)
+TEST(CliRecords, NoJournalYetIsAnEmptyListing)
+{
+    QTemporaryDir dir;
+    const QString program = InstalledCopy(dir.filePath("usr"));
+    ASSERT_FALSE(program.isEmpty());
+    const QStringList environment{"XDG_DATA_HOME=" + dir.filePath("data"), "XDG_CONFIG_HOME=" + dir.filePath("config")};
+    const CliRun json = RunCliAt(program, {"journal", "--json"}, environment);
+    ASSERT_EQ(json.status, 0) << json.err.toStdString();
+    EXPECT_EQ(json.json()["journal"].toString(), dir.filePath("data/korvalix/journal.jsonl"));
+    EXPECT_TRUE(json.json()["records"].isArray());
+    EXPECT_TRUE(json.json()["records"].toArray().isEmpty());
+    EXPECT_EQ(json.json()["skipped_count"].toInt(-1), 0);
+    const CliRun text = RunCliAt(program, {"journal"}, environment);
+    EXPECT_EQ(text.status, 0) << text.err.toStdString();
+    EXPECT_TRUE(text.out.startsWith("no uploads yet")) << text.out.toStdString();
+    const CliRun csv = RunCliAt(program, {"journal", "--csv"}, environment);
+    EXPECT_EQ(csv.status, 0) << csv.err.toStdString();
+    EXPECT_EQ(csv.out.count('\n'), 1);  // the header alone
+    EXPECT_TRUE(csv.out.startsWith("line,time,"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("data")));
+}
+
+// The journal's folder cannot be made: the upload names mkdir's reason
+// (permission denied), not the missing journal's "No such file or directory".
+TEST(CliRecords, AJournalFolderThatCannotBeMadeNamesTheReason)
+{
+    QTemporaryDir dir;
+    // Reachable by whoever the program runs as; no folder can be made in data/.
+    ASSERT_TRUE(QFile::setPermissions(
+        dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    const QString program = InstalledCopy(dir.filePath("usr"));
+    ASSERT_FALSE(program.isEmpty());
+    const QString data = dir.filePath("data");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    // Root passes every permission check: the program then runs as nobody.
+    const bool root = ::geteuid() == 0;
+    const CliRun run = RunCliAt(
+        program, {"upload", kData, "--setpoint", "35", "--tcp", "127.0.0.1:1"},
+        {"XDG_DATA_HOME=" + data, "XDG_CONFIG_HOME=" + dir.filePath("config"), "HOME=" + dir.path()}, 30000, [root] {
+            if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+                ::_exit(125);
+        });
+    if (root && (run.status == 125 || run.status == -1))
+        GTEST_SKIP() << "the program cannot run as nobody from " << dir.path().toStdString();
+    EXPECT_EQ(run.status, 73) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(("its folder \"" + data + "/korvalix\" cannot be made: Permission denied").toUtf8()))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("No such file")) << run.err.toStdString();
 }

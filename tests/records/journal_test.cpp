@@ -51,7 +51,7 @@ TEST(JournalLine, OneLineWithEveryFieldReadingBackExactly)
     ASSERT_EQ(line.back(), '\n');
     EXPECT_EQ(line.find('\n'), line.size() - 1);  // one line, whatever the texts hold
     const QJsonObject o = Parse(line);
-    EXPECT_EQ(o.keys().size(), 21);
+    EXPECT_EQ(o.keys().size(), 23);
     EXPECT_EQ(o["version"].toInt(), 1);
     EXPECT_EQ(o["time"].toString(), "2026-03-09T10:15:42.123Z");
     EXPECT_EQ(o["firmware"].toString(), "LUMAVEX3 V1.07");
@@ -82,6 +82,9 @@ TEST(JournalLine, OneLineWithEveryFieldReadingBackExactly)
     EXPECT_EQ(o["reason"].toString(), "a table write failed: no valid reply within 3 s");
     EXPECT_EQ(o["tables_written"].toInt(), 1);
     EXPECT_EQ(o["tables_total"].toInt(), 3);
+    // A failure counts the tables sent, never fewer than those acknowledged.
+    EXPECT_EQ(o["tables_sent"].toInt(), 1);
+    EXPECT_EQ(o["tables_acknowledged"].toInt(), 1);
 }
 
 TEST(JournalLine, RefusedBeforeTheTablesAndOptionalFiguresGiven)
@@ -103,6 +106,7 @@ TEST(JournalLine, RefusedBeforeTheTablesAndOptionalFiguresGiven)
     advice.coverage = 17;
     r.advice = advice;
     const QJsonObject o = Parse(JournalLine(r));
+    EXPECT_FALSE(o.contains("tables_sent"));  // nothing sent: no counts beside tables_written
     EXPECT_EQ(o["weighting"].toString(), "even");
     const QJsonObject a = o["advice"].toObject();
     EXPECT_EQ(a["coverage"].toInt(), 17);
