@@ -3,8 +3,12 @@
 #include "storage/file_read.h"
 #include "storage/file_types.h"
 #include "storage/ini.h"
-#include "storage/panel_settings_file.h"
 #include "storage/safe_write.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <sys/stat.h>
 
 namespace korvalix {
 
@@ -12,7 +16,112 @@ namespace {
 
 constexpr std::string_view kAcceptedLinkFileType = "Accepted Link";
 constexpr std::string_view kLink = "LINK";
+constexpr std::string_view kQuietStart = "QUIET START";
+constexpr std::string_view kSensor = "SENSOR";
 constexpr std::size_t kTextBuffer = 1024;
+
+// Which settings file the close of a quiet start wrote: its size and a hash of
+// its bytes, so that any change by anyone else, of the same size or written
+// within the same second, tells it apart.
+struct SettingsFingerprint {
+    std::int32_t bytes = -1;
+    std::string hash;
+
+    friend bool operator==(const SettingsFingerprint&, const SettingsFingerprint&) = default;
+};
+
+// Everything link.ini holds.
+struct LinkRecord {
+    bool accepted = false;
+    ConnectionSettings link;
+    bool quiet = false;
+    SettingsFingerprint quietFile;
+    SensorModelCode lastModel = 0;
+};
+
+// FNV-1a, 64 bits, as 16 hex digits: no defence against a forger, only a
+// witness of the bytes written.
+std::string Fnv1a64(const std::string& bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const unsigned char byte : bytes) {
+        hash ^= byte;
+        hash *= 0x100000001b3ULL;
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+// Absent when the settings file cannot be read whole: such a file was not
+// written by the close (or has been changed since), so it is never quiet.
+bool FingerprintOf(const std::string& settingsPath, SettingsFingerprint& out)
+{
+    std::string bytes;
+    if (ReadWholeFile(settingsPath, bytes) != kReadComplete)
+        return false;
+    out.bytes = static_cast<std::int32_t>(bytes.size());
+    out.hash = Fnv1a64(bytes);
+    return true;
+}
+
+LinkRecord ReadRecord(const std::string& settingsPath)
+{
+    LinkRecord record;
+    ini::IniFile file;
+    if (file.readFromFile(AcceptedLinkPath(settingsPath)) != kReadComplete)
+        return record;
+    std::string type;
+    if (file.getString(kGeneralInfoSection, kFileTypeTag, type, kTextBuffer) != ini::kFound ||
+        type != kAcceptedLinkFileType)
+        return record;
+
+    std::int32_t protocol = 0, port = 0, baud = 0;
+    if (file.getInt(kLink, "COMPROTOCOL", protocol) == ini::kFound &&
+        file.getInt(kLink, "COMPORT", port) == ini::kFound && file.getInt(kLink, "BAUDRATE", baud) == ini::kFound) {
+        record.accepted = true;
+        record.link.ComProtocol = static_cast<std::uint16_t>(protocol);
+        record.link.ComPort = static_cast<std::uint16_t>(port);
+        record.link.BaudrateIndex = static_cast<std::uint16_t>(baud);
+        // An empty text reads as missing; it is still a value.
+        file.getString(kLink, "IP ADRESS", record.link.ServerAddress, kTextBuffer);
+        file.getString(kLink, "PORT NUMBER", record.link.PortNumberText, kTextBuffer);
+    }
+
+    std::int32_t bytes = -1;
+    std::string hash;
+    if (file.getInt(kQuietStart, "SETTINGS BYTES", bytes) == ini::kFound && bytes >= 0 &&
+        file.getString(kQuietStart, "SETTINGS FNV1A64", hash, kTextBuffer) == ini::kFound && hash.size() == 16) {
+        record.quiet = true;
+        record.quietFile = {bytes, hash};
+    }
+
+    std::int32_t model = 0;
+    if (file.getInt(kSensor, "LAST MODEL", model) == ini::kFound && model > 0 && model <= INT16_MAX &&
+        !SensorModelName(static_cast<SensorModelCode>(model)).empty())
+        record.lastModel = static_cast<SensorModelCode>(model);
+    return record;
+}
+
+int WriteRecord(const std::string& settingsPath, const LinkRecord& record, std::string* reason)
+{
+    ini::IniFile file;
+    file.putString(kGeneralInfoSection, kFileTypeTag, kAcceptedLinkFileType);
+    if (record.accepted) {
+        file.putInt(kLink, "COMPROTOCOL", record.link.ComProtocol);
+        file.putInt(kLink, "COMPORT", record.link.ComPort);
+        file.putInt(kLink, "BAUDRATE", record.link.BaudrateIndex);
+        file.putString(kLink, "IP ADRESS", record.link.ServerAddress);
+        file.putString(kLink, "PORT NUMBER", record.link.PortNumberText);
+    }
+    if (record.quiet) {
+        file.putInt(kQuietStart, "SETTINGS BYTES", record.quietFile.bytes);
+        file.putString(kQuietStart, "SETTINGS FNV1A64", record.quietFile.hash);
+    }
+    if (record.lastModel != 0)
+        file.putInt(kSensor, "LAST MODEL", record.lastModel);
+    return WriteFileAtomically(AcceptedLinkPath(settingsPath), file.text(), reason) == 0 ? 0 : ini::kFileError;
+}
 
 }  // namespace
 
@@ -26,39 +135,38 @@ std::string AcceptedLinkPath(const std::string& settingsPath)
 
 int WriteAcceptedLink(const std::string& settingsPath, const ConnectionSettings& accepted, std::string* reason)
 {
-    ini::IniFile file;
-    file.putString(kGeneralInfoSection, kFileTypeTag, kAcceptedLinkFileType);
-    file.putInt(kLink, "COMPROTOCOL", accepted.ComProtocol);
-    file.putInt(kLink, "COMPORT", accepted.ComPort);
-    file.putInt(kLink, "BAUDRATE", accepted.BaudrateIndex);
-    file.putString(kLink, "IP ADRESS", accepted.ServerAddress);
-    file.putString(kLink, "PORT NUMBER", accepted.PortNumberText);
-    return WriteFileAtomically(AcceptedLinkPath(settingsPath), file.text(), reason) == 0 ? 0 : ini::kFileError;
+    LinkRecord record = ReadRecord(settingsPath);
+    record.accepted = true;
+    record.link = accepted;
+    record.quiet = false;
+    return WriteRecord(settingsPath, record, reason);
+}
+
+int RecordSettingsStoredAtClose(const std::string& settingsPath, bool quietStart, SensorModelCode lastModel,
+                                std::string* reason)
+{
+    LinkRecord record = ReadRecord(settingsPath);
+    record.quiet = quietStart && FingerprintOf(settingsPath, record.quietFile);
+    if (lastModel != 0)
+        record.lastModel = lastModel;
+    return WriteRecord(settingsPath, record, reason);
 }
 
 bool SensorSetUp(const std::string& settingsPath)
 {
-    if (!ReadPanelSettings(settingsPath, "").accepted)
-        return false;
-    ini::IniFile file;
-    const int read = file.readFromFile(AcceptedLinkPath(settingsPath));
-    if (read != kReadComplete)
-        return false;
-    std::string type;
-    if (file.getString(kGeneralInfoSection, kFileTypeTag, type, kTextBuffer) != ini::kFound ||
-        type != kAcceptedLinkFileType)
-        return false;
-    std::int32_t protocol = 0, port = 0, baud = 0;
-    std::string address, portText;
-    if (file.getInt(kLink, "COMPROTOCOL", protocol) != ini::kFound ||
-        file.getInt(kLink, "COMPORT", port) != ini::kFound || file.getInt(kLink, "BAUDRATE", baud) != ini::kFound)
-        return false;
-    // An empty text reads as missing; it is still a value that can match.
-    file.getString(kLink, "IP ADRESS", address, kTextBuffer);
-    file.getString(kLink, "PORT NUMBER", portText, kTextBuffer);
-    const ConnectionSettings stored = ReadConnectionSettings(settingsPath);
-    return protocol == stored.ComProtocol && port == stored.ComPort && baud == stored.BaudrateIndex &&
-           address == stored.ServerAddress && portText == stored.PortNumberText;
+    struct stat there {};
+    if (::stat(settingsPath.c_str(), &there) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        return false;  // no settings file at all: the first start
+    const LinkRecord record = ReadRecord(settingsPath);
+    if (!record.quiet)
+        return true;
+    SettingsFingerprint now;
+    return !FingerprintOf(settingsPath, now) || now != record.quietFile;
+}
+
+SensorModelCode LastModelUsed(const std::string& settingsPath)
+{
+    return ReadRecord(settingsPath).lastModel;
 }
 
 }  // namespace korvalix
