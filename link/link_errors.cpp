@@ -85,6 +85,8 @@ std::string LinkFaultHint(LinkFault fault)
         case LinkFault::TcpRefused:
             return "Nothing accepts connections on that port: check the port number and that the "
                    "sensor's network adapter is powered.";
+        case LinkFault::TcpNoRoute:
+            return "Check the address, the network cable and this computer's network settings.";
         case LinkFault::TcpTimeout:
             return "The server did not answer within 5 s: check the address, the network cable and "
                    "any firewall between.";
@@ -124,6 +126,8 @@ std::string WhatHappened(LinkFault fault, bool tcp, const std::string& within)
             return "No server is known by that name or address.";
         case LinkFault::TcpRefused:
             return "The server refused the connection.";
+        case LinkFault::TcpNoRoute:
+            return "The network has no route to the server.";
         case LinkFault::TcpTimeout:
             return "The server did not answer the connection request within 5 s.";
         case LinkFault::TcpOther:
@@ -140,6 +144,43 @@ std::string WhatHappened(LinkFault fault, bool tcp, const std::string& within)
 }
 
 }  // namespace
+
+std::string LinkFaultReason(LinkFault fault, double replySeconds)
+{
+    switch (fault) {
+        case LinkFault::None:
+            return "";
+        case LinkFault::SerialPermission:
+            return "no permission to open the port";
+        case LinkFault::SerialBusy:
+            return "port in use by another program";
+        case LinkFault::SerialMissing:
+            return "no such port";
+        case LinkFault::SerialInvalidPort:
+            return "no such COM number";
+        case LinkFault::SerialOther:
+            return "port could not be opened";
+        case LinkFault::TcpBadPort:
+            return "invalid port number";
+        case LinkFault::TcpHostNotFound:
+            return "server not found";
+        case LinkFault::TcpRefused:
+            return "connection refused";
+        case LinkFault::TcpNoRoute:
+            return "no route to the server";
+        case LinkFault::TcpTimeout:
+            return "no answer to the connection within 5 s";
+        case LinkFault::TcpOther:
+            return "connection failed";
+        case LinkFault::ServerClosed:
+            return "connection closed by the server";
+        case LinkFault::NoReply:
+            return "no reply within " + SecondsText(replySeconds) + " s";
+        case LinkFault::BadReply:
+            return "reply not understood";
+    }
+    return "";
+}
 
 std::string SecondsText(double seconds)
 {

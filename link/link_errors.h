@@ -47,6 +47,7 @@ enum class LinkFault {
     TcpBadPort,
     TcpHostNotFound,
     TcpRefused,
+    TcpNoRoute,  // the network says the server cannot be reached
     TcpTimeout,
     TcpOther,
     ServerClosed,
@@ -64,6 +65,10 @@ std::string LinkFaultHint(LinkFault fault);
 // shows. `tcp` picks the wording for a sensor behind a network adapter;
 // `replySeconds` is the link's reply time limit.
 std::string LinkFaultText(LinkFault fault, bool tcp, double replySeconds = kReplyTimeLimit);
+
+// Why the link failed, in a few words ("connection refused", "no reply within
+// 3 s"): what the interface panel shows beside "TIMEOUT". Empty for None.
+std::string LinkFaultReason(LinkFault fault, double replySeconds = kReplyTimeLimit);
 
 // "3", "0.3": a time limit in seconds as the texts give it.
 std::string SecondsText(double seconds);

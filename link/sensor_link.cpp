@@ -280,7 +280,7 @@ int SensorLink::connectToServer()
             fault_ = LinkFault::TcpOther;
             return kTcpConnectionClosed;
         case QAbstractSocket::NetworkError:
-            fault_ = LinkFault::TcpOther;
+            fault_ = LinkFault::TcpNoRoute;  // no route to the host, network unreachable
             return kTcpNetworkSubsystemNotReady;
         case QAbstractSocket::SocketResourceError:
             fault_ = LinkFault::TcpOther;
