@@ -7,10 +7,13 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QtGlobal>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -37,7 +40,11 @@ constexpr const char* kHelp =
     "and ~/.local/share/korvalix/ (XDG_CONFIG_HOME, XDG_DATA_HOME) once installed,\n"
     "beside the program when it runs from its build folder. See korvalix(1).\n";
 
-// Without a display Qt would abort with a cryptic message; say what to do instead.
+constexpr const char* kWhereToStart =
+    "start it from a desktop session, under a virtual display (xvfb-run korvalix), "
+    "or headless with QT_QPA_PLATFORM=offscreen.";
+
+// Without any display Qt would abort with a cryptic message; say what to do instead.
 bool DisplayAvailable()
 {
     auto set = [](const char* name) {
@@ -45,6 +52,122 @@ bool DisplayAvailable()
         return v != nullptr && *v != '\0';
     };
     return set("QT_QPA_PLATFORM") || set("DISPLAY") || set("WAYLAND_DISPLAY");
+}
+
+// What Qt says while it starts its display platform, held back: when the
+// platform cannot be started (a plugin that does not exist, X11 without a
+// server), Qt ends the process with a long text and an abort; the program
+// says in one line of its own what went wrong and ends with 1 instead.
+struct HeldMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<HeldMessage>& HeldMessages()
+{
+    static std::vector<HeldMessage> held;
+    return held;
+}
+constexpr std::size_t kMostMessagesHeld = 64;
+
+QString TextAfter(const QString& text, const QString& start, const QString& end)
+{
+    const qsizetype from = text.indexOf(start);
+    if (from < 0)
+        return {};
+    const qsizetype begin = from + start.size();
+    const qsizetype stop = text.indexOf(end, begin);
+    return text.mid(begin, stop < 0 ? -1 : stop - begin);
+}
+
+// The platform asked for with -platform NAME (kept before Qt takes the
+// arguments), else in QT_QPA_PLATFORM; empty when Qt chooses.
+QString& PlatformArgument()
+{
+    static QString named;
+    return named;
+}
+void NotePlatformArgument(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            PlatformArgument() = QString::fromLocal8Bit(argv[i + 1]);
+}
+QString RequestedPlatform()
+{
+    if (!PlatformArgument().isEmpty())
+        return PlatformArgument();
+    return QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM"));
+}
+
+// One line: what failed, and what to do.
+QString PlatformFailureLine(const QString& fatal)
+{
+    QString said;
+    for (const HeldMessage& m : HeldMessages())
+        said += m.text + QLatin1Char('\n');
+    const QString missing = TextAfter(said, QStringLiteral("Could not find the Qt platform plugin \""), "\"");
+    if (!missing.isEmpty()) {
+        QString available = TextAfter(fatal, QStringLiteral("Available platform plugins are: "), "\n").trimmed();
+        if (available.endsWith(QLatin1Char('.')))
+            available.chop(1);
+        return QStringLiteral(
+                   "korvalix: there is no display platform \"%1\" (available: %2); name one with "
+                   "QT_QPA_PLATFORM or -platform, or %3")
+            .arg(missing.left(100), available.isEmpty() ? QStringLiteral("none") : available.left(300),
+                 QLatin1String(kWhereToStart));
+    }
+    if (said.contains(QLatin1String("could not connect to display"))) {
+        const char* display = std::getenv("DISPLAY");
+        if (display == nullptr || *display == '\0')
+            return QStringLiteral("korvalix: cannot open the X11 display: DISPLAY is not set; %1")
+                .arg(QLatin1String(kWhereToStart));
+        return QStringLiteral("korvalix: cannot open the X11 display \"%1\": no X server answers there; %2")
+            .arg(QString::fromLocal8Bit(display).left(100), QLatin1String(kWhereToStart));
+    }
+    QString platform = TextAfter(said, QStringLiteral("Could not load the Qt platform plugin \""), "\"");
+    if (platform.isEmpty())
+        platform = RequestedPlatform();
+    // The plugin's own reason ("Could not find DRM device!"), unless it is
+    // Qt's general text about plugins.
+    QString reason = fatal.section(QLatin1Char('\n'), 0, 0).trimmed();
+    if (reason.startsWith(QLatin1String("This application failed to start")))
+        reason.clear();
+    return QStringLiteral("korvalix: the display platform%1 could not be started%2; %3")
+        .arg(platform.isEmpty() ? QString() : QStringLiteral(" \"%1\"").arg(platform.left(100)),
+             reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason.left(200)),
+             QLatin1String(kWhereToStart));
+}
+
+void HoldPlatformMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtFatalMsg) {
+        const QString line = PlatformFailureLine(text).simplified() + QLatin1Char('\n');
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+        std::fflush(stderr);
+        std::_Exit(kExitNoDisplay);
+    }
+    if (HeldMessages().size() < kMostMessagesHeld)
+        HeldMessages().push_back({type, QByteArray(context.category), text});
+}
+
+// The application object, or the end of the process with one line on
+// standard error and status 1 when its display platform cannot be started.
+std::unique_ptr<QCoreApplication> CreateApplicationOrSayWhyNot(int& argc, char** argv)
+{
+    NotePlatformArgument(argc, argv);
+    const QtMessageHandler before = qInstallMessageHandler(HoldPlatformMessage);
+    auto application = ui::createApplication(argc, argv, QStringLiteral("org.korvalix.Korvalix"),
+                                             QStringLiteral(":/korvalix/korvalix.svg"));
+    qInstallMessageHandler(before);
+    // Started after all: what Qt said on the way goes out as it would have.
+    for (const HeldMessage& m : HeldMessages()) {
+        const QMessageLogContext context(nullptr, 0, nullptr, m.category.isEmpty() ? nullptr : m.category.constData());
+        qt_message_output(m.type, context, m.text);
+    }
+    HeldMessages().clear();
+    HeldMessages().shrink_to_fit();
+    return application;
 }
 
 // --help and --version are answered before anything of Qt starts, so they
@@ -109,15 +232,11 @@ int main(int argc, char** argv)
     if (const int answered = AnswerInformationOptions(argc, argv); answered >= 0)
         return answered;
     if (!DisplayAvailable()) {
-        std::fputs(
-            "korvalix: no display found.\n"
-            "Start the tool from a desktop session (DISPLAY or WAYLAND_DISPLAY set),\n"
-            "under a virtual display (xvfb-run korvalix), or headless with QT_QPA_PLATFORM=offscreen.\n",
-            stderr);
+        std::fprintf(stderr, "korvalix: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); %s\n",
+                     kWhereToStart);
         return kExitNoDisplay;
     }
-    const auto application = ui::createApplication(argc, argv, QStringLiteral("org.korvalix.Korvalix"),
-                                                   QStringLiteral(":/korvalix/korvalix.svg"));
+    const auto application = CreateApplicationOrSayWhyNot(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("korvalix"));
     int status = 0;
     const QStringList files = FilesToOpen(QCoreApplication::arguments(), status);
