@@ -5,6 +5,7 @@
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "link/com_ports.h"
+#include "link/link_errors.h"
 #include "link/sensor_link.h"
 #include "gui/panels/sensor_wait.h"
 
@@ -20,12 +21,23 @@ void SetStatusTexts(const QString& text)
 
 namespace {
 
+// The few words beside the status text; hidden while there are none.
+void ShowLinkFailureReason(const QString& reason)
+{
+    ui::Panel& iface = *app().interfacePanel;
+    iface.setText(ctl::STATUS_REASON, reason);
+    iface.setCtrlVisible(ctl::STATUS_REASON, !reason.isEmpty());
+}
+
 // Why the last open, connect or exchange failed, and what usually fixes it.
 void ShowLinkError()
 {
+    const SensorLink& link = *app().link;
     // LastErrorText keeps the platform's code name ("FailedToConnect"); the
     // technician reads what happened and what to check instead.
-    app().interfacePanel->setText(ctl::ERROR_TEXT, QString::fromStdString(app().link->LinkErrorMessage()));
+    app().interfacePanel->setText(ctl::ERROR_TEXT, QString::fromStdString(link.LinkErrorMessage()));
+    // The status text itself stays "TIMEOUT" whatever went wrong.
+    ShowLinkFailureReason(QString::fromStdString(LinkFaultReason(link.lastFault(), link.replyTimeLimit())));
 }
 
 }  // namespace
@@ -46,6 +58,7 @@ void ReadConnectionControls()
 void ClearLinkError()
 {
     app().interfacePanel->setText(ctl::ERROR_TEXT, QString());
+    ShowLinkFailureReason(QString());
 }
 
 void SetTimeout()

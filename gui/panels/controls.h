@@ -101,6 +101,7 @@ inline const QString SERVER_ADDRESS =
 inline const QString PORT_NUMBER = QStringLiteral("PORT_NUMBER");  // "port number field", text, max 31
 inline const QString BTN_TEST = QStringLiteral("BTN_TEST");        // "connect test button"
 // STATUS_TEXT as on the main panel
+inline const QString STATUS_REASON = QStringLiteral("STATUS_REASON");  // why the link failed, beside "TIMEOUT"
 inline const QString BTN_ACCEPT = QStringLiteral("BTN_ACCEPT");  // "accept button"
 inline const QString ERROR_TEXT = QStringLiteral("ERROR_TEXT");  // "link error text": LastErrorText and a hint
 

@@ -8,6 +8,7 @@
 #include "link/sensor_link.h"
 #include "gui/panels/upload_button.h"
 #include "gui/panels/settings_panel.h"
+#include "gui/program/startup.h"
 
 namespace korvalix {
 
@@ -24,6 +25,7 @@ KORVALIX_CALLBACK(CBF_MAINP)(const ui::EventInfo& e)
         if (!failure.empty() &&
             !ui::confirmPopup(QStringLiteral("ATTENTION!"), QString::fromStdString(failure + " \nClose anyway?")))
             return 0;
+        RecordStartAtClose();
         s.quitRequested = true;
         // A wait for the sensor may be running underneath: end it, so that the
         // program closes at once instead of finishing an upload or a connect.

@@ -12,8 +12,13 @@
 #include "link/sensor_link.h"
 #include "gui/panels/sensor_selector.h"
 #include "gui/panels/settings_panel.h"
+#include "storage/accepted_link.h"
+#include "storage/data_file_header.h"
 #include "storage/safe_write.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
 #include <cstdio>
 
 namespace korvalix {
@@ -46,7 +51,7 @@ QStringList RequiredMainControls()
 QStringList RequiredInterfaceControls()
 {
     return {ctl::PROTOCOL, ctl::COMPORT,     ctl::BAUDRATE,   ctl::SERVER_ADDRESS, ctl::PORT_NUMBER,
-            ctl::BTN_TEST, ctl::STATUS_TEXT, ctl::BTN_ACCEPT, ctl::ERROR_TEXT};
+            ctl::BTN_TEST, ctl::STATUS_TEXT, ctl::BTN_ACCEPT, ctl::ERROR_TEXT,     ctl::STATUS_REASON};
 }
 
 namespace {
@@ -69,7 +74,52 @@ void RemoveLeftoversOfKilledSaves()
         RemoveLeftoverTemporaries(folder);
 }
 
+bool IsDataFile(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("dat"), Qt::CaseInsensitive) == 0;
+}
+
+// A data file named on the command line while no sensor has answered (none
+// is set up, or the stored one is silent) is read with the model its header
+// names, else with the model used last; the note on the main panel says which.
+void ChooseModelWithoutSensor(const QStringList& files)
+{
+    auto& s = app();
+    if (!s.link->conn.FirmwareString.empty())
+        return;  // a sensor has answered: its model stands
+    const auto data = std::find_if(files.begin(), files.end(), IsDataFile);
+    if (data == files.end())
+        return;
+    SensorModelCode model = SensorModelNamedInDataFile(data->toStdString());
+    const char* why = "the model its header names";
+    if (model == 0) {
+        model = LastModelUsed(s.settingsPath);
+        why = "the model used last";
+    }
+    if (model == 0)
+        return;
+    s.mainPanel->setInt(ctl::SENSOR_SELECT, model);
+    InitSettingsFromSelSensor();
+    QString note = QStringLiteral("No sensor has answered: %1 was read as model %2 %3, %4.")
+                       .arg(QFileInfo(*data).fileName())
+                       .arg(model)
+                       .arg(QString::fromLatin1(SensorModelName(model)), QLatin1String(why));
+    // On a start without a sensor set up, what works without one follows.
+    if (!s.sensorSetUp)
+        note += QStringLiteral("\n\n") + s.mainPanel->text(ctl::NO_SENSOR_NOTE);
+    s.mainPanel->setText(ctl::NO_SENSOR_NOTE, note);
+    s.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, true);
+}
+
 }  // namespace
+
+void RecordStartAtClose()
+{
+    const auto& s = app();
+    // Nothing to do when link.ini cannot be written: the next start then
+    // trusts the settings file, as for any other.
+    RecordSettingsStoredAtClose(s.settingsPath, !s.sensorSetUp, s.job.model);
+}
 
 int InitApplication(const std::string& programDir, const QStringList& files)
 {
@@ -128,6 +178,7 @@ int InitApplication(const std::string& programDir, const QStringList& files)
     GetConnectionSettingsFromFile();
     InitConnectPanel();
     ConnectAtStart();
+    ChooseModelWithoutSensor(files);
     for (const QString& file : files)
         OpenNamedFile(file);
     return 0;

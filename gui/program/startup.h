@@ -18,6 +18,12 @@ namespace korvalix {
 // reason goes to standard error).
 int InitApplication(const std::string& programDir, const QStringList& files = {});
 
+// Called by the main panel's close once the settings file is stored: notes
+// for the next start whether this one had a sensor set up (a settings file
+// stored without one makes the next start quiet until someone changes it)
+// and the model in use.
+void RecordStartAtClose();
+
 // Ends every callback of both panels, closes an open TCP conversation and
 // discards the panels.
 void ShutdownApplication();

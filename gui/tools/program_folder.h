@@ -23,9 +23,9 @@ public:
 };
 
 // Copies the resource file into `folder` and writes a settings file for
-// TCP/IP to 127.0.0.1:port; with `sensorSetUp`, that link counts as accepted
-// by the user, so the program connects at start. False when a file could not
-// be written.
+// TCP/IP to 127.0.0.1:port, which the program connects to at start; with
+// `sensorSetUp`, that link is also recorded as accepted by the user, as the
+// interface panel's Accept does. False when a file could not be written.
 inline bool PrepareProgramFolder(const QString& folder, int port, bool sensorSetUp = false)
 {
     const QString resource = QStringLiteral("/") + QLatin1String(kResourceFile);

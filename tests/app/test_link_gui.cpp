@@ -6,6 +6,8 @@
 #include "link/sensor_link.h"
 
 #include <QComboBox>
+#include <QLabel>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 using namespace korvalix;
@@ -243,4 +245,44 @@ TEST_F(LinkPanel, PortListFollowsTheDevicesAndTakesTypedPaths)
     EXPECT_EQ(iface().intValue(ctl::COMPORT), sim.comPort());
     EXPECT_TRUE(iface().text(ctl::ERROR_TEXT).startsWith("\"/dev/ttyAMA0\" names no port"))
         << iface().text(ctl::ERROR_TEXT).toStdString();
+}
+
+// Beside "TIMEOUT" the interface panel says in a few words why the link
+// failed, as text on the panel and to screen readers; a sensor that answers
+// clears it.
+TEST_F(LinkPanel, StatusSaysWhyTheLinkFailed)
+{
+    // Takes connections (the system completes them) and never says a word.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    ASSERT_TRUE(sim.start({"--firmware", "OKA V1"}, true, false)) << sim.error().toStdString();
+    start();  // the stored port is closed
+    auto* reason = iface().widget()->findChild<QLabel*>(ctl::STATUS_REASON);
+    ASSERT_NE(reason, nullptr);
+    struct Case {
+        const char* name;
+        int port;
+        QString status;
+        QString reason;
+    } cases[] = {
+        {"refused", ClosedLoopbackPort(), "TIMEOUT", "connection refused"},
+        {"silent", silent.serverPort(), "TIMEOUT", "no reply within 0.3 s"},
+        {"answering", sim.tcpPort(), "OKA V1", ""},
+    };
+    EXPECT_EQ(iface().text(ctl::STATUS_TEXT), "TIMEOUT");
+    EXPECT_EQ(iface().text(ctl::STATUS_REASON), "connection refused");
+    app().link->setReplyTimeLimit(0.3);  // the silent peer's wait, shortened
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        iface().setText(ctl::PORT_NUMBER, QString::number(c.port));
+        connectTest();
+        EXPECT_EQ(iface().text(ctl::STATUS_TEXT), c.status);
+        EXPECT_EQ(main().text(ctl::STATUS_TEXT), c.status);
+        EXPECT_EQ(iface().text(ctl::STATUS_REASON), c.reason);
+        EXPECT_EQ(reason->isVisibleTo(iface().widget()), !c.reason.isEmpty());
+        if (!c.reason.isEmpty()) {
+            EXPECT_TRUE(reason->accessibleDescription().contains(c.reason))
+                << reason->accessibleDescription().toStdString();
+        }
+    }
 }

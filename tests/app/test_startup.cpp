@@ -87,16 +87,46 @@ TEST(StartupProcess, BrokenResourceFileEndsWithMinusOneAndShowsNothing)
     EXPECT_FALSE(QFile::exists(dir.filePath(kSettingsFile)));
 }
 
-TEST(StartupProcess, WithoutDisplayPrintsAClearMessage)
+// Without a usable display the program says so in one line of its own and
+// ends with 1: no display at all, a platform plugin that does not exist
+// (named in the environment or on the command line), X11 without DISPLAY or
+// with one nobody serves.
+TEST(StartupProcess, UnusableDisplayEndsWithOneLineAndStatusOne)
 {
     QTemporaryDir dir;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.remove("QT_QPA_PLATFORM");
-    env.remove("DISPLAY");
-    env.remove("WAYLAND_DISPLAY");
-    QString err;
-    EXPECT_EQ(RunToolIn(dir.path(), &err, env), 1);
-    EXPECT_TRUE(err.contains("no display")) << err.toStdString();
+    auto bare = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        bare.remove(name);
+    auto with = [&](std::initializer_list<std::pair<const char*, const char*>> set) {
+        auto env = bare;
+        for (const auto& [name, value] : set)
+            env.insert(name, value);
+        return env;
+    };
+    struct Case {
+        const char* name;
+        QProcessEnvironment env;
+        QStringList arguments;
+        const char* says;
+    } cases[] = {
+        {"no display", bare, {}, "no display"},
+        {"unknown plugin in the environment", with({{"QT_QPA_PLATFORM", "nosuchplugin"}}), {}, "\"nosuchplugin\""},
+        {"unknown plugin on the command line",
+         with({{"QT_QPA_PLATFORM", "offscreen"}}),
+         {"-platform", "nosuchplugin"},
+         "\"nosuchplugin\""},
+        {"xcb without DISPLAY", with({{"QT_QPA_PLATFORM", "xcb"}}), {}, "DISPLAY"},
+        {"xcb with a display nobody serves", with({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", ":4711"}}), {}, ":4711"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString err;
+        EXPECT_EQ(RunToolIn(dir.path(), &err, c.env, c.arguments), 1) << err.toStdString();
+        EXPECT_TRUE(err.startsWith("korvalix: ")) << err.toStdString();
+        EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+        EXPECT_TRUE(err.endsWith('\n')) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+    }
 }
 
 TEST(StartupProcess, HelpAndVersionNeedNoDisplayAndBadFileNamesAreRefused)
@@ -134,7 +164,19 @@ TEST(StartupProcess, HelpAndVersionNeedNoDisplayAndBadFileNamesAreRefused)
     }
 }
 
-class Startup : public AppTest {};
+class Startup : public AppTest {
+protected:
+    // Ends a start made earlier in the test, so that the next one begins afresh.
+    void stop()
+    {
+        if (!started)
+            return;
+        ShutdownApplication();
+        started = false;
+        ResetAppState();
+        ui::forgetQuitRequest();
+    }
+};
 
 TEST_F(Startup, FilesNamedOnTheCommandLineOpenAsDroppedFiles)
 {
@@ -460,29 +502,23 @@ TEST_F(Startup, FirstStartWithoutASensorSetUp)
     EXPECT_FALSE(SensorSetUp(settings));
 }
 
-// A sensor counts as set up only when the settings file names the link an
-// Accept recorded last; otherwise the start makes no attempt.
-TEST_F(Startup, OnlyAnAcceptedLinkIsConnectedAtStart)
+// Every settings file names the sensor to connect to, whatever link.ini says
+// (an Accept's record of this link, of another one, or none at all).
+TEST_F(Startup, EverySettingsFileIsConnectedAtStart)
 {
     const int closedPort = ClosedLoopbackPort();
     struct Case {
         const char* name;
         bool recordAccepted;
         int acceptedPort;  // the port link.ini names
-        bool attempt;
     } cases[] = {
-        {"settings file of another version, no record", false, 0, false},
-        {"record of another link", true, closedPort + 1, false},
-        {"record of this link", true, closedPort, true},
+        {"no record", false, 0},
+        {"record of another link (the address edited since)", true, closedPort + 1},
+        {"record of this link", true, closedPort},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (started) {
-            ShutdownApplication();
-            started = false;
-            ResetAppState();
-            ui::forgetQuitRequest();
-        }
+        stop();
         const std::string settings = dir.filePath(kSettingsFile).toStdString();
         QFile::remove(QString::fromStdString(AcceptedLinkPath(settings)));
         writeSettings(tcpSettings("127.0.0.1", closedPort));
@@ -491,8 +527,151 @@ TEST_F(Startup, OnlyAnAcceptedLinkIsConnectedAtStart)
         }
         sensorSetUp = false;
         start();
-        EXPECT_EQ(main().text(ctl::STATUS_TEXT), c.attempt ? "TIMEOUT" : "NO SENSOR SET UP");
-        EXPECT_EQ(iface().isDisplayed(), c.attempt);
-        EXPECT_EQ(main().isCtrlVisible(ctl::NO_SENSOR_NOTE), !c.attempt);
+        EXPECT_EQ(main().text(ctl::STATUS_TEXT), "TIMEOUT");
+        EXPECT_TRUE(iface().isDisplayed());
+        EXPECT_FALSE(main().isCtrlVisible(ctl::NO_SENSOR_NOTE));
+    }
+}
+
+// A settings file byte for byte as the first versions of this program wrote
+// it (they kept no link.ini), pointing at the simulator: the sensor is
+// identified at start, and a data file named on the command line is read with
+// the model it selected.
+TEST_F(Startup, SettingsFileOfAnOlderVersionNamesTheSensor)
+{
+    ASSERT_TRUE(sim.start({"--firmware", "LUMAVEX3 V1.07"}, true, false)) << sim.error().toStdString();
+    writeSettings(
+        "[GENERAL INFO]\r\nFILE TYPE = \"Panel Settings\"\r\n\r\n"
+        "[PANEL POSITION]\r\nMAINPANEL FULLSCREEN = 0\r\nMAINPANEL LEFT = 10\r\nMAINPANEL TOP = 40\r\n"
+        "MAINPANEL WIDTH = 790\r\nMAINPANEL HEIGHT = 548\r\n\r\n"
+        "[DIRECTORIES]\r\nDATA FILE = \"D:\\\\Bench\\\\run1.dat\"\r\nEQUATION FILE = "
+        "\"D:\\\\Bench\\\\equation.equ\"\r\n\r\n"
+        "[IP ADDRESSES]\r\nLIST ITEMS = 1\r\nIP ADDR 1 = \"127.0.0.1\"\r\n\r\n"
+        "[COMMUNICATION SETTINGS]\r\nCOMPROTOCOL = 1\r\nCOMPORT = 1\r\nBAUDRATE = 4\r\n"
+        "IP ADRESS = \"127.0.0.1\"\r\nPORT NUMBER = \"" +
+        std::to_string(sim.tcpPort()) +
+        "\"\r\n\r\n"
+        "[POTENCY]\r\nCH0 = 4\r\nCH1 = 4\r\nCH2 = 4\r\nCH3 = 4\r\nCH4 = 4\r\nCH5 = 4\r\n\r\n");
+    ASSERT_FALSE(QFile::exists(dir.filePath(kAcceptedLinkFile)));
+
+    ASSERT_EQ(InitApplication(programDir(), {kExampleData}), 0);
+    started = true;
+    EXPECT_EQ(main().text(ctl::STATUS_TEXT), "LUMAVEX3 V1.07");
+    EXPECT_EQ(main().intValue(ctl::SENSOR_SELECT), 200);
+    EXPECT_FALSE(main().isCtrlVisible(ctl::NO_SENSOR_NOTE));
+    EXPECT_FALSE(iface().isDisplayed());
+    EXPECT_EQ(sim.received().size(), 1);
+    EXPECT_EQ(app().dataFilePath, kExampleData.toStdString());
+    EXPECT_GT(app().table->RowCount, 0);
+    EXPECT_TRUE(popups.messages().empty());
+}
+
+// The quiet start lasts only while the settings file is the very one that
+// the close of a quiet start wrote: once anyone else has changed it, even
+// without changing its size, it names the sensor.
+TEST_F(Startup, QuietStartEndsOnceTheSettingsFileIsEdited)
+{
+    ASSERT_TRUE(sim.start({"--firmware", "LUMAVEX3 V1.07"}, true, false)) << sim.error().toStdString();
+    const QByteArray simPort = QByteArray::number(sim.tcpPort());
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QByteArray, QByteArray>> edits;
+        const char* status;
+    } cases[] = {
+        {"written again as it was", {}, "NO SENSOR SET UP"},
+        {"pointed at the simulator",
+         {{"COMPROTOCOL = 0", "COMPROTOCOL = 1"},
+          {"IP ADRESS = \"\"", "IP ADRESS = \"127.0.0.1\""},
+          {"PORT NUMBER = \"10001\"", "PORT NUMBER = \"" + simPort + "\""}},
+         "LUMAVEX3 V1.07"},
+        {"another COM port, the same size", {{"COMPORT = 1\r\n", "COMPORT = 9\r\n"}}, "TIMEOUT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stop();
+        QFile::remove(dir.filePath(kSettingsFile));
+        QFile::remove(dir.filePath(kAcceptedLinkFile));
+        startFirstTime();
+        main().fire(QString(), ui::Event::Close);
+        ASSERT_TRUE(app().quitRequested);
+        stop();
+
+        QFile file(dir.filePath(kSettingsFile));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray text = file.readAll();
+        file.close();
+        const qsizetype size = text.size();
+        for (const auto& [from, to] : c.edits) {
+            ASSERT_TRUE(text.contains(from)) << from.toStdString();
+            text.replace(from, to);
+        }
+        if (std::string_view(c.name).find("same size") != std::string_view::npos) {
+            ASSERT_EQ(text.size(), size);
+        }
+        writeSettings(text.toStdString());
+        sensorSetUp = false;
+        start();
+        EXPECT_EQ(main().text(ctl::STATUS_TEXT), c.status);
+        EXPECT_EQ(main().isCtrlVisible(ctl::NO_SENSOR_NOTE), c.edits.empty());
+    }
+}
+
+// A data file named on the command line is read when no sensor answers at
+// start (the stored one is silent, or none is set up): with the model its
+// header names, else with the model used last, and the main panel says which.
+TEST_F(Startup, NamedDataFileIsReadWhenNoSensorAnswers)
+{
+    // A two-channel run whose header names no sensor.
+    QFile example(QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model600_two_channels.dat"));
+    ASSERT_TRUE(example.open(QIODevice::ReadOnly));
+    QByteArray rows = example.readAll();
+    ASSERT_TRUE(rows.contains("Firmware: LUMAVEX2 V2.03\r\n"));
+    rows.replace("Firmware: LUMAVEX2 V2.03\r\n", "");
+    const QString unnamed = dir.filePath("unnamed.dat");
+    QFile out(unnamed);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(rows);
+    out.close();
+
+    enum class Before { SilentSensorSetUp, FirstStart, ClosedWithModel600 };
+    struct Case {
+        const char* name;
+        Before before;
+        QString file;
+        int model;
+        const char* note;
+    } cases[] = {
+        {"stored sensor silent", Before::SilentSensorSetUp, kExampleData, 200, "model its header names"},
+        {"first start", Before::FirstStart, kExampleData, 200, "model its header names"},
+        {"header names none, model used last", Before::ClosedWithModel600, unnamed, 600, "model used last"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        stop();
+        QFile::remove(dir.filePath(kSettingsFile));
+        QFile::remove(dir.filePath(kAcceptedLinkFile));
+        if (c.before == Before::SilentSensorSetUp) {
+            writeSettings(tcpSettings("127.0.0.1", ClosedLoopbackPort()));
+            const std::string settings = dir.filePath(kSettingsFile).toStdString();
+            ASSERT_EQ(WriteAcceptedLink(settings, ReadConnectionSettings(settings)), 0);
+        } else if (c.before == Before::ClosedWithModel600) {
+            startFirstTime();
+            selectModel(600);
+            main().fire(QString(), ui::Event::Close);
+            ASSERT_TRUE(app().quitRequested);
+            stop();
+        }
+        popups.shown.clear();
+        ASSERT_EQ(InitApplication(programDir(), {c.file}), 0);
+        started = true;
+        EXPECT_EQ(app().dataFilePath, c.file.toStdString());
+        EXPECT_GT(app().table->RowCount, 0);
+        EXPECT_EQ(main().intValue(ctl::SENSOR_SELECT), c.model);
+        EXPECT_EQ(app().job.model, c.model);
+        EXPECT_TRUE(popups.messages().empty()) << popups.messages()[0].text.toStdString();
+        ASSERT_TRUE(main().isCtrlVisible(ctl::NO_SENSOR_NOTE));
+        const QString note = main().text(ctl::NO_SENSOR_NOTE);
+        EXPECT_TRUE(note.contains(QStringLiteral("read as model %1").arg(c.model))) << note.toStdString();
+        EXPECT_TRUE(note.contains(c.note)) << note.toStdString();
     }
 }
