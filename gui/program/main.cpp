@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -139,8 +140,16 @@ QString PlatformFailureLine(const QString& fatal)
              QLatin1String(kWhereToStart));
 }
 
+// A thread the platform starts may speak while the main thread does.
+std::mutex& HeldMessagesLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
 void HoldPlatformMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
+    const std::lock_guard<std::mutex> hold(HeldMessagesLock());
     if (type == QtFatalMsg) {
         const QString line = PlatformFailureLine(text).simplified() + QLatin1Char('\n');
         std::fputs(line.toLocal8Bit().constData(), stderr);
@@ -160,13 +169,16 @@ std::unique_ptr<QCoreApplication> CreateApplicationOrSayWhyNot(int& argc, char**
     auto application = ui::createApplication(argc, argv, QStringLiteral("org.korvalix.Korvalix"),
                                              QStringLiteral(":/korvalix/korvalix.svg"));
     qInstallMessageHandler(before);
+    std::vector<HeldMessage> said;
+    {
+        const std::lock_guard<std::mutex> hold(HeldMessagesLock());
+        said.swap(HeldMessages());
+    }
     // Started after all: what Qt said on the way goes out as it would have.
-    for (const HeldMessage& m : HeldMessages()) {
+    for (const HeldMessage& m : said) {
         const QMessageLogContext context(nullptr, 0, nullptr, m.category.isEmpty() ? nullptr : m.category.constData());
         qt_message_output(m.type, context, m.text);
     }
-    HeldMessages().clear();
-    HeldMessages().shrink_to_fit();
     return application;
 }
 
