@@ -151,7 +151,8 @@ bool IsJournalSince(const std::string& text)
     const std::chrono::year_month_day date{std::chrono::year{std::stoi(text.substr(0, 4))},
                                            std::chrono::month{static_cast<unsigned>(std::stoi(text.substr(5, 2)))},
                                            std::chrono::day{static_cast<unsigned>(std::stoi(text.substr(8, 2)))}};
-    if (!date.ok())
+    // Years 0001..9999 only: year 0 is no year of the calendar the database uses.
+    if (!date.ok() || int(date.year()) < 1)
         return false;
     if (text.size() >= 16 && text[10] == 'T') {
         if (std::stoi(text.substr(11, 2)) >= 24 || std::stoi(text.substr(14, 2)) >= 60)

@@ -30,7 +30,8 @@ struct JournalFilter {
 };
 
 // True when `text` is a date (2026-03-09) or date-time (2026-03-09T10:15,
-// 2026-03-09T10:15:42, optionally ending in Z) that --since accepts.
+// 2026-03-09T10:15:42, optionally ending in Z) that --since accepts: a day
+// the calendar has, in the years 0001..9999.
 bool IsJournalSince(const std::string& text);
 
 bool MatchesFilter(const QJsonObject& record, const JournalFilter& filter);
