@@ -33,6 +33,7 @@ struct CommonOptions {
     QCommandLineOption firmware{QStringLiteral("firmware"), {}, QStringLiteral("TEXT")};
     QCommandLineOption bench{QStringLiteral("bench"), {}, QStringLiteral("NAME")};
     QCommandLineOption db{QStringLiteral("db"), {}, QStringLiteral("URI")};
+    QCommandLineOption dbTimeout{QStringLiteral("db-timeout"), {}, QStringLiteral("SECONDS")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
     QCommandLineOption weighting{QStringLiteral("weighting"), {}, QStringLiteral("rows|even")};
 };

@@ -9,6 +9,7 @@
 #include "cli/exit_status.h"
 #include "cli/json_writer.h"
 #include "cli/output.h"
+#include "cli/plant_access.h"
 #include "cli/reports.h"
 #include "records/fleet.h"
 #include "records/journal_reader.h"
@@ -107,6 +108,8 @@ std::string FleetJson(const FleetView& view, const FleetFilter& filter, const st
             .value(m.uploads)
             .key("interrupted")
             .value(m.interrupted)
+            .key("running")
+            .value(m.running)
             .key("sensors")
             .value(m.sensors)
             .key("channels")
@@ -141,9 +144,9 @@ std::string FleetCsv(const FleetView& view)
     for (const FleetModel& m : view.models)
         for (const FleetOutlier& o : m.outliers) {
             AppendCsvField(out, std::to_string(o.model), true);
-            AppendCsvField(out, o.id);
-            AppendCsvField(out, o.time);
-            AppendCsvField(out, o.bench);
+            AppendCsvField(out, Printable(o.id));
+            AppendCsvField(out, Printable(o.time));
+            AppendCsvField(out, Printable(o.bench));
             AppendCsvField(out, Printable(o.firmware));
             AppendCsvField(out, std::to_string(o.channel));
             AppendCsvField(out, FleetFigureName(o.figure));
@@ -166,6 +169,8 @@ std::string FleetText(const FleetView& view, const std::string& source)
                " successful uploads of " + std::to_string(m.sensors) + " sensors";
         if (m.interrupted > 0)
             out += "; " + std::to_string(m.interrupted) + " interrupted (counted apart)";
+        if (m.running > 0)
+            out += "; " + std::to_string(m.running) + " running now (counted apart)";
         out += "\n";
         char row[160];
         std::snprintf(row, sizeof row, "  %-8s %-16s %6s %12s %12s\n", "channel", "figure", "count", "median", "MAD");
@@ -184,10 +189,10 @@ std::string FleetText(const FleetView& view, const std::string& source)
         }
         out += "  Outliers (robust z above 3.5):\n";
         for (const FleetOutlier& o : m.outliers)
-            out += "    " + o.time + "  " + o.bench + "  \"" + Printable(o.firmware) + "\"  CH" +
+            out += "    " + Printable(o.time) + "  " + Printable(o.bench) + "  \"" + Printable(o.firmware) + "\"  CH" +
                    std::to_string(o.channel) + " " + FleetFigureText(o.figure) + " " + Figure(o.value) + " (median " +
-                   Figure(o.median) + ", z " + (std::isfinite(o.z) ? Figure(o.z) : "inf, MAD 0") + ")  id " + o.id +
-                   "\n";
+                   Figure(o.median) + ", z " + (std::isfinite(o.z) ? Figure(o.z) : "inf, MAD 0") + ")  id " +
+                   Printable(o.id) + "\n";
     }
     return out;
 }
@@ -198,7 +203,7 @@ int RunFleet(const QStringList& arguments)
 {
     using O = CommonOptions;
     const CommandLine line("fleet", arguments,
-                           {&O::db, &O::since, &O::model, &O::bench, &O::json, &O::csv, &O::output});
+                           {&O::db, &O::dbTimeout, &O::since, &O::model, &O::bench, &O::json, &O::csv, &O::output});
     if (line.helpAsked())
         return PrintCommandHelp("fleet");
     line.refuseTogether(line.opt().csv, line.opt().json);
@@ -208,6 +213,8 @@ int RunFleet(const QStringList& arguments)
         line.usage("--db and journal files cannot be given together.");
     if (!fromDatabase && journals.empty())
         line.usage("the records are missing: give --db URI or one or more journal files.");
+    if (!fromDatabase && line.isSet(line.opt().dbTimeout))
+        line.usage("--db-timeout applies to --db only.");
     FleetFilter filter;
     filter.since = line.value(line.opt().since);
     if (line.isSet(line.opt().since) && !IsJournalSince(filter.since))
@@ -219,9 +226,8 @@ int RunFleet(const QStringList& arguments)
     if (line.isSet(line.opt().bench) && !IsBenchName(filter.bench))
         line.usage("--bench \"" + filter.bench + "\" is not a bench name (1 to 64 characters, no control characters).");
     const std::string uri = line.value(line.opt().db);
+    const PlantAccess access = fromDatabase ? PlantAccessOf(line) : PlantAccess{};
     const std::string database = fromDatabase ? PlantDatabaseName(uri) : std::string();
-    if (fromDatabase && database.empty())
-        line.usage("--db is neither a libpq connection string (host=... dbname=...) nor a URI (postgresql://...).");
 
     FleetCollector fleet(filter);
     if (fromDatabase) {
@@ -232,11 +238,12 @@ int RunFleet(const QStringList& arguments)
                 const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text));
                 fleet.add(id, document.object());
             },
-            &error);
+            &error, access);
         if (!read)
             throw CliError(kExitUnavailable, error + ".");
     } else {
         for (const std::string& path : journals) {
+            const std::string shown = Printable(path);
             const JournalReadResult read = ReadJournal(
                 path, {filter.since, {}},
                 [&](const JournalEntry& entry) {
@@ -245,12 +252,12 @@ int RunFleet(const QStringList& arguments)
                         entry.record);
                 },
                 [&](std::int64_t, const std::string& note) {
-                    std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", path.c_str(), note.c_str());
+                    std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", shown.c_str(), note.c_str());
                 });
             if (!read.opened || !read.error.empty())
-                throw CliError(kExitNoInput, path + ": " + read.error + ".");
+                throw CliError(kExitNoInput, shown + ": " + read.error + ".");
             if (const std::string more = MoreSkippedLinesText(read); !more.empty())
-                std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", path.c_str(), more.c_str());
+                std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", shown.c_str(), more.c_str());
         }
     }
     const FleetView view = fleet.view();
@@ -260,7 +267,7 @@ int RunFleet(const QStringList& arguments)
 
     std::string source = database;
     if (!fromDatabase) {
-        source = journals.size() == 1 ? journals[0] : std::to_string(journals.size()) + " journal files";
+        source = journals.size() == 1 ? Printable(journals[0]) : std::to_string(journals.size()) + " journal files";
     }
     if (line.isSet(line.opt().output)) {
         // Fonts and a painter for the PDF only; no display needed.

@@ -37,7 +37,7 @@ Commands:
         --degrees advised fits each channel at its advised degree
   journal [--since DATE] [--firmware TEXT] [--csv | --json]
         the upload journal: every upload attempt, listed and filtered
-  journal push --db URI [--journal FILE]
+  journal push --db URI [--db-timeout SECONDS] [--journal FILE]
         store the journal's records in the plant database (PostgreSQL)
   fleet (--db URI | JOURNAL...) [--since DATE] [--model CODE] [--bench NAME]
         every bench's uploads side by side: median and spread of the drift
@@ -61,7 +61,8 @@ Exit status:
       batch: one or more files failed (the others are done)
   66  an input file is missing or cannot be read
   69  no link to the sensor, or the sensor was not identified; journal
-      push, fleet: the plant database cannot be reached or refuses
+      push, fleet: the plant database cannot be reached or refuses, or
+      keeps the command waiting longer than --db-timeout
   70  internal error
   73  an output file or folder cannot be written
   74  upload: every table was written, but the journal could not store the
@@ -295,7 +296,8 @@ notes, the rest are counted ("N more lines were skipped").
 
 Options:
   --since DATE       records at or after DATE: 2026-03-09 or 2026-03-09T14:30
-                     (UTC); a day the calendar lacks is refused
+                     (UTC); a day the calendar lacks, or a year outside 0001
+                     to 9999, is refused
   --firmware TEXT    records whose firmware string contains TEXT (any case)
   --csv              one CSV row per record: line,time,program,firmware,model,
                      model_name,link,source,file,sha256,setpoint_temperature,
@@ -316,7 +318,8 @@ korvalix-cli journal push --db URI stores the records in the plant database
 (see korvalix-cli journal push --help).
 )";
 
-constexpr std::string_view kJournalPush = R"(Usage: korvalix-cli journal push --db URI [--journal FILE]
+constexpr std::string_view kJournalPush =
+    R"(Usage: korvalix-cli journal push --db URI [--db-timeout SECONDS] [--journal FILE]
 Stores every record of the upload journal that the plant database lacks in
 its table upload_records (made when missing), one transaction per batch of
 records. A record is stored once: a second push stores nothing. Records
@@ -324,28 +327,37 @@ written before records had ids are stored under an id derived from their
 bytes, so they too are stored once. The journal stays as it is: it is the
 queue, and a push that cannot reach the database loses nothing.
 
-Standard error says how many records were stored and how many were there
-already. The password a URI may hold is never printed.
+Standard error says how many records were stored, how many were there
+already and how many the database lacks. While the database cannot be asked,
+only records no earlier push stored count as not stored: each push leaves a
+mark beside the journal (FILE.plant-mark) saying how far the database holds
+it. The connection text is never printed: messages name host, port, database
+and user only, and the database's warnings come as the tool's own note lines.
 
 Options:
   --db URI           the plant database: a libpq connection string
                      ("host=db1 dbname=plant user=bench") or URI
                      ("postgresql://bench@db1/plant"); a password is better
                      kept in ~/.pgpass than on the command line
+  --db-timeout SECONDS
+                     the longest wait for the connection, a lock another
+                     session holds on the table, or a statement: 1 to 3600
+                     (default 15); then the push gives up with status 69
   --journal FILE     the journal to push (default: journal.jsonl beside the
                      settings file)
 
 Exit status: 0 every record is stored, 64 bad command line, 66 no journal
-there, 69 the database cannot be reached or refuses (the records stay in the
-journal; push again later).
+there, 69 the database cannot be reached, refuses, or keeps the push waiting
+longer than --db-timeout (the records stay in the journal; push again later).
 
 Example:
   korvalix-cli journal push --db "host=db1 dbname=plant user=bench"
 )";
 
 constexpr std::string_view kFleet =
-    R"(Usage: korvalix-cli fleet (--db URI | JOURNAL...) [--since DATE] [--model CODE]
-                          [--bench NAME] [--json | --csv] [-o FILE.pdf]
+    R"(Usage: korvalix-cli fleet (--db URI [--db-timeout SECONDS] | JOURNAL...)
+                          [--since DATE] [--model CODE] [--bench NAME]
+                          [--json | --csv] [-o FILE.pdf]
 The successful uploads of every bench side by side, from the plant database
 or from journal files (of several benches: a record given twice is taken
 once, by its id). Per sensor model: the uploads, the sensors (firmware string
@@ -357,8 +369,12 @@ value unlike the median).
 
 Options:
   --db URI           read the plant database (as for journal push)
+  --db-timeout SECONDS
+                     the longest wait for the connection, a lock another
+                     session holds on the table, or the next row: 1 to 3600
+                     (default 15)
   --since DATE       records at or after DATE: 2026-03-09 or 2026-03-09T14:30
-                     (UTC)
+                     (UTC), years 0001 to 9999
   --model CODE       only this sensor model
   --bench NAME       only this bench
   --json             machine-readable (schema in cli/README.md)
@@ -367,8 +383,13 @@ Options:
   -o, --output FILE  also write a PDF: one A4 page per model with the values
                      drawn and the outliers listed
 
-Exit status: 0 done, 64 bad command line, 66 a journal file is missing,
-69 the database cannot be reached or refuses, 73 the PDF cannot be written.
+Bench names, file names, times and firmware strings are printed with their
+control characters escaped (\x1B), in the text and the CSV alike.
+
+Exit status: 0 done, 64 bad command line (also a --since outside the years
+0001 to 9999, refused before any record is read), 66 a journal file is
+missing, 69 the database cannot be reached, refuses, or keeps the query
+waiting longer than --db-timeout, 73 the PDF cannot be written.
 
 Examples:
   korvalix-cli fleet --db "host=db1 dbname=plant user=quality" --since 2026-03-01 -o fleet.pdf

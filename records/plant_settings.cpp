@@ -19,6 +19,7 @@ constexpr const char* kTemplate =
     "; (host=db1 dbname=plant user=bench) or URI (postgresql://bench@db1/plant);\r\n"
     "; empty: nothing is pushed. A password is better kept in ~/.pgpass.\r\n"
     "; BENCH: the bench named in every record; empty: the host name.\r\n"
+    "; TIMEOUT (optional): seconds a push waits for the database, 1..3600 (15).\r\n"
     "[DATABASE]\r\n"
     "URI = \"\"\r\n"
     "BENCH = \"\"\r\n";
@@ -42,6 +43,9 @@ PlantSettings ReadPlantSettings(const std::string& path)
     out.found = true;
     file.getString("DATABASE", "URI", out.uri, kMaxValue);
     file.getString("DATABASE", "BENCH", out.bench, kMaxValue);
+    std::int32_t seconds = 0;
+    if (file.getInt("DATABASE", "TIMEOUT", seconds) == ini::kFound && seconds >= 1 && seconds <= 3600)
+        out.timeoutSeconds = seconds;
     return out;
 }
 

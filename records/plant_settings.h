@@ -5,6 +5,7 @@
 //   [DATABASE]
 //   URI = "host=db1 dbname=plant user=bench"
 //   BENCH = "line-3 bench 2"
+//   TIMEOUT = 15        (optional)
 //
 // The URI may hold a password, so the file is made readable by its owner only.
 
@@ -18,6 +19,8 @@ struct PlantSettings {
     bool found = false;  // the file was there and read
     std::string uri;     // empty: no database, nothing is pushed
     std::string bench;   // empty: $KORVALIX_BENCH, else the host name
+    // TIMEOUT: seconds a push may wait for the database (1..3600); else the default.
+    int timeoutSeconds = 0;
 };
 
 // "/x/PanelSettings.cfg" -> "/x/plant.ini".

@@ -1,5 +1,6 @@
 #include "report/fleet_pdf.h"
 
+#include "core/printable_text.h"
 #include "records/journal.h"
 #include "records/number_text.h"
 #include "report/report_graph.h"
@@ -21,6 +22,13 @@ namespace {
 
 constexpr double kMadToSigma = 1.4826;
 constexpr int kOutliersListed = 24;
+
+// Text from the records (a bench, a firmware string off the line, a time
+// edited by hand) with its controls escaped, as the terminal shows it.
+QString Shown(const std::string& text)
+{
+    return QString::fromStdString(EscapedForDisplay(text));
+}
 
 QString Short(double v)
 {
@@ -142,8 +150,7 @@ private:
             const bool right = at.x() < plot_.center().x();
             const QRectF label = right ? QRectF(at.x() + 1.5 * mm_, y - 4.5 * mm_, 40 * mm_, 3 * mm_)
                                        : QRectF(at.x() - 41.5 * mm_, y - 4.5 * mm_, 40 * mm_, 3 * mm_);
-            p_.drawText(label, (right ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter,
-                        QString::fromStdString(o.bench));
+            p_.drawText(label, (right ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, Shown(o.bench));
         }
         p_.restore();
     }
@@ -164,7 +171,7 @@ QString FilterText(const FleetFilter& f)
     if (f.model != 0)
         parts << QStringLiteral("model %1").arg(f.model);
     if (!f.bench.empty())
-        parts << QStringLiteral("bench %1").arg(QString::fromStdString(f.bench));
+        parts << QStringLiteral("bench %1").arg(Shown(f.bench));
     return parts.isEmpty() ? QStringLiteral("none (every record)") : parts.join(QStringLiteral(", "));
 }
 
@@ -183,6 +190,8 @@ void ModelPage(QPainter& painter, const FleetModel& m, const FleetView& view, co
     QString uploads = QStringLiteral("%1 successful uploads of %2 sensors").arg(m.uploads).arg(m.sensors);
     if (m.interrupted > 0)
         uploads += QStringLiteral("; %1 interrupted, counted apart").arg(m.interrupted);
+    if (m.running > 0)
+        uploads += QStringLiteral("; %1 running now, counted apart").arg(m.running);
     uploads += QStringLiteral(" (%1 records read)").arg(view.records);
     page.field(QStringLiteral("Uploads"), uploads);
     page.field(QStringLiteral("Outliers"),
@@ -238,9 +247,9 @@ void ModelPage(QPainter& painter, const FleetModel& m, const FleetView& view, co
                       7);
             break;
         }
-        page.row({QString::fromStdString(o.time), QString::fromStdString(o.bench), QString::fromStdString(o.firmware),
-                  QStringLiteral("CH%1").arg(o.channel), QString::fromLatin1(FleetFigureText(o.figure)), Short(o.value),
-                  Short(o.median), std::isfinite(o.z) ? Short(o.z) : QStringLiteral("MAD 0")},
+        page.row({Shown(o.time), Shown(o.bench), Shown(o.firmware), QStringLiteral("CH%1").arg(o.channel),
+                  QString::fromLatin1(FleetFigureText(o.figure)), Short(o.value), Short(o.median),
+                  std::isfinite(o.z) ? Short(o.z) : QStringLiteral("MAD 0")},
                  outlierColumns, 6.5);
         ++listed;
     }

@@ -70,15 +70,15 @@ public:
         }
         busy_ = true;
         const std::string journal = ProgramJournalPath();
-        // Records before the mark are in the database already (the journal is
-        // only appended to); a new database or another journal starts from 0.
-        const std::uint64_t from = journal == journal_ && uri_ == plant.uri ? ResumeOffset(journal, mark_) : 0;
-        journal_ = journal;
-        uri_ = plant.uri;
         const std::string uri = plant.uri;
+        PlantAccess access;
+        if (plant.timeoutSeconds > 0)
+            access.timeoutSeconds = plant.timeoutSeconds;
         QPointer<PlantPusher> self(this);
-        QMetaObject::invokeMethod(worker_, [self, uri, journal, from] {
-            const PlantPushResult result = PushJournalToPlant(uri, journal, from, {});
+        QMetaObject::invokeMethod(worker_, [self, uri, journal, access] {
+            // From where the mark beside the journal says the last push to
+            // this database left off; the database's notices are dropped.
+            const PlantPushResult result = PushJournalToPlant(uri, journal, true, {}, access);
             QMetaObject::invokeMethod(QCoreApplication::instance(), [self, result] {
                 if (self)
                     self->finished(result);
@@ -96,7 +96,6 @@ private:
     void finished(const PlantPushResult& result)
     {
         busy_ = false;
-        mark_ = result.mark;
         const int waiting = result.waiting();
         note(waiting > 0 ? QStringLiteral("%1 journal record%2 wait%3 for the plant database")
                                .arg(waiting)
@@ -112,13 +111,22 @@ private:
                 text = QStringLiteral("The journal is in the plant database (%1 record%2 stored now).")
                            .arg(result.stored)
                            .arg(result.stored == 1 ? "" : "s");
+            else if (result.error.empty())
+                text = QStringLiteral(
+                           "%1 journal record%2 wait%3: the database refused %4 of them as data.\nThey stay in "
+                           "the journal; korvalix-cli journal push names them.")
+                           .arg(waiting)
+                           .arg(waiting == 1 ? "" : "s")
+                           .arg(waiting == 1 ? "s" : "")
+                           .arg(result.refused + result.refusedEarlier);
             else
                 text = QStringLiteral(
-                           "%1 journal records wait: %2.\nThey stay in the journal and are pushed with "
+                           "%1 journal record%2 wait%3: %4.\nThey stay in the journal and are pushed with "
                            "the next upload or by Push journal now.")
                            .arg(waiting)
-                           .arg(QString::fromStdString(result.error.empty() ? "the database refused some records"
-                                                                            : result.error));
+                           .arg(waiting == 1 ? "" : "s")
+                           .arg(waiting == 1 ? "s" : "")
+                           .arg(QString::fromStdString(result.error));
             ui::messagePopup(QStringLiteral("Push journal"), text);
         }
         if (again_) {
@@ -130,8 +138,6 @@ private:
     QThread* thread_ = nullptr;
     QObject* worker_ = nullptr;
     bool busy_ = false, again_ = false, announce_ = false;
-    std::string journal_, uri_;  // of the last push
-    JournalMark mark_;           // where it left off
 };
 
 }  // namespace

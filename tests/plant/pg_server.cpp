@@ -114,4 +114,38 @@ bool PgServer::sql(const QString& database, const QString& statements, QString* 
     return true;
 }
 
+PgSession::~PgSession()
+{
+    if (psql_.state() != QProcess::NotRunning) {
+        psql_.closeWriteChannel();
+        if (!psql_.waitForFinished(30000))
+            psql_.kill();
+        psql_.waitForFinished(30000);
+    }
+}
+
+bool PgSession::run(const QString& database, const QString& statements)
+{
+    if (psql_.state() == QProcess::NotRunning) {
+        psql_.start(Bin("psql"), {"-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", server_.uri(database)});
+        if (!psql_.waitForStarted(30000)) {
+            error_ = QStringLiteral("psql does not start: ") + psql_.errorString();
+            return false;
+        }
+    }
+    // The marker comes back once every statement before it has been done.
+    static int count = 0;
+    const QByteArray marker = "korvalix-session-done-" + QByteArray::number(++count);
+    psql_.write(statements.toUtf8() + "\n\\echo " + marker + "\n");
+    QByteArray out;
+    while (!out.contains(marker)) {
+        if (psql_.state() == QProcess::NotRunning || !psql_.waitForReadyRead(60000)) {
+            error_ = QStringLiteral("psql: ") + QString::fromLocal8Bit(psql_.readAllStandardError());
+            return false;
+        }
+        out += psql_.readAllStandardOutput();
+    }
+    return true;
+}
+
 }  // namespace korvalix::test

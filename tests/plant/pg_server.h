@@ -7,6 +7,7 @@
 // Roles: "admin" (superuser, trust) and any role made with a password
 // (scram-sha-256 over the socket, so a wrong password is refused).
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -26,6 +27,9 @@ public:
     bool stop();
     const QString& error() const { return error_; }
 
+    // The folder of the server's socket: the host of a connection to it.
+    QString socketDir() const { return dir_.path(); }
+
     // A libpq connection string to `database` as `user` (with `password`).
     QString uri(const QString& database, const QString& user = QStringLiteral("admin"),
                 const QString& password = {}) const;
@@ -40,6 +44,26 @@ private:
 
     QTemporaryDir dir_;
     bool made_ = false, running_ = false;
+    QString error_;
+};
+
+// A session of its own that stays open between statements (psql reading its
+// standard input), to hold a lock while the programs under test run.
+class PgSession {
+public:
+    explicit PgSession(const PgServer& server) : server_(server) {}
+    PgSession(const PgSession&) = delete;
+    PgSession& operator=(const PgSession&) = delete;
+    ~PgSession();
+
+    // Runs SQL in the session and returns once psql has done it; false with
+    // error() when it fails or psql ends.
+    bool run(const QString& database, const QString& statements);
+    const QString& error() const { return error_; }
+
+private:
+    const PgServer& server_;
+    QProcess psql_;
     QString error_;
 };
 

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -156,7 +157,9 @@ TEST_F(Plant, EveryRecordOnceThroughPushesAndAnOutage)
     const CliRun away = Push(benchUri(), journal);
     EXPECT_EQ(away.status, 69);
     EXPECT_TRUE(away.err.contains("cannot be reached")) << away.err.toStdString();
-    EXPECT_TRUE(away.err.contains("0 stored, 0 already there, 8 not stored")) << away.err.toStdString();
+    // Only the new upload's two records wait: the mark beside the journal
+    // says the database holds the six before them.
+    EXPECT_TRUE(away.err.contains("0 stored, 0 already there, 2 not stored")) << away.err.toStdString();
     EXPECT_FALSE(away.err.contains(kBenchPassword.toUtf8()));
     EXPECT_FALSE(away.out.contains(kBenchPassword.toUtf8()));
     ASSERT_TRUE(server_->start()) << server_->error().toStdString();
@@ -453,4 +456,235 @@ TEST(FleetStatistics, MedianMadAndRobustZ)
     // With a MAD of 0 any value unlike the median is an outlier, the median itself is not.
     EXPECT_EQ(RobustZ(8, RobustSpreadOf({7, 7, 7, 8})), std::numeric_limits<double>::infinity());
     EXPECT_EQ(RobustZ(7, RobustSpreadOf({7, 7, 7, 8})), 0.0);
+}
+
+namespace {
+
+// Records with distinct ids and valid times (March 2026).
+QList<QByteArray> PlainRecords(int count)
+{
+    QList<QByteArray> lines;
+    for (int i = 0; i < count; ++i)
+        lines << Compact(FleetRecord(i % 18, {"bench-a", 2.0}, "SUCCESS"));
+    return lines;
+}
+
+bool HasControlBytes(const QByteArray& text)
+{
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(Plant, ALockedTableEndsThePushAndTheFleetQueryAfterTheTimeout)
+{
+    MakePlant();
+    const QString journal = dir_.filePath("journal.jsonl");
+    const QList<QByteArray> lines = PlainRecords(3);
+    Append(journal, lines[0] + lines[1]);
+    ASSERT_EQ(Push(benchUri(), journal).status, 0);
+    Append(journal, lines[2]);
+
+    PgSession holder(*server_);
+    ASSERT_TRUE(holder.run(database_, "BEGIN; LOCK TABLE upload_records IN ACCESS EXCLUSIVE MODE;"))
+        << holder.error().toStdString();
+    // The guard of RunCli only ends a program that would wait for ever.
+    const CliRun push = RunCli({"journal", "push", "--db", benchUri(), "--journal", journal, "--db-timeout", "1"});
+    EXPECT_EQ(push.status, 69) << push.err.toStdString();
+    EXPECT_TRUE(push.err.contains("waiting longer than 1 s (another session holds a lock on the table"))
+        << push.err.toStdString();
+    // Only the record no push has stored is counted.
+    EXPECT_TRUE(push.err.contains("0 stored, 0 already there, 1 not stored")) << push.err.toStdString();
+    const CliRun fleet = RunCli({"fleet", "--db", qualityUri(), "--db-timeout", "1", "--json"});
+    EXPECT_EQ(fleet.status, 69) << fleet.err.toStdString();
+    EXPECT_TRUE(fleet.err.contains("lock timeout")) << fleet.err.toStdString();
+    EXPECT_EQ(fleet.json()["schema"].toString(), "korvalix-cli/error");
+
+    ASSERT_TRUE(holder.run(database_, "COMMIT;")) << holder.error().toStdString();
+    const CliRun after = Push(benchUri(), journal);
+    ASSERT_EQ(after.status, 0) << after.err.toStdString();
+    EXPECT_TRUE(after.err.contains("1 stored, 2 already there")) << after.err.toStdString();
+}
+
+TEST_F(Plant, PushesOfTheSameRecordsInOppositeOrdersNeverDeadlock)
+{
+    MakePlant();
+    // Fewer than a batch: each push inserts all of them in one transaction.
+    const QList<QByteArray> lines = PlainRecords(150);
+    const QString ja = dir_.filePath("a.jsonl"), jb = dir_.filePath("b.jsonl");
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        Append(ja, lines[i]);
+        Append(jb, lines[lines.size() - 1 - i]);
+    }
+    // Both pushes wait at their first insert until the lock goes, then run at once.
+    PgSession holder(*server_);
+    ASSERT_TRUE(holder.run(database_, "BEGIN; LOCK TABLE upload_records IN SHARE MODE;"))
+        << holder.error().toStdString();
+    QProcess pa, pb;
+    pa.start(CliProgram(), {"journal", "push", "--db", benchUri(), "--journal", ja});
+    pb.start(CliProgram(), {"journal", "push", "--db", benchUri(), "--journal", jb});
+    const QString waiting = QStringLiteral(
+        "SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = 'upload_records'::regclass "
+        "AND database = (SELECT oid FROM pg_database WHERE datname = current_database())");
+    for (int guard = 0; Rows(waiting) != QStringList{"2"}; ++guard)
+        ASSERT_LT(guard, 5000) << "the pushes never reached the lock";
+    ASSERT_TRUE(holder.run(database_, "COMMIT;")) << holder.error().toStdString();
+    ASSERT_TRUE(pa.waitForFinished(60000) && pb.waitForFinished(60000));
+    const QString ea = QString::fromUtf8(pa.readAllStandardError()), eb = QString::fromUtf8(pb.readAllStandardError());
+    EXPECT_EQ(pa.exitCode(), 0) << ea.toStdString();
+    EXPECT_EQ(pb.exitCode(), 0) << eb.toStdString();
+    const QRegularExpression counts(QStringLiteral("(\\d+) stored, (\\d+) already there"));
+    const auto ma = counts.match(ea), mb = counts.match(eb);
+    ASSERT_TRUE(ma.hasMatch() && mb.hasMatch()) << ea.toStdString() << eb.toStdString();
+    EXPECT_EQ(ma.captured(1).toInt() + mb.captured(1).toInt(), 150);
+    EXPECT_EQ(ma.captured(2).toInt() + mb.captured(2).toInt(), 150);
+    EXPECT_EQ(Rows("SELECT count(*), count(DISTINCT record_id) FROM upload_records"), QStringList{"150|150"});
+}
+
+TEST_F(Plant, NoConnectionTextReachesTheOutput)
+{
+    MakePlant();
+    const QString secret = QStringLiteral("Sekrit-Hidden-5150");
+    ASSERT_TRUE(server_->sql("postgres", "DROP ROLE IF EXISTS keeper; CREATE ROLE keeper LOGIN PASSWORD '" + secret +
+                                             "'; GRANT quality TO keeper; GRANT bench TO keeper;"))
+        << server_->error().toStdString();
+    const QString journal = dir_.filePath("journal.jsonl");
+    Append(journal, PlainRecords(1)[0]);
+    const QString host = server_->socketDir();
+    const QString hostQuery = QString::fromUtf8(QUrl::toPercentEncoding(host));
+    const QString uri = "postgresql://keeper:" + secret + "@/" + database_ + "?host=" + hostQuery;
+    const struct {
+        QString text;
+        int running, stopped;  // the exit status while the server runs, and once it is stopped
+    } cases[] = {
+        {"host=" + host + " dbname=" + database_ + " user=keeper password=" + secret, 0, 69},
+        {uri, 0, 69},
+        // A URI given as the database name: libpq takes it as the name, and the server quotes it.
+        {"host=" + host + " dbname=" + uri + " user=keeper", 69, 69},
+        {"host=" + host + " dbname=" + uri + "&application_name=" + QString(40, 'x') + " user=keeper", 69, 69},
+        {"host=" + host + " dbname='" + uri + "' user=keeper password=" + secret, 69, 69},
+        {"host=" + host + " password=" + secret + " no_such_option=1", 64, 64},
+        {"host=" + host + " password='" + secret, 64, 64},
+        {"postgresql://keeper:" + secret + "@/" + database_ + "?no_such_parameter=1", 64, 64},
+    };
+    for (const bool running : {true, false}) {
+        if (!running) {
+            ASSERT_TRUE(server_->stop());
+        }
+        for (const auto& c : cases) {
+            for (const QStringList& command :
+                 {QStringList{"journal", "push", "--journal", journal, "--db", c.text, "--db-timeout", "5"},
+                  QStringList{"fleet", "--db", c.text, "--json", "--db-timeout", "5"},
+                  QStringList{"fleet", "--db", c.text, "--db-timeout", "5"}}) {
+                const CliRun run = RunCli(command);
+                const std::string what = (command.join(' ') + (running ? " (running)" : " (stopped)")).toStdString();
+                EXPECT_EQ(run.status, running ? c.running : c.stopped) << what << "\n" << run.err.toStdString();
+                EXPECT_FALSE(run.err.contains(secret.toUtf8())) << what << "\n" << run.err.toStdString();
+                EXPECT_FALSE(run.out.contains(secret.toUtf8())) << what << "\n" << run.out.toStdString();
+            }
+        }
+    }
+    QFile mark(journal + ".plant-mark");
+    ASSERT_TRUE(mark.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(mark.readAll().contains(secret.toUtf8()));
+}
+
+TEST_F(Plant, TheDatabasesWarningsBecomeTheToolsOwnLines)
+{
+    MakePlant();
+    // A warning of several lines with a terminal control in it, for every record stored.
+    ASSERT_TRUE(
+        server_->sql(database_,
+                     "CREATE FUNCTION warn() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                     "RAISE WARNING E'checked\\x1b[2J\\nsecond line %', NEW.bench; RETURN NEW; END $$; "
+                     "CREATE TRIGGER warn BEFORE INSERT ON upload_records FOR EACH ROW EXECUTE FUNCTION warn();"))
+        << server_->error().toStdString();
+    const QString journal = dir_.filePath("journal.jsonl");
+    Append(journal, PlainRecords(2).join());
+    const CliRun push = Push(benchUri(), journal);
+    ASSERT_EQ(push.status, 0) << push.err.toStdString();
+    EXPECT_EQ(push.err.count("says: WARNING: checked\\x1B[2J second line bench-a"), 2) << push.err.toStdString();
+    for (const QByteArray& line : push.err.trimmed().split('\n'))
+        EXPECT_TRUE(line.startsWith("korvalix-cli: ")) << line.toStdString();
+    EXPECT_FALSE(HasControlBytes(push.err)) << push.err.toStdString();
+}
+
+TEST_F(Plant, FleetEscapesControlCharactersFromTheRecords)
+{
+    MakePlant();
+    const QByteArray bench = "bench\x1b[31m-b", firmware = "LUMAVEX3\x1b]0;t\x07V9";
+    const QString journal = dir_.filePath(QString::fromUtf8("line\x1b[2J.jsonl"));
+    const Sensor sensors[] = {{"bench-a", 2.01}, {"bench-a", 2.07}, {"bench-a", 1.95},
+                              {"bench-a", 2.12}, {"bench-a", 2.03}, {"bench-a", 9.5}};
+    for (int i = 0; i < 6; ++i) {
+        QJsonObject r = FleetRecord(i, sensors[i], "SUCCESS");
+        if (sensors[i].before1 > 5) {
+            r["bench"] = QString::fromUtf8(bench);
+            r["firmware"] = QString::fromUtf8(firmware);
+        }
+        Append(journal, Compact(r));
+    }
+    ASSERT_EQ(Push(benchUri(), journal).status, 0);
+    for (const QStringList& source : {QStringList{journal}, QStringList{"--db", qualityUri()}}) {
+        for (const QStringList& format : {QStringList{}, QStringList{"--csv"}, QStringList{"--json"}}) {
+            const CliRun run = RunCli(QStringList{"fleet"} + source + format);
+            const std::string what = (source + format).join(' ').toStdString();
+            ASSERT_EQ(run.status, 0) << what << run.err.toStdString();
+            EXPECT_FALSE(HasControlBytes(run.out)) << what << "\n" << run.out.toStdString();
+            EXPECT_FALSE(HasControlBytes(run.err)) << what << "\n" << run.err.toStdString();
+            if (format.isEmpty() || format[0] == "--csv") {
+                EXPECT_TRUE(run.out.contains("bench\\x1B[31m-b")) << what << "\n" << run.out.toStdString();
+                EXPECT_TRUE(run.out.contains("LUMAVEX3\\x1B]0;t\\x07V9")) << what << run.out.toStdString();
+            } else {
+                // JSON carries the text as it is, escaped by JSON's own rules.
+                const QJsonArray outliers = run.json()["outliers"].toArray();
+                ASSERT_EQ(outliers.size(), 1) << what << run.out.toStdString();
+                EXPECT_EQ(outliers[0].toObject()["bench"].toString().toUtf8(), bench);
+                EXPECT_EQ(outliers[0].toObject()["firmware"].toString().toUtf8(), firmware);
+            }
+        }
+    }
+    EXPECT_TRUE(RunCli({"fleet", journal}).out.contains("line\\x1B[2J.jsonl"));
+    const QString pdf = dir_.filePath("fleet.pdf");
+    ASSERT_EQ(RunCli({"fleet", "--db", qualityUri(), "-o", pdf}).status, 0);
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(30000) && text.exitCode() == 0) << "pdftotext (poppler-utils) missing";
+    const QByteArray content = text.readAllStandardOutput();
+    EXPECT_TRUE(content.contains("bench\\x1B[31m-b")) << content.toStdString();
+    EXPECT_TRUE(content.contains("LUMAVEX3\\x1B]0;t\\x07V9")) << content.toStdString();
+}
+
+TEST_F(Plant, OptionsOutOfRangeAreRefusedBeforeAnyQuery)
+{
+    MakePlant();
+    const QString journal = dir_.filePath("journal.jsonl");
+    Append(journal, PlainRecords(1)[0]);
+    const QList<QStringList> commands = {
+        {"journal", "--journal", journal}, {"fleet", journal}, {"fleet", "--db", qualityUri()}};
+    // The ends of the years the calendar of both sources holds.
+    for (const QStringList& command : commands)
+        for (const char* since : {"0001-01-01", "9999-12-31T23:59:59.999Z"}) {
+            const CliRun run = RunCli(command + QStringList{"--since", since});
+            EXPECT_EQ(run.status, 0) << command.join(' ').toStdString() << " " << since << run.err.toStdString();
+        }
+    // With the server stopped, a value checked only by the database would give 69.
+    ASSERT_TRUE(server_->stop());
+    for (const QStringList& command : commands)
+        for (const char* since :
+             {"0000-01-01", "0000-12-31T23:59Z", "10000-01-01", "+2026-03-01", "-001-01-01", "2026-03-01T24:00"}) {
+            const CliRun run = RunCli(command + QStringList{"--since", since});
+            EXPECT_EQ(run.status, 64) << command.join(' ').toStdString() << " " << since << run.err.toStdString();
+            EXPECT_TRUE(run.err.contains("--since")) << run.err.toStdString();
+        }
+    for (const QStringList& command : {QStringList{"journal", "push", "--journal", journal, "--db", qualityUri()},
+                                       QStringList{"fleet", "--db", qualityUri()}})
+        for (const char* timeout : {"0", "3601", "1.5", "x", ""}) {
+            const CliRun run = RunCli(command + QStringList{"--db-timeout", timeout});
+            EXPECT_EQ(run.status, 64) << command.join(' ').toStdString() << " " << timeout << run.err.toStdString();
+        }
+    EXPECT_EQ(RunCli({"fleet", journal, "--db-timeout", "5"}).status, 64);
 }

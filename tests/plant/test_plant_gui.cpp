@@ -5,6 +5,7 @@
 #include "app_fixture.h"
 
 #include "gui/panels/plant_push.h"
+#include "gui/panels/upload_journal.h"
 #include "tests/plant/pg_server.h"
 
 #include <QFileInfo>
@@ -88,5 +89,55 @@ TEST_F(PlantGui, PushesAfterEachRecordInTheBackgroundAndCatchesUp)
     EXPECT_EQ(main().menuBarNote(), "");
     ASSERT_EQ(popups.messages().size(), 1u);
     EXPECT_TRUE(popups.messages()[0].text.contains("plant database (2 records stored now)"))
+        << popups.messages()[0].text.toStdString();
+}
+
+TEST_F(PlantGui, ALockedTableEndsThePushAndTheNoteCountsOnlyWhatTheDatabaseLacks)
+{
+    ASSERT_TRUE(server.start()) << server.error().toStdString();
+    ASSERT_TRUE(server.sql("postgres", "CREATE DATABASE plant")) << server.error().toStdString();
+    QFile file(dir.filePath("plant.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("[DATABASE]\r\nURI = \"" + server.uri("plant") + "\"\r\nTIMEOUT = 1\r\n").toUtf8());
+    file.close();
+    startWithSimulator({"--firmware", "LUMAVEX3 V1.07"});
+    iface().hide();
+    upload();
+    ASSERT_TRUE(pushDone());
+    EXPECT_EQ(rows("SELECT count(*) FROM upload_records"), QStringList{"2"});
+
+    // A record the database refuses as data (a journal line edited by hand)
+    // lacks in the database: it alone waits, the next upload's records are stored.
+    QFile journal(QString::fromStdString(ProgramJournalPath()));
+    ASSERT_TRUE(journal.open(QIODevice::Append));
+    journal.write(R"({"version":1,"id":"0b4e28ba-2fa1-41d2-883f-0016d3cca427","time":"2026-03-02T08:00:00.000Z",)"
+                  R"("firmware":"\u0000","outcome":"SUCCESS"})"
+                  "\n");
+    journal.close();
+    upload();
+    ASSERT_TRUE(pushDone());
+    EXPECT_EQ(rows("SELECT count(*) FROM upload_records"), QStringList{"4"});
+    EXPECT_EQ(main().menuBarNote(), "1 journal record waits for the plant database");
+
+    // Another session locks the table: the push gives up after TIMEOUT (the
+    // wait's own guard only ends a push that would wait for ever), and the
+    // note counts the refused record and the new ones, not those stored.
+    PgSession holder(server);
+    ASSERT_TRUE(holder.run("plant", "BEGIN; LOCK TABLE upload_records IN ACCESS EXCLUSIVE MODE;"))
+        << holder.error().toStdString();
+    upload();
+    ASSERT_TRUE(pushDone());
+    EXPECT_EQ(main().menuBarNote(), "3 journal records wait for the plant database");
+
+    ASSERT_TRUE(holder.run("plant", "COMMIT;")) << holder.error().toStdString();
+    popups.shown.clear();
+    const ui::Callback push = ui::CallbackRegistry::instance().find(QStringLiteral("CBF_MenuPushJournal"));
+    ASSERT_NE(push, nullptr);
+    push(ui::EventInfo{app().mainPanel, {}, ui::Event::Commit});
+    ASSERT_TRUE(pushDone());
+    EXPECT_EQ(rows("SELECT count(*) FROM upload_records"), QStringList{"6"});
+    EXPECT_EQ(main().menuBarNote(), "1 journal record waits for the plant database");
+    ASSERT_EQ(popups.messages().size(), 1u);
+    EXPECT_TRUE(popups.messages()[0].text.contains("the database refused 1 of them as data"))
         << popups.messages()[0].text.toStdString();
 }
