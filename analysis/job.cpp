@@ -53,6 +53,32 @@ void WarnAboutSuspectEntries(Job& job)
     }
 }
 
+std::string WholeNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
+}
+
+// A set-point value outside 1..65535 keeps its low 16 bits in the tables
+// (66000 becomes 464): the tables would not compensate, so it is said here
+// and refused at the upload.
+void MarkUnfitSetPointValues(Job& job)
+{
+    const Compensation& c = job.compensation;
+    for (int k = 0; k < std::min<int>(job.channels(), kMaxChannels); ++k) {
+        const double value = UnnarrowedSetPointValue(c.tl, c.setPoint.temperature, k);
+        job.unnarrowedSetPointValues[k] = value;
+        if (std::isnan(value) || SetPointValueFits(value))
+            continue;
+        job.setPointValueUnfit[k] = true;
+        job.warnings.push_back("channel " + std::to_string(k) + ": the set-point value " + WholeNumber(value) +
+                               " (TL at " + std::to_string(c.setPoint.temperature) +
+                               " \u00B0C) lies outside 1..65535, so the tables would be made from " +
+                               std::to_string(c.setPoint.values[k]) + " and cannot be uploaded");
+    }
+}
+
 // Everything that follows from the coefficients, the set point, the model and
 // the rows in use. Allocates only for the warnings' words.
 void Recompute(Job& job)
@@ -60,6 +86,10 @@ void Recompute(Job& job)
     job.warnings.clear();
     job.driftRaised = {};
     job.setPointOutsideData = false;
+    job.setPointValueUnfit = {};
+    job.unnarrowedSetPointValues = {};
+    if (job.source == JobSource::EquationFile && !job.coefficientsEdited && !job.missingCoefficients.empty())
+        job.warnings.push_back("the equation file lacks coefficients, which were set to 0: " + job.missingCoefficients);
     const MeasurementTable* rows = job.rowsInUse();
     if (rows)
         FitResiduals(*rows, job.layout, job.coefficients, job.residuals);
@@ -95,6 +125,7 @@ void Recompute(Job& job)
         job.warnings.push_back("set point " + std::to_string(used) + " lies outside the measured range " +
                                std::to_string(job.range.lowest) + ".." + std::to_string(job.range.highest));
     }
+    MarkUnfitSetPointValues(job);
     WarnAboutSuspectEntries(job);
     if (rows && job.coefficientsEdited)
         for (int k = 0; k < std::min<int>(job.channels(), kMaxChannels); ++k) {
@@ -262,8 +293,9 @@ JobResult LoadEquationFile(Job& job, const std::string& path, bool acceptForeign
     job.equationFile = {path, {}};
     job.coefficientsEdited = false;
     job.rowsSetAside = true;
+    job.missingCoefficients = MissingCoefficientsText(loaded);
     Recompute(job);
-    result.text = MissingCoefficientsText(loaded);
+    result.text = job.missingCoefficients;
     return result;
 }
 
@@ -406,6 +438,13 @@ UploadDecision DecideUpload(const Job& job, bool force, int maxLines)
                           (c.tl[k][i] == 0.0 ? std::string("0") : std::string("not finite")) + " there)";
                 return d;
             }
+        if (const double value = UnnarrowedSetPointValue(c.tl, c.setPoint.temperature, k); !SetPointValueFits(value)) {
+            d.verdict = UploadVerdict::Refuse;
+            d.channel = k;
+            d.cause = "the set-point value (TL at " + std::to_string(c.setPoint.temperature) + " \u00B0C) is " +
+                      WholeNumber(value) + ", outside 1..65535";
+            return d;
+        }
         if (std::all_of(c.cf[k].begin(), c.cf[k].begin() + entries, [](std::uint16_t v) { return v == 0; })) {
             d.verdict = UploadVerdict::Refuse;
             d.channel = k;

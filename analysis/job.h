@@ -107,6 +107,14 @@ struct Job {
     ResidualDrift drift;         // with the compensation; figures need rows in use
     bool tablesCurrent = false;  // the three above belong to the coefficients, set point and model
     bool setPointOutsideData = false;
+    // Channels whose set-point value, a finite number, lies outside 1..65535
+    // before it is narrowed to 16 bits, and that value: the tables made from
+    // it do not compensate, and DecideUpload refuses them.
+    std::array<bool, kMaxChannels> setPointValueUnfit{};
+    std::array<double, kMaxChannels> unnarrowedSetPointValues{};
+    // What the equation file of the coefficients lacked (set to 0), as
+    // MissingCoefficientsText says it; empty when it held every key.
+    std::string missingCoefficients;
     std::array<bool, kMaxChannels> driftRaised{};  // typed-in coefficients: drift after above before
     std::vector<std::string> warnings;             // one sentence each, without the file name
 
@@ -181,8 +189,8 @@ struct UploadDecision {
 };
 
 // Refuses without a sensor model, with a TL or set-point value that is not
-// finite, a set-point value too large for the sensor, any entry that would be
-// sent as a value that is not finite, or a table of zeros; else asks about
+// finite, a set-point value outside 1..65535, any entry that would be sent as
+// a value that is not finite, or a table of zeros; else asks about
 // suspect entries and about a drift raised by typed-in coefficients, unless
 // `force` answers that question beforehand; else sends. `maxLines` bounds the
 // suspect lines. Needs current tables (tablesCurrent).

@@ -25,6 +25,17 @@ UnusableTable FindUnusableTable(const TlCurves& curves, std::uint16_t setPointTe
     return {};
 }
 
+double UnnarrowedSetPointValue(const TlCurves& curves, std::uint16_t setPointTemperature, int channel)
+{
+    const double tl = curves[static_cast<std::size_t>(channel)][ClampSetPointTemperature(setPointTemperature)];
+    return std::isfinite(tl) ? std::trunc(tl) : NAN;
+}
+
+bool SetPointValueFits(double unnarrowed)
+{
+    return unnarrowed >= kLowestSetPointValue && unnarrowed <= kHighestSetPointValue;
+}
+
 void FindSuspectEntries(const TlCurves& curves, const SetPointValues& setPoint, int channelCount, int entryCount,
                         SuspectEntries& out)
 {

@@ -24,6 +24,17 @@ struct UnusableTable {
 UnusableTable FindUnusableTable(const TlCurves& curves, std::uint16_t setPointTemperature, int channelCount,
                                 int valueCount);
 
+// Channel k's set-point value before it is narrowed to the 16 bits the sensor
+// holds: TL at the (clamped) set-point temperature truncated toward zero; NaN
+// when that TL value is not finite.
+double UnnarrowedSetPointValue(const TlCurves& curves, std::uint16_t setPointTemperature, int channel);
+
+// The set-point values a table can be made from. Above 65535 only the low 16
+// bits would reach the tables (66000 as 464); at 0 or below no factor restores
+// the set-point value.
+inline constexpr double kLowestSetPointValue = 1.0, kHighestSetPointValue = 65535.0;
+bool SetPointValueFits(double unnarrowed);
+
 // Why a CF entry that the sensor would receive is suspect. The entry is a
 // number the sensor can hold, yet it does not compensate: the quotient
 // S * 1024 / TL or the TL value was not finite (sent as 0), the quotient was

@@ -36,6 +36,10 @@ int RunCf(const QStringList& arguments)
     else
         LoadDataJob(line.positional()[0], model, request, *table, job);
     CompensateJob(setPoint, job);
+    // The text on standard output holds the warnings; CSV, JSON or a file
+    // leave a script's reader without them, so standard error has them too.
+    if (line.isSet(line.opt().csv) || line.isSet(line.opt().json) || line.isSet(line.opt().output))
+        PrintWarnings(job);
 
     std::string text;
     if (line.isSet(line.opt().csv)) {

@@ -5,6 +5,8 @@
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cmath>
 
@@ -21,6 +23,36 @@ QString Figure(double value, int decimals)
 QString Percent(double value)
 {
     return Figure(value, std::isfinite(value) && std::abs(value) >= 10.0 ? 1 : 2);
+}
+
+// Beside the set point: a set point outside the data, and each set-point
+// value the tables cannot be made from ("CH0 set-point value 66000 outside
+// 1…65535"); empty when neither.
+void WriteSetPointWarning(const Job& job)
+{
+    ui::Panel& main = *app().mainPanel;
+    QStringList parts, tips;
+    if (job.setPointOutsideData) {
+        parts << QStringLiteral("set point outside the data");
+        tips << QStringLiteral("The set-point temperature lies outside the measured range");
+    }
+    bool unfit = false;
+    for (int k = 0; k < std::min<int>(job.channels(), kMaxChannels); ++k)
+        if (job.tablesCurrent && job.setPointValueUnfit[k]) {
+            parts << QStringLiteral("CH%1 set-point value %2 outside 1\u202665535")
+                         .arg(k)
+                         .arg(QString::number(job.unnarrowedSetPointValues[k], 'g', 15));
+            unfit = true;
+        }
+    if (unfit)
+        tips << QStringLiteral(
+            "A set-point value outside 1..65535 does not fit the sensor's 16 bits: the CF tables made from it do "
+            "not compensate, and they are not uploaded");
+    main.setText(ctl::SETPOINT_WARNING, parts.join(QStringLiteral("; ")));
+    if (!tips.isEmpty())
+        main.setToolTip(ctl::SETPOINT_WARNING, tips.join(QStringLiteral("\n")));
+    // Hidden while there is none, so that nothing reports a warning as showing.
+    main.setCtrlVisible(ctl::SETPOINT_WARNING, !parts.isEmpty());
 }
 
 void WriteDriftTable(const Job& job, bool withRows)
@@ -44,10 +76,7 @@ void WriteDriftTable(const Job& job, bool withRows)
     main.setText(ctl::MEASURED_RANGE,
                  withRows && range.any ? QStringLiteral("data %1\u2026%2 \u00B0C").arg(range.lowest).arg(range.highest)
                                        : QString());
-    main.setText(ctl::SETPOINT_WARNING,
-                 job.setPointOutsideData ? QStringLiteral("set point outside the data") : QString());
-    // Hidden while there is none, so that nothing reports a warning as showing.
-    main.setCtrlVisible(ctl::SETPOINT_WARNING, job.setPointOutsideData);
+    WriteSetPointWarning(job);
 }
 
 QString Degrees(double t)
