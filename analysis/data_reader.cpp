@@ -276,6 +276,14 @@ DataFileResult TooLong(int dataRow, std::string_view token)
     return BadToken(dataRow, token, "longer than " + std::to_string(kLongestDataToken) + " characters.");
 }
 
+// A zero byte among the rows: the rest of a file cut short by a crash, a
+// sparse file, or no text at all.
+DataFileResult NotText(int dataRow)
+{
+    return {Status::BadToken, "Data row " + std::to_string(dataRow) + " is not text: it holds a zero byte." +
+                                  std::string(kCheckFileHint)};
+}
+
 struct RowShape {
     bool mixedRow;
     int numericTokens;
@@ -500,10 +508,19 @@ Outcome ReadRowsToEnd(Window& window, const char*& pos, RowPosition& at, int row
                       MeasurementTable& table, DataFileResult& bad)
 {
     for (;;) {
-        const char* const whole = window.AtEnd() ? window.End() : AfterLastBlank(pos, window.End());
+        // Rows are read up to the token that holds a zero byte, and no further.
+        const auto* const zero =
+            static_cast<const char*>(std::memchr(pos, '\0', static_cast<std::size_t>(window.End() - pos)));
+        const char* const whole = zero             ? AfterLastBlank(pos, zero)
+                                  : window.AtEnd() ? window.End()
+                                                   : AfterLastBlank(pos, window.End());
         TokenCursor tokens({pos, static_cast<std::size_t>(whole - pos)});
         const Outcome outcome = ReadRows(tokens, at, rowEnd, shape, window, table, bad);
         pos = tokens.Position();
+        if (outcome == Outcome::TokensUsedUp && zero) {
+            bad = NotText(at.row + 1);
+            return Outcome::Bad;
+        }
         // A row the input ends in the middle of is not counted.
         if (outcome != Outcome::TokensUsedUp || window.AtEnd())
             return outcome;
@@ -550,16 +567,23 @@ struct SecondHalfStart {
     int row = 0;  // 0: no second half
 };
 
-// Line feeds in [from, to), found by memchr (many bytes at a time).
-long CountLineEnds(const char* from, const char* to)
+// Line feeds in [from, to), found by memchr (many bytes at a time); `last`
+// is left just past the last one, unchanged when there is none.
+long CountLineEnds(const char* from, const char* to, const char*& last)
 {
     long count = 0;
     while (const auto* at = static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(to - from)))) {
         ++count;
         from = at + 1;
+        last = from;
     }
     return count;
 }
+
+// A line this long holds no row of a data file: a run of zero bytes after the
+// rows (a sparse file), say. The halves are not planned across it; one reader
+// stops at its row.
+constexpr std::uint64_t kLongestPlannedLine = kDataReadPiece;
 
 // Counts the line ends before the first one past the middle of the rows,
 // reading through `scratch`.
@@ -569,6 +593,7 @@ SecondHalfStart PlanSecondHalf(const TwoHalves& halves, std::uint64_t dataStart,
         return {};
     const std::uint64_t middle = dataStart + (halves.fileSize - dataStart) / 2;
     std::uint64_t offset = dataStart;
+    std::uint64_t lineStart = dataStart;  // just past the last line end found
     long lineEnds = 0;
     while (offset < halves.fileSize && lineEnds < kTableRows) {
         ssize_t got;
@@ -581,7 +606,10 @@ SecondHalfStart PlanSecondHalf(const TwoHalves& halves, std::uint64_t dataStart,
         const char* from = scratch;
         if (offset < middle) {
             const auto before = static_cast<std::size_t>(std::min<std::uint64_t>(middle - offset, got));
-            lineEnds += CountLineEnds(scratch, scratch + before);
+            const char* last = nullptr;
+            lineEnds += CountLineEnds(scratch, scratch + before, last);
+            if (last)
+                lineStart = offset + static_cast<std::uint64_t>(last - scratch);
             from += before;
         }
         if (const auto* lineEnd =
@@ -593,6 +621,8 @@ SecondHalfStart PlanSecondHalf(const TwoHalves& halves, std::uint64_t dataStart,
             return {start, static_cast<int>(lineEnds)};
         }
         offset += static_cast<std::uint64_t>(got);
+        if (offset - lineStart > kLongestPlannedLine)
+            return {};
     }
     return {};
 }

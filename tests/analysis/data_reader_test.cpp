@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <ostream>
@@ -808,6 +809,80 @@ TEST_F(ReaderTest, HugeFileLoadsItsFirstRows)
     ASSERT_EQ(result.status, Status::Loaded) << result.message;
     EXPECT_EQ(table_->RowCount, kTableRows);
     EXPECT_EQ(table_->Int[0][kTableRows - 1], kTableRows - 1);
+}
+
+// Bytes this process has read from files so far (read, pread), as the kernel counts them.
+std::uint64_t BytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "rchar:")
+            return value;
+    return 0;
+}
+
+// A zero byte among the rows ends them at its row, in whichever token it
+// stands: a date or time token was never looked at, and a short run at the
+// end read as a row cut short, so the file loaded as if whole.
+TEST_F(ReaderTest, AZeroByteAmongTheRowsIsRefusedAtItsRow)
+{
+    const std::string two = "DATE\n" + Join({Row({"1200", "25"}), Row({"1210", "26"})}, " ", "\n");
+    const std::string zero(1, '\0');
+    struct Case {
+        const char* name;
+        std::string text;
+        int row;  // named in the message
+    } cases[] = {
+        {"a short run at the end", two + std::string(100, '\0'), 3},
+        {"a run longer than a token", two + std::string(kLongestDataToken + 10, '\0') + "\n", 3},
+        {"a run beyond the read buffer", two + std::string(kDataReadPiece + 10, '\0'), 3},
+        {"in a date", two + "2026-03-14" + zero + " 09:31:09 1220 27 OK\n", 3},
+        {"in a number", "DATE\n2026-03-14 09:31:07 12" + zero + "00 25 OK\n", 1},
+        {"in the last token of a row", "DATE\n2026-03-14 09:31:07 1200 25 O" + zero + "K\n", 1},
+        {"in a row cut short", two + "2026-03-14 09:31:09 12" + zero, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        ApplySensorModel(100, layout_);
+        const DataFileResult result = ReadDataText(c.text, 100, layout_, *table_);
+        EXPECT_EQ(result.status, Status::BadToken);
+        EXPECT_EQ(result.message,
+                  "Data row " + std::to_string(c.row) + " is not text: it holds a zero byte." + std::string(kHint));
+        EXPECT_EQ(table_->RowCount, 0);
+        ExpectFileReadsAsText(100, c.text, {7, 4096, kDataReadPiece}, 1);
+    }
+    // Past the last row the table holds, nothing more is read.
+    std::string full = "DATE\n";
+    for (int r = 0; r < kTableRows; ++r)
+        full += "2026-03-14 09:31:07 " + std::to_string(r) + " 25 OK\n";
+    SetUp();
+    EXPECT_EQ(Load(100, full + std::string(1000, '\0')).status, Status::Loaded);
+}
+
+// Rows and then 40 GB of zero bytes (a sparse file, as a crash or a copy
+// gone wrong leaves one): refused at the first row of zeros after reading
+// little more than the rows. Measured before: every byte was read, about a
+// minute, to the same message.
+TEST_F(ReaderTest, RowsFollowedByASparseRunOfZerosStopAtTheirEnd)
+{
+    std::string text = "DATE\n";
+    for (int r = 0; r < 400; ++r)
+        text += "2026-03-14 09:31:07 " + std::to_string(1000 + r) + " 25 OK\n";
+    const std::string path = dir_.write("sparse.dat", text);
+    constexpr off_t kFortyGigabytes = off_t{40} << 30;
+    if (::truncate(path.c_str(), kFortyGigabytes) != 0)
+        GTEST_SKIP() << "the temporary file system holds no 40 GB sparse file: " << std::strerror(errno);
+    ApplySensorModel(100, layout_);
+    const std::uint64_t before = BytesReadSoFar();
+    const DataFileResult result = ReadDataFile(path, 100, layout_, *table_);
+    const std::uint64_t read = BytesReadSoFar() - before;
+    ::truncate(path.c_str(), 0);
+    EXPECT_EQ(result.status, Status::BadToken);
+    EXPECT_EQ(result.message, "Data row 401 is not text: it holds a zero byte." + std::string(kHint));
+    EXPECT_LT(read, std::uint64_t{4} * kDataReadPiece) << "bytes read";
 }
 
 }  // namespace
