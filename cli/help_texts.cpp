@@ -294,6 +294,11 @@ SHA-256) and the set point. A line whose writing was cut short (a crash
 during an upload) is skipped with a note on standard error; after 20 such
 notes, the rest are counted ("N more lines were skipped").
 
+A STARTED record (written before an upload's first table frame) that no
+outcome record names is listed as RUNNING while the program that wrote it
+still holds the sensor's upload lock, and as INTERRUPTED (no outcome
+recorded) once that program has ended without one (killed, power lost).
+
 Options:
   --since DATE       records at or after DATE: 2026-03-09 or 2026-03-09T14:30
                      (UTC); a day the calendar lacks, or a year outside 0001
@@ -303,7 +308,8 @@ Options:
                      model_name,link,source,file,sha256,setpoint_temperature,
                      outcome,reason,tables_written,tables_total
   --json             the records as written, in one document (schema in
-                     cli/README.md)
+                     cli/README.md); "unfinished" names the STARTED records
+                     listed as RUNNING or INTERRUPTED
   --journal FILE     the journal to read (default: the GUI's,
                      ~/.local/share/korvalix/journal.jsonl once installed)
 
@@ -361,11 +367,11 @@ constexpr std::string_view kFleet =
 The successful uploads of every bench side by side, from the plant database
 or from journal files (of several benches: a record given twice is taken
 once, by its id). Per sensor model: the uploads, the sensors (firmware string
-and data file) and the interrupted uploads (counted apart); per channel the
-median and the MAD (median absolute deviation) of the drift before and after
-compensation and of the set-point value; and every upload far off the others:
-robust z = |value - median| / (1.4826 x MAD) above 3.5 (with a MAD of 0, any
-value unlike the median).
+and data file), the interrupted uploads and those running now (each counted
+apart); per channel the median and the MAD (median absolute deviation) of the
+drift before and after compensation and of the set-point value; and every
+upload far off the others: robust z = |value - median| / (1.4826 x MAD) above
+3.5 (with a MAD of 0, any value unlike the median).
 
 Options:
   --db URI           read the plant database (as for journal push)

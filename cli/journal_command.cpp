@@ -10,6 +10,7 @@
 #include "cli/reports.h"
 #include "cli/upload_record.h"
 #include "records/journal_reader.h"
+#include "records/open_uploads.h"
 #include "records/table_export.h"
 
 #include <QJsonArray>
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <sys/stat.h>
 #include <vector>
-#include <unordered_set>
 
 namespace korvalix::cli {
 
@@ -47,24 +47,31 @@ std::pair<std::string, std::string> SourceFile(const QJsonObject& o)
     return {};
 }
 
-// The uploads whose outcome was recorded: the ids their outcome records name.
-using FinishedUploads = std::unordered_set<std::string>;
-
-// A STARTED record that no outcome record names is an upload whose program
-// ended mid-way (killed, power lost).
-std::string Outcome(const QJsonObject& o, const FinishedUploads& finished)
+// A STARTED record that no outcome record names is an upload still RUNNING
+// while its program holds the sensor's lock; otherwise its program ended
+// mid-way (killed, power lost). Empty for any other record (of an id given
+// twice, the last STARTED record counts).
+std::string Unfinished(const JournalEntry& entry, const OpenUploads& open)
 {
-    const std::string outcome = Text(o, "outcome");
-    if (outcome == "STARTED" && !finished.count(Text(o, "id")))
-        return kInterruptedNoOutcome;
-    return outcome;
+    if (entry.record.value(QLatin1String("outcome")).toString() != QLatin1String("STARTED"))
+        return {};
+    const OpenUpload* upload = open.find(entry.record);
+    if (!upload || upload->line != entry.line)
+        return {};
+    return upload->running ? kUploadRunning : kInterruptedNoOutcome;
+}
+
+std::string Outcome(const JournalEntry& entry, const OpenUploads& open)
+{
+    const std::string unfinished = Unfinished(entry, open);
+    return unfinished.empty() ? Text(entry.record, "outcome") : unfinished;
 }
 
 constexpr const char* kCsvHeader =
     "line,time,program,firmware,model,model_name,link,source,file,sha256,setpoint_temperature,outcome,reason,"
     "tables_written,tables_total\n";
 
-std::string CsvRow(const JournalEntry& entry, const FinishedUploads& finished)
+std::string CsvRow(const JournalEntry& entry, const OpenUploads& open)
 {
     const QJsonObject& o = entry.record;
     const QJsonObject model = o.value(QLatin1String("model")).toObject();
@@ -81,19 +88,19 @@ std::string CsvRow(const JournalEntry& entry, const FinishedUploads& finished)
     AppendCsvField(row, file);
     AppendCsvField(row, sha);
     AppendCsvField(row, Whole(o.value(QLatin1String("setpoint")).toObject().value(QLatin1String("temperature"))));
-    AppendCsvField(row, Outcome(o, finished));
+    AppendCsvField(row, Outcome(entry, open));
     AppendCsvField(row, Text(o, "reason"));
     AppendCsvField(row, Whole(o.value(QLatin1String("tables_written"))));
     AppendCsvField(row, Whole(o.value(QLatin1String("tables_total"))));
     return row + "\n";
 }
 
-std::string TextRow(const JournalEntry& entry, const FinishedUploads& finished)
+std::string TextRow(const JournalEntry& entry, const OpenUploads& open)
 {
     const QJsonObject& o = entry.record;
     const QJsonObject model = o.value(QLatin1String("model")).toObject();
     const auto [file, sha] = SourceFile(o);
-    std::string row = Text(o, "time") + "  " + Outcome(o, finished) + " " +
+    std::string row = Text(o, "time") + "  " + Outcome(entry, open) + " " +
                       Whole(o.value(QLatin1String("tables_written"))) + "/" +
                       Whole(o.value(QLatin1String("tables_total"))) + "  \"" + Printable(Text(o, "firmware")) +
                       "\"  model " + Whole(model.value(QLatin1String("code"))) + "  " + Text(o, "link");
@@ -126,22 +133,20 @@ int RunJournal(const QStringList& arguments)
                    "\" is not a date (2026-03-09) or date and time (2026-03-09T14:30) in UTC.");
     const std::string path = JournalPath(line);
     const bool csv = line.isSet(line.opt().csv), json = line.isSet(line.opt().json);
-
     // A bench that has not uploaded yet has no journal: an empty list, not
     // an error. A journal named with --journal must be there.
     struct stat info {};
     const bool noJournalYet = !line.isSet(line.opt().journal) && ::lstat(path.c_str(), &info) != 0 && errno == ENOENT;
 
-    // Which STARTED records have their outcome: a first pass keeps only the ids.
-    FinishedUploads finished;
-    if (!json)
-        ReadJournal(path, {},
-                    [&](const JournalEntry& entry) {
-                        const QJsonValue started = entry.record.value(QLatin1String("started"));
-                        if (started.isString())
-                            finished.insert(started.toString().toStdString());
-                    },
-                    {});
+    // Which STARTED records have no outcome: a first pass keeps only those,
+    // bounded, whatever the journal holds.
+    OpenUploads open;
+    ReadJournal(path, {}, [&](const JournalEntry& entry) { open.add(entry.record, entry.line); }, {});
+    if (open.dropped() > 0)
+        std::fprintf(stderr,
+                     "korvalix-cli: note: %s: more than %zu uploads have no outcome; the %zu oldest are listed as "
+                     "STARTED.\n",
+                     path.c_str(), open.bound(), open.dropped());
 
     // Streamed to standard output: a journal of years stays out of memory.
     auto put = [](const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); };
@@ -150,14 +155,25 @@ int RunJournal(const QStringList& arguments)
     JsonWriter document = BeginDocument("journal");
     document.key("journal").value(path).key("records").beginArray();
     std::vector<std::pair<std::int64_t, std::string>> notes;  // at most kMaxJournalNotes
+    struct Unlisted {
+        std::int64_t line;
+        std::string id, status;
+    };
+    std::vector<Unlisted> unfinished;  // at most the uploads kept open
     const JournalReadResult read = ReadJournal(
         path, filter,
         [&](const JournalEntry& entry) {
             if (json) {
                 document.raw(entry.text);
                 put(document.take());
+                if (std::string status = Unfinished(entry, open); !status.empty()) {
+                    // An id as written is a UUID; a longer one is not repeated.
+                    std::string id = Text(entry.record, "id");
+                    unfinished.push_back(
+                        {entry.line, id.size() <= 64 ? std::move(id) : std::string(), std::move(status)});
+                }
             } else {
-                put(csv ? CsvRow(entry, finished) : TextRow(entry, finished));
+                put(csv ? CsvRow(entry, open) : TextRow(entry, open));
             }
         },
         [&](std::int64_t number, const std::string& note) {
@@ -178,6 +194,16 @@ int RunJournal(const QStringList& arguments)
         for (const auto& [number, note] : notes)
             document.beginObject().key("line").value(number).key("note").value(note).endObject();
         document.endArray().key("skipped_count").value(read.skipped);
+        document.key("unfinished").beginArray();
+        for (const Unlisted& u : unfinished) {
+            document.beginObject().key("line").value(u.line).key("id");
+            if (u.id.empty())
+                document.null();
+            else
+                document.value(u.id);
+            document.key("status").value(u.status).endObject();
+        }
+        document.endArray();
         put(document.endObject().text());
     }
     WriteOutput({}, {});  // flushes standard output, and says so when it fails

@@ -172,17 +172,24 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     if (modelGiven)
         PrepareJob(input, expected, table, job, journal);
 
-    // One upload per sensor on this machine, taken before the link is even
-    // opened (opening a serial line may reset what hangs on it).
+    // One upload per sensor on this machine. A serial line is locked before it
+    // is opened (opening it may reset what hangs on it); a TCP link once it is
+    // connected, by the address it reached, and before its first frame.
     UploadLock lock;
-    if (!lock.tryAcquire(UploadLockKeyFor(target.settings), ProgramWithVersion("korvalix-cli"))) {
+    const auto takeLock = [&](const std::string& key) {
+        if (lock.tryAcquire(key, ProgramWithVersion("korvalix-cli")))
+            return;
         if (!lock.holder().empty())
             throw CliError(kExitParamFailed, "the sensor on " + target.described + " is busy: " + lock.holder() +
                                                  " is uploading to it; nothing was sent, try again when it is done.");
         throw CliError(kExitCantCreate, "the upload lock cannot be taken: " + lock.error() + "; nothing was sent.");
-    }
-
+    };
+    const bool overTcp = target.settings.ComProtocol == kProtocolTcp;
+    if (!overTcp)
+        takeLock(UploadLockKeyFor(target.settings));
     SensorSession session(target);
+    if (overTcp)
+        takeLock(UploadLockKeyFor(session.link()));
     InterruptWatch interrupt(session.link());
     UploadTableCounts tables;
     // A signal ends the exchange it arrives in; the record says so, with the
@@ -216,7 +223,7 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
         PrepareJob(input, identity.model, table, job, journal);
 
     PrintWarnings(job);
-    journal.begin();
+    journal.begin(lock.key());
     UploadProgress progress(job.channels());
     const UploadOutcome outcome = SendPara(
         session.link(), job.layout, job.compensation.cf, [&](double) { progress.tableWritten(); }, &tables);

@@ -4,6 +4,7 @@
 #include "cli/exit_status.h"
 #include "core/program_files.h"
 #include "records/file_hash.h"
+#include "records/open_uploads.h"
 #include "records/record_id.h"
 
 #include <cerrno>
@@ -75,11 +76,12 @@ void UploadJournal::sensor(const std::string& firmware, SensorModelCode model)
         record_.model = model;
 }
 
-void UploadJournal::begin()
+void UploadJournal::begin(const std::string& lockKey)
 {
     JournalRecord started = record_;
     started.id = NewRecordId();
     FinishUploadRecord(started, UploadResult::Started, {}, 0);
+    NameUploadHolder(started, lockKey);
     std::string why;
     if (AppendJournalRecord(path_, started, &why) != 0)
         throw CliError(kExitCantCreate,

@@ -36,8 +36,9 @@ public:
     void sensor(const std::string& firmware, SensorModelCode model);
     // The STARTED record, with the whole job, before the first table frame;
     // the outcome record names it. Throws (73) when it cannot be written:
-    // nothing is sent then.
-    void begin();
+    // nothing is sent then. `lockKey`: the upload lock held, named with this
+    // process on the record so that a reader can tell the upload runs.
+    void begin(const std::string& lockKey = {});
     // Appends the outcome record, once: the tables the sensor acknowledged
     // and those whose frame went onto the line. Empty when it is stored (or
     // was already), else why not: the journal then ends in the STARTED

@@ -187,6 +187,18 @@ std::string UploadLockKeyFor(const ConnectionSettings& settings)
     return UploadLockKeySerial(ComPortDevice(settings.ComPort).toStdString());
 }
 
+std::string UploadLockKeyFor(const SensorLink& link)
+{
+    QHostAddress peer = link.tcpPeerAddress();
+    if (link.settings.ComProtocol != kProtocolTcp || peer.isNull())
+        return UploadLockKeyFor(link.settings);
+    bool mapped = false;
+    const quint32 ipv4 = peer.toIPv4Address(&mapped);
+    if (mapped)
+        peer = QHostAddress(ipv4);  // ::ffff:127.0.0.1 is 127.0.0.1
+    return UploadLockKeyTcp(peer.toString().toStdString(), link.tcpPeerPort());
+}
+
 bool IsTerminalSession(const QString& device)
 {
     const int number = ComPortNumber(QFileInfo(device).canonicalFilePath());

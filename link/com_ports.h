@@ -20,6 +20,8 @@ class QFileSystemWatcher;
 
 namespace korvalix {
 
+class SensorLink;
+
 // Device path of a COM port number; empty for a number outside the map.
 QString ComPortDevice(int comPort);
 
@@ -31,9 +33,13 @@ int ComPortNumber(const QString& device);
 // number ("/dev/ttyS0 (COM1)").
 std::string LinkDescription(const ConnectionSettings& settings);
 
-// The key of the sensor's upload lock (link/upload_lock.h): host and port as
-// the link connects, or the serial device's real path.
+// The key of the sensor's upload lock (link/upload_lock.h): the serial
+// device's real path, or host and port as the settings spell them.
 std::string UploadLockKeyFor(const ConnectionSettings& settings);
+// The same for a link: over TCP the address and port it is connected to, so
+// that every spelling of one server ("localhost", "127.1", "::ffff:127.0.0.1")
+// is one key; the settings' spelling while it is not connected.
+std::string UploadLockKeyFor(const SensorLink& link);
 // The COM number of what a user typed or picked: "COM5" (also at the start of
 // a port list entry), "5", a device path or name ("/dev/ttyUSB0", "ttyUSB0"),
 // or a link to a device (a /dev/serial/by-id path or name, any symbolic

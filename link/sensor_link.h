@@ -92,6 +92,10 @@ public:
     void clearLastError();
 
     bool serialOpen() const { return serial_.isOpen(); }
+    // The address and port the TCP conversation is connected to, as resolved;
+    // a null address while none is connected.
+    QHostAddress tcpPeerAddress() const { return tcp_.peerAddress(); }
+    quint16 tcpPeerPort() const { return tcp_.peerPort(); }
 
     // Runs the exchanges over `line` (not owned; it must outlive its use)
     // instead of the port or server the settings choose; nullptr goes back to

@@ -19,6 +19,10 @@ public:
     void connectToHost(const QString& host, quint16 port);
     // No conversation and no attempt under way.
     bool isIdle() const { return socket_.state() == QAbstractSocket::UnconnectedState; }
+    // The address and port of the server the conversation is connected to
+    // (after name resolution); a null address when there is none.
+    QHostAddress peerAddress() const { return isOpen() ? socket_.peerAddress() : QHostAddress(); }
+    quint16 peerPort() const { return isOpen() ? socket_.peerPort() : quint16(0); }
 
     bool isOpen() const override { return socket_.state() == QAbstractSocket::ConnectedState; }
     void write(const char* data, qint64 size) override;

@@ -109,14 +109,11 @@ bool FleetCollector::add(const std::string& id, const QJsonObject& record)
     }
     ++records_;
 
-    const std::string started = Text(record, "started");
-    if (!started.empty())
-        ended_.insert(started);
+    // An upload given up to keep the bookkeeping bounded has long ended.
+    open_.add(record, 0, [this](const OpenUpload& dropped) { ++models_[dropped.model].interrupted; });
     const std::string outcome = Text(record, "outcome");
-    if (outcome == "STARTED") {
-        started_.emplace(id, model);
+    if (outcome == "STARTED")
         return true;
-    }
     if (outcome == "INTERRUPTED") {
         ++models_[model].interrupted;
         return true;
@@ -156,10 +153,11 @@ FleetView FleetCollector::view() const
     FleetView view;
     view.records = records_;
     view.duplicates = duplicates_;
-    std::unordered_map<int, int> unfinished;
-    for (const auto& [id, model] : started_)
-        if (!ended_.count(id))
-            ++unfinished[model];
+    std::unordered_map<int, std::pair<int, int>> unfinished;  // by model: interrupted, running
+    open_.forEachOpen([&](const OpenUpload& upload) {
+        auto& [interrupted, running] = unfinished[upload.model];
+        ++(upload.running ? running : interrupted);
+    });
 
     std::vector<int> codes;
     for (const auto& [code, m] : models_)
@@ -176,7 +174,9 @@ FleetView FleetCollector::view() const
         const Model empty;
         const Model& m = found != models_.end() ? found->second : empty;
         out.uploads = static_cast<int>(m.uploads.size());
-        out.interrupted = m.interrupted + (unfinished.count(code) ? unfinished.at(code) : 0);
+        const auto open = unfinished.find(code);
+        out.interrupted = m.interrupted + (open != unfinished.end() ? open->second.first : 0);
+        out.running = open != unfinished.end() ? open->second.second : 0;
         out.sensors = static_cast<int>(m.sensors.size());
         int channels = 0;
         for (const Upload& u : m.uploads)

@@ -6,6 +6,7 @@
 // journal files or from the plant database; each is taken once by its id.
 
 #include "core/sensor_models.h"
+#include "records/open_uploads.h"
 
 #include <QJsonObject>
 
@@ -61,6 +62,7 @@ struct FleetModel {
     int code = 0;
     int uploads = 0;      // successful uploads
     int interrupted = 0;  // INTERRUPTED outcomes and STARTED records without an outcome
+    int running = 0;      // STARTED records without an outcome whose upload still runs
     int sensors = 0;      // distinct firmware string and data-file hash among the uploads
     std::vector<FleetChannel> channels;
     std::vector<FleetOutlier> outliers;  // by time, id, channel, figure
@@ -97,8 +99,7 @@ private:
 
     FleetFilter filter_;
     std::unordered_set<std::string> ids_;
-    std::unordered_map<std::string, int> started_;  // STARTED records by id
-    std::unordered_set<std::string> ended_;         // ids named by an outcome's `started`
+    OpenUploads open_;  // STARTED records no outcome has named yet
     std::unordered_map<int, Model> models_;
     int records_ = 0, duplicates_ = 0;
 };

@@ -222,6 +222,11 @@ std::string JournalLine(const JournalRecord& r)
             .value(std::max(r.tablesSent, r.tablesWritten))
             .key("tables_acknowledged")
             .value(r.tablesWritten);
+    if (r.result == UploadResult::Started && !r.lockKey.empty()) {
+        json.key("lock_key").value(r.lockKey).key("lock_pid").value(r.lockPid);
+        if (!r.bootId.empty())
+            json.key("boot_id").value(r.bootId);
+    }
     json.endObject();
     return json.text();
 }

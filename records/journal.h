@@ -89,6 +89,13 @@ struct JournalRecord {
     // `tables_acknowledged`: a table on the line when the upload ended may be
     // in the sensor although no reply said so.
     int tablesSent = 0;
+    // On a STARTED record: the upload lock it holds (link/upload_lock.h), the
+    // process that holds it and this boot of the machine (records/open_uploads.h),
+    // so that a reader tells an upload still running from one whose program
+    // ended. Written as lock_key, lock_pid and boot_id; empty key: none.
+    std::string lockKey;
+    long lockPid = 0;
+    std::string bootId;
 };
 
 // The drift figures (only with measured rows: `withRows`) and the suspect

@@ -2,6 +2,7 @@
 
 #include "records/job_record.h"
 #include "records/journal_reader.h"
+#include "records/open_uploads.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -73,22 +74,28 @@ std::optional<LastUpload> FindLastUpload(const std::string& journalPath, const J
         return std::nullopt;
     const QString sha256 = QString::fromStdString(job.sourceFile().sha256);
     std::optional<LastUpload> last;
+    OpenUploads open;
+    std::string lastStarted;  // the id of the last record when it is a STARTED one
     ReadJournal(journalPath, {},
                 [&](const JournalEntry& entry) {
                     const QJsonObject& o = entry.record;
+                    open.add(o, entry.line);
                     if (!SameJob(o, job, sha256))
                         return;
-                    // A STARTED record stands for its upload until the outcome
-                    // record that follows it; alone, its program ended mid-way.
                     std::string outcome = o.value(QLatin1String("outcome")).toString().toStdString();
-                    if (outcome == "STARTED")
-                        outcome = kInterruptedNoOutcome;
+                    lastStarted = outcome == "STARTED" ? o.value(QLatin1String("id")).toString().toStdString() : "";
                     last = LastUpload{
                         ReportUpload{o.value(QLatin1String("time")).toString().toStdString(), std::move(outcome),
                                      o.value(QLatin1String("reason")).toString().toStdString()},
                         o.value(QLatin1String("firmware")).toString().toStdString()};
                 },
                 {});
+    // A STARTED record stands for its upload until the outcome record that
+    // follows it; alone, the upload still runs, or its program ended mid-way.
+    if (last && last->upload.outcome == "STARTED") {
+        const OpenUpload* upload = open.find(lastStarted);
+        last->upload.outcome = upload && upload->running ? kUploadRunning : kInterruptedNoOutcome;
+    }
     return last;
 }
 

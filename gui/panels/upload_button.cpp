@@ -160,9 +160,10 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
     }
 
     // One upload per sensor on this machine: another program's frames would
-    // interleave with these and leave the sensor with a mix.
+    // interleave with these and leave the sensor with a mix. Keyed by the
+    // address the link is connected to, whatever spelling the settings use.
     UploadLock lock;
-    if (!lock.tryAcquire(UploadLockKeyFor(s.link->settings), ProgramWithVersion("korvalix"))) {
+    if (!lock.tryAcquire(UploadLockKeyFor(*s.link), ProgramWithVersion("korvalix"))) {
         const std::string why = lock.holder().empty() ? "the upload lock cannot be taken: " + lock.error()
                                                       : "the sensor is busy: " + lock.holder() + " is uploading to it";
         JournalUpload(std::move(record), UploadResult::NothingSent, why, 0);
@@ -172,7 +173,7 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
             main.setText(ctl::UPLOAD_SUMMARY, QStringLiteral("nothing sent: %1").arg(QString::fromStdString(why)));
         return 0;
     }
-    if (!JournalUploadStarted(record)) {
+    if (!JournalUploadStarted(record, lock.key())) {
         main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
         main.setColour(ctl::UPLOAD_LED, kUploadIdle);
         ShowUploadSummary(0, tables);

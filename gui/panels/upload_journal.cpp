@@ -6,6 +6,7 @@
 #include "gui/platform/ui.h"
 #include "link/com_ports.h"
 #include "link/sensor_link.h"
+#include "records/open_uploads.h"
 #include "records/record_id.h"
 
 namespace korvalix {
@@ -32,12 +33,13 @@ JournalRecord UploadRecordAtPress(bool tablesComputed)
     return UploadRecordOf(s.job, ProgramUploadContext(), tablesComputed);
 }
 
-bool JournalUploadStarted(JournalRecord& record)
+bool JournalUploadStarted(JournalRecord& record, const std::string& lockKey)
 {
     const std::string path = ProgramJournalPath();
     JournalRecord started = record;
     started.id = NewRecordId();
     FinishUploadRecord(started, UploadResult::Started, {}, 0);
+    NameUploadHolder(started, lockKey);
     std::string why;
     BeforeJournalRecord(started);
     if (CheckJournalWritable(path, &why) != 0 || AppendJournalRecord(path, started, &why) != 0) {

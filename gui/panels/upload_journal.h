@@ -23,8 +23,9 @@ JournalRecord UploadRecordAtPress(bool tablesComputed);
 // Before the first table frame: the STARTED record of the upload, with the
 // whole job, which `record` (the outcome to come) then names. False, with an
 // "ATTENTION!" popup saying why, when the journal cannot be written: nothing
-// may be sent then, no upload goes unrecorded.
-bool JournalUploadStarted(JournalRecord& record);
+// may be sent then, no upload goes unrecorded. `lockKey`: the upload lock
+// held, named with this process so that a reader can tell the upload runs.
+bool JournalUploadStarted(JournalRecord& record, const std::string& lockKey = {});
 
 // Completes the record with the outcome (the tables the sensor acknowledged
 // and those whose frame went onto the line), appends it to the journal

@@ -30,6 +30,9 @@ public:
     int comPort() const { return comPort_; }
     const QString& ptyPath() const { return ptyPath_; }
     const QString& error() const { return error_; }
+    // The simulator's process, for a test that pauses it (SIGSTOP) to hold a
+    // client in its wait for as long as the test needs; 0 when not running.
+    qint64 processId() const { return process_ ? process_->processId() : 0; }
 
     // Every request the simulator received, in order.
     std::vector<std::vector<std::uint8_t>> loggedFrames() const;
