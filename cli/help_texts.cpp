@@ -204,11 +204,12 @@ Identifies the sensor and takes its model (with --model, refuses a sensor of
 another model), computes the CF tables as the GUI's Upload does and writes
 them into the sensor with the same frames. Progress goes to standard error: a
 bar on a terminal, otherwise one line per table. Tables that cannot be sent (a
-TL or set-point value that is not finite, a set-point value too large for the
-sensor, an entry that would go out as a value that is not finite, a table of
-zeros) are refused, --force or not. Tables with suspect entries (among 0..79
-degrees: a factor that is negative, wrapped beyond 16 bits or 0, or one from a
-TL value at or below zero) are refused unless --force is given.
+TL or set-point value that is not finite, a set-point value outside 1..65535,
+which the sensor's 16 bits cannot hold, an entry that would go out as a value
+that is not finite, a table of zeros) are refused, --force or not. Tables
+with suspect entries (among 0..79 degrees: a factor that is negative, wrapped
+beyond 16 bits or 0, or one from a TL value at or below zero) are refused
+unless --force is given.
 
 Options:
   --equation FILE    take the coefficients from an equation file
