@@ -21,11 +21,9 @@ std::string JournalPath(const CommandLine& line, bool forAppending, std::string*
     // A folder that cannot be made shows up as a journal that cannot be
     // written, with the reason mkdir gave, not the missing file's.
     if (forAppending && !places.besideProgram) {
-        errno = 0;
-        if (!CreateFolders(places.journalFolder) && folderProblem)
-            *folderProblem = "its folder \"" + places.journalFolder + "\" cannot be made: " +
-                             (errno == 0 || errno == EEXIST ? std::string("something that is no folder is in its place")
-                                                            : std::string(std::strerror(errno)));
+        const std::string problem = FolderNotMade(places.journalFolder);
+        if (!problem.empty() && folderProblem)
+            *folderProblem = problem;
     }
     return places.journalFile();
 }

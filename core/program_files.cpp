@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -140,6 +141,19 @@ bool CreateFolders(const std::string& folder)
     }
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string FolderNotMade(const std::string& folder)
+{
+    errno = 0;
+    if (CreateFolders(folder))
+        return {};
+    const int error = errno;
+    struct stat info {};
+    const bool somethingElse = ::lstat(withoutTrailingSeparators(folder).c_str(), &info) == 0;
+    return "its folder \"" + folder + "\" cannot be made: " +
+           (somethingElse || error == 0 || error == EEXIST ? std::string("something that is no folder is in its place")
+                                                           : std::string(std::strerror(error)));
 }
 
 }  // namespace korvalix

@@ -70,5 +70,9 @@ bool IsWritableFolder(const std::string& folder);
 
 // Creates `folder` and any missing parents, new ones readable by the user only.
 bool CreateFolders(const std::string& folder);
+// The same, saying why a folder is not there afterwards ("" when it is):
+// "its folder \"F\" cannot be made: " and mkdir's reason, or that something
+// that is no folder is in its place.
+std::string FolderNotMade(const std::string& folder);
 
 }  // namespace korvalix

@@ -4,6 +4,7 @@
 #include "gui/panels/plant_push.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
+#include "core/program_files.h"
 #include "link/com_ports.h"
 #include "link/sensor_link.h"
 #include "records/open_uploads.h"
@@ -42,7 +43,12 @@ bool JournalUploadStarted(JournalRecord& record, const std::string& lockKey)
     NameUploadHolder(started, lockKey);
     std::string why;
     BeforeJournalRecord(started);
-    if (CheckJournalWritable(path, &why) != 0 || AppendJournalRecord(path, started, &why) != 0) {
+    // A journal folder that start-up could not make is tried again, and mkdir's
+    // reason is told rather than the missing file's.
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        why = FolderNotMade(path.substr(0, slash));
+    if (!why.empty() || CheckJournalWritable(path, &why) != 0 || AppendJournalRecord(path, started, &why) != 0) {
         ui::messagePopup(QStringLiteral("ATTENTION!"),
                          QStringLiteral("No table was sent: the journal \"%1\" cannot be written: %2.\n"
                                         "Every upload leaves its record; free the disk or make the folder writable "

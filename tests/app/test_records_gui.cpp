@@ -195,6 +195,24 @@ TEST_F(Records, AJournalThatCannotBeWrittenIsSaidAndNothingIsSent)
     EXPECT_EQ(sim.received().size(), 1);  // the identification only
 }
 
+// A journal folder that cannot be made is named with the reason it cannot,
+// not with the missing file's "No such file or directory".
+TEST_F(Records, AJournalFolderThatCannotBeMadeIsNamedWithItsReason)
+{
+    startConnected({"--firmware", "LUMAVEX1 V2.01"});
+    const QString folder = dir.filePath("journal folder");
+    ASSERT_TRUE(QFile::link(dir.filePath("gone"), folder));  // a link to nothing in the folder's place
+    app().journalPath = (folder + "/journal.jsonl").toStdString();
+    main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
+    upload();
+    EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
+    ASSERT_EQ(popups.messages().size(), 1u);
+    const QString text = popups.messages()[0].text;
+    EXPECT_TRUE(text.contains("\"" + folder + "\" cannot be made: something that is no folder is in its place"))
+        << text.toStdString();
+    EXPECT_EQ(sim.received().size(), 1);  // the identification only
+}
+
 TEST_F(Records, ReportAndExportsThroughTheFileMenu)
 {
     startConnected({"--firmware", "LUMAVEX3 V1.07"});
