@@ -529,7 +529,14 @@ def interface_panel(root):
     prop(portnum, "text", "string", "10001")
 
     label(grid, "STATUS_LABEL", "Status", buddy="STATUS_TEXT", row=5, column=0)
-    read_only_text(grid, "STATUS_TEXT", "status text", row=5, column=1)
+    status_row = layout(item(grid, row=5, column=1), "QHBoxLayout", "interfaceStatusRow", spacing=6, stretch="1,1")
+    read_only_text(status_row, "STATUS_TEXT", "status text")
+    # Why the link failed, beside the status word; the program writes and shows it.
+    reason = widget(item(status_row), "QLabel", "STATUS_REASON", "why the link failed")
+    prop(reason, "valueLabel", "bool", True, stdset=False)
+    prop(reason, "wordWrap", "bool", True)
+    prop(reason, "textInteractionFlags", "set", "Qt::TextSelectableByMouse")
+    prop(reason, "visible", "bool", False)
 
     err = widget(item(top), "QPlainTextEdit", "ERROR_TEXT", "link error text")
     prop(err, "readOnly", "bool", True)
