@@ -224,7 +224,8 @@ Options:
   --journal FILE     the upload journal to append to (default: the GUI's,
                      ~/.local/share/korvalix/journal.jsonl once installed)
   --bench NAME       the bench named in the record (default: $KORVALIX_BENCH,
-                     else the host name)
+                     else BENCH of plant.ini beside the settings file, as the
+                     GUI takes it, else the host name)
 
 Every attempt past the command line (refused, failed or done) appends one
 record to the upload journal before the outcome is printed (korvalix-cli

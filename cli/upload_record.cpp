@@ -5,6 +5,7 @@
 #include "core/program_files.h"
 #include "records/file_hash.h"
 #include "records/open_uploads.h"
+#include "records/plant_settings.h"
 #include "records/record_id.h"
 
 #include <cerrno>
@@ -31,7 +32,7 @@ std::string JournalPath(const CommandLine& line, bool forAppending, std::string*
 std::string BenchName(const CommandLine& line)
 {
     if (!line.isSet(line.opt().bench))
-        return DefaultBenchName();
+        return BenchNameFrom(PlantSettingsPathBeside(ProgramPlacesOf(RunningProgramFolder()).settingsFile()));
     const std::string name = line.value(line.opt().bench);
     if (!IsBenchName(name))
         line.usage("--bench \"" + name + "\" is not a bench name (1 to 64 characters, no control characters).");

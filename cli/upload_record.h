@@ -17,7 +17,9 @@ namespace korvalix::cli {
 // that fails, `folderProblem` (if given) says why in words.
 std::string JournalPath(const CommandLine& line, bool forAppending = false, std::string* folderProblem = nullptr);
 
-// --bench NAME, else $KORVALIX_BENCH, else the host name.
+// --bench NAME (a usage error when it is no bench name), else the GUI's
+// choice: $KORVALIX_BENCH, else BENCH of the plant.ini beside the settings
+// file, else the host name (records/plant_settings.h: BenchNameFrom).
 std::string BenchName(const CommandLine& line);
 
 class UploadJournal {

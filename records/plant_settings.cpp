@@ -1,5 +1,6 @@
 #include "records/plant_settings.h"
 
+#include "records/record_id.h"
 #include "storage/ini.h"
 
 #include <cerrno>
@@ -18,7 +19,8 @@ constexpr const char* kTemplate =
     "; upload and from File > Push journal now. URI: a libpq connection string\r\n"
     "; (host=db1 dbname=plant user=bench) or URI (postgresql://bench@db1/plant);\r\n"
     "; empty: nothing is pushed. A password is better kept in ~/.pgpass.\r\n"
-    "; BENCH: the bench named in every record; empty: the host name.\r\n"
+    "; BENCH: the bench named in every record (unless $KORVALIX_BENCH names\r\n"
+    "; one); empty: the host name.\r\n"
     "; TIMEOUT (optional): seconds a push waits for the database, 1..3600 (15).\r\n"
     "[DATABASE]\r\n"
     "URI = \"\"\r\n"
@@ -47,6 +49,11 @@ PlantSettings ReadPlantSettings(const std::string& path)
     if (file.getInt("DATABASE", "TIMEOUT", seconds) == ini::kFound && seconds >= 1 && seconds <= 3600)
         out.timeoutSeconds = seconds;
     return out;
+}
+
+std::string BenchNameFrom(const std::string& plantSettingsPath)
+{
+    return DefaultBenchName(ReadPlantSettings(plantSettingsPath).bench);
 }
 
 int CreatePlantSettings(const std::string& path, std::string* reason)

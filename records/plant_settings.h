@@ -18,7 +18,7 @@ inline constexpr const char* kPlantSettingsFile = "plant.ini";
 struct PlantSettings {
     bool found = false;  // the file was there and read
     std::string uri;     // empty: no database, nothing is pushed
-    std::string bench;   // empty: $KORVALIX_BENCH, else the host name
+    std::string bench;   // empty: the host name (BenchNameFrom)
     // TIMEOUT: seconds a push may wait for the database (1..3600); else the default.
     int timeoutSeconds = 0;
 };
@@ -27,6 +27,12 @@ struct PlantSettings {
 std::string PlantSettingsPathBeside(const std::string& settingsPath);
 
 PlantSettings ReadPlantSettings(const std::string& path);
+
+// The bench this machine's records name when the command line gives none:
+// $KORVALIX_BENCH, else BENCH of the plant.ini at `plantSettingsPath`, else
+// the host name (DefaultBenchName). Read anew at every call: an edited
+// plant.ini counts from the next record on.
+std::string BenchNameFrom(const std::string& plantSettingsPath);
 
 // Makes the file with an empty URI and explanations, readable and writable by
 // its owner only; an existing file is left alone. 0 on success (or when it

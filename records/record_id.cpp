@@ -62,11 +62,13 @@ bool IsBenchName(std::string_view name)
     return true;
 }
 
-std::string DefaultBenchName()
+std::string DefaultBenchName(std::string_view configured)
 {
     const char* given = std::getenv("KORVALIX_BENCH");
     if (given && IsBenchName(given))
         return given;
+    if (IsBenchName(configured))
+        return std::string(configured);
     const std::string host = QSysInfo::machineHostName().toStdString();
     return IsBenchName(host) ? host : std::string("unnamed bench");
 }

@@ -21,8 +21,9 @@ std::string EffectiveRecordId(std::string_view idMember, std::string_view lineBy
 // A bench name as given: 1..64 characters, no control characters.
 bool IsBenchName(std::string_view name);
 
-// The bench a record names when none is given: $KORVALIX_BENCH when it is a
-// bench name, else the host name.
-std::string DefaultBenchName();
+// The bench a record names when the command line gives none, the same in both
+// programs: $KORVALIX_BENCH, else `configured` (BENCH of plant.ini), else the
+// host name. A value that is no bench name is passed over for the next one.
+std::string DefaultBenchName(std::string_view configured = {});
 
 }  // namespace korvalix

@@ -5,7 +5,6 @@
 #include "gui/platform/ui.h"
 #include "records/plant_db.h"
 #include "records/plant_settings.h"
-#include "records/record_id.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -144,9 +143,7 @@ private:
 
 void BeforeJournalRecord(JournalRecord& record)
 {
-    const PlantSettings plant = ReadPlantSettings(PlantSettingsPathBeside(app().settingsPath));
-    if (IsBenchName(plant.bench))
-        record.bench = plant.bench;
+    record.bench = BenchNameFrom(PlantSettingsPathBeside(app().settingsPath));
 }
 
 void AfterJournalRecord()

@@ -10,7 +10,8 @@
 namespace korvalix {
 
 // Where a journal record is written: before it, the record gets the bench
-// plant.ini names (if any); after it, the journal is pushed when plant.ini
+// (BenchNameFrom: $KORVALIX_BENCH, else plant.ini's BENCH, else the host
+// name); after it, the journal is pushed when plant.ini
 // names a database. plant.ini is made (owner only) when it is missing.
 void BeforeJournalRecord(JournalRecord& record);
 void AfterJournalRecord();

@@ -4,6 +4,7 @@
 
 #include "records/journal.h"
 #include "records/journal_reader.h"
+#include "records/plant_settings.h"
 #include "records/record_id.h"
 #include "records_support.h"
 
@@ -309,4 +310,48 @@ TEST(JournalRecordIds, EveryAppendedRecordHasItsOwnIdAndABench)
     EXPECT_EQ(EffectiveRecordId("", line), EffectiveRecordId("not-a-uuid", line));
     EXPECT_NE(EffectiveRecordId("", line), EffectiveRecordId("", line + " "));
     EXPECT_EQ(EffectiveRecordId("1B4E28BA-2FA1-41D2-883F-0016D3CCA427", line), "1b4e28ba-2fa1-41d2-883f-0016d3cca427");
+}
+
+// One order for both programs: $KORVALIX_BENCH, plant.ini's BENCH, the host
+// name; a value that is no bench name is passed over for the next.
+TEST(JournalRecordIds, TheBenchIsTheEnvironmentsThenPlantInisThenTheHostName)
+{
+    QTemporaryDir dir;
+    const std::string plant = dir.filePath("plant.ini").toStdString();
+    const QByteArray saved = qgetenv("KORVALIX_BENCH");
+    const QString host = QSysInfo::machineHostName();
+    const std::string tooLong(65, 'b');
+    const struct {
+        const char* env;    // nullptr: unset
+        const char* bench;  // plant.ini's BENCH; nullptr: no plant.ini
+        QString expected;
+    } cases[]{
+        {"env bench", "plant bench", "env bench"},
+        {nullptr, "plant bench", "plant bench"},
+        {"", "plant bench", "plant bench"},
+        {"bad\tname", "plant bench", "plant bench"},
+        {nullptr, "", host},
+        {nullptr, tooLong.c_str(), host},
+        {nullptr, "tab\there", host},
+        {nullptr, nullptr, host},
+        {"env bench", nullptr, "env bench"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.env ? c.env : "(unset)") + " / " + (c.bench ? c.bench : "(no plant.ini)"));
+        QFile::remove(QString::fromStdString(plant));
+        if (c.bench) {
+            QFile f(QString::fromStdString(plant));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("[DATABASE]\r\nURI = \"\"\r\nBENCH = \"") + c.bench + "\"\r\n");
+        }
+        if (c.env)
+            qputenv("KORVALIX_BENCH", c.env);
+        else
+            qunsetenv("KORVALIX_BENCH");
+        EXPECT_EQ(QString::fromStdString(BenchNameFrom(plant)), c.expected);
+    }
+    if (saved.isNull())
+        qunsetenv("KORVALIX_BENCH");
+    else
+        qputenv("KORVALIX_BENCH", saved);
 }
