@@ -12,7 +12,9 @@ namespace korvalix {
 
 // The SHA-256 of the file the job's coefficients came from (data or equation
 // file), as its bytes are now; empty when it cannot be read. Nothing for a
-// job whose source is the panel.
+// job whose source is the panel. Both programs call it right after a load (a
+// reload hashes again), so that the record and the report name the bytes the
+// job was read from, not what the file holds at the upload.
 void HashSourceFile(Job& job);
 
 // The advice of a data file's job, the swing taken at the degree each channel

@@ -7,6 +7,7 @@
 #include "gui/panels/measurement.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
+#include "records/job_record.h"
 #include "storage/equation_file.h"
 
 namespace korvalix {
@@ -81,6 +82,8 @@ KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
             return 0;
         loaded = LoadEquationFile(s.job, path, true);
     }
+    // The coefficients' bytes as read, for the journal and the report.
+    HashSourceFile(s.job);
     s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsTlPage);
     s.tlPagesShown = true;
     s.cfPagesShown = false;

@@ -8,6 +8,7 @@
 #include "gui/panels/sensor_selector.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
+#include "records/job_record.h"
 
 #include <QFileInfo>
 
@@ -56,6 +57,9 @@ void ReadDataFromFile()
         ShowJob();
         return;
     }
+    // The journal and the report name the bytes the rows came from, whatever
+    // the file holds later.
+    HashSourceFile(s.job);
     // The data propose the set point; with fewer than three rows the field's stays.
     if (!SetSetPoint(s.job, {true, 0}).done())
         SetSetPoint(s.job, {false, SetPointField()});

@@ -22,7 +22,6 @@ ReportInput ReportFromJob()
     auto& s = app();
     TakePanelIntoJob();
     ShowJob();
-    HashSourceFile(s.job);
     const std::optional<LastUpload> last = FindLastUpload(ProgramJournalPath(), s.job);
     return ReportInputOf(s.job, ProgramWithVersion("korvalix"), ProgramUploadContext().firmware,
                          last ? std::optional<ReportUpload>(last->upload) : std::nullopt);

@@ -29,9 +29,7 @@ UploadContext ProgramUploadContext()
 
 JournalRecord UploadRecordAtPress(bool tablesComputed)
 {
-    auto& s = app();
-    HashSourceFile(s.job);
-    return UploadRecordOf(s.job, ProgramUploadContext(), tablesComputed);
+    return UploadRecordOf(app().job, ProgramUploadContext(), tablesComputed);
 }
 
 bool JournalUploadStarted(JournalRecord& record, const std::string& lockKey)

@@ -14,8 +14,8 @@ std::string ProgramJournalPath();
 // This program, the identified sensor and the link, for the records.
 UploadContext ProgramUploadContext();
 
-// The record of an upload pressed now, from the job as it stands (its file
-// hashed now); `tablesComputed` false for a press refused before the panel
+// The record of an upload pressed now, from the job as it stands (its file's
+// hash taken when it was loaded); `tablesComputed` false for a press refused before the panel
 // was taken in. Taken at the press: the panels stay live while the upload
 // waits for the sensor.
 JournalRecord UploadRecordAtPress(bool tablesComputed);
