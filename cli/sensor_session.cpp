@@ -114,18 +114,7 @@ SensorSession::~SensorSession()
 
 std::string SensorSession::failureText() const
 {
-    // Each sentence says what happened: the time limit only after it ran out.
-    switch (link_->lastFault()) {
-        case LinkFault::ServerClosed:
-            return "the sensor closed the connection";
-        case LinkFault::NoReply:
-            return "no valid reply within " + SecondsText(link_->replyTimeLimit()) + " s";
-        case LinkFault::BadReply:
-            return "what came back was no valid reply frame (a damaged frame, noise on the line, another baud "
-                   "rate, or a device that sends without pause)";
-        default:
-            return "the link went away during the exchange";
-    }
+    return link_->LinkFaultClause();
 }
 
 SensorIdentity SensorSession::identify()

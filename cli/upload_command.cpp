@@ -32,7 +32,7 @@ struct UploadInput {
     bool force = false;  // upload suspect tables too
 };
 
-// Loads and compensates the job, ties it to its file's bytes, records it and
+// Loads the job, ties it to the bytes read, compensates and records it, and
 // decides, with the GUI's rules, whether its tables may go out.
 void PrepareJob(const UploadInput& input, SensorModelCode model, TablePtr& table, Job& job, UploadJournal& journal)
 {
@@ -42,10 +42,16 @@ void PrepareJob(const UploadInput& input, SensorModelCode model, TablePtr& table
         table = NewTable();
         LoadDataJob(input.path, model, input.fit, *table, job);
     }
-    CompensateJob(input.setPoint, job);
+    // The bytes just read, not those the file holds when the tables go out.
     HashSourceFile(job);
+    CompensateJob(input.setPoint, job);
     journal.job(job);
     const UploadDecision decision = DecideUpload(job, input.force, 4);
+    if (decision.verdict == UploadVerdict::Send)
+        return;
+    // The journal's words are the GUI's for the same decision; standard error
+    // says it for a script.
+    journal.failed(decision.reason());
     switch (decision.verdict) {
         case UploadVerdict::Send:
             return;
@@ -179,6 +185,8 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     const auto takeLock = [&](const std::string& key) {
         if (lock.tryAcquire(key, ProgramWithVersion("korvalix-cli")))
             return;
+        journal.failed(lock.holder().empty() ? reasons::UploadLockNotTaken(lock.error())
+                                             : reasons::SensorBusy(lock.holder()));
         if (!lock.holder().empty())
             throw CliError(kExitParamFailed, "the sensor on " + target.described + " is busy: " + lock.holder() +
                                                  " is uploading to it; nothing was sent, try again when it is done.");
@@ -231,12 +239,14 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     const int written = tables.acknowledged;
 
     int status = kExitOk;
-    std::string failure;
+    std::string failure;  // for standard error
+    std::string reason;   // for the journal: the GUI's words for the same outcome
     stopIfInterrupted();
     switch (outcome) {
         case UploadOutcome::Success:
             break;
         case UploadOutcome::ParameterRequestFailed:
+            reason = reasons::ParameterRequestFailed(session.failureText());
             status = kExitParamFailed;
             failure = "the parameter request to the sensor on " + target.described +
                       " failed: " + session.failureText() + "; no table was written.";
@@ -245,6 +255,7 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
             // 76 tells a script that the sensor holds a mix of tables: only
             // when one was accepted. Otherwise it is as good as untouched.
             const int total = job.channels();
+            reason = reasons::TableWriteFailed(written, total, session.failureText());
             status = written > 0 ? kExitTableFailed : kExitParamFailed;
             failure = "a table write to the sensor on " + target.described + " failed (table " +
                       std::to_string(written + 1) + " of " + std::to_string(total) + "): " + session.failureText() +
@@ -254,6 +265,7 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
             break;
         }
         case UploadOutcome::NoSensorModel:
+            reason = reasons::kNoSensorModel;
             status = kExitUnavailable;
             failure = "no sensor model, so no table was sent.";
             break;
@@ -262,7 +274,7 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     const UploadResult result = outcome == UploadOutcome::Success            ? UploadResult::Success
                                 : outcome == UploadOutcome::TableWriteFailed ? UploadResult::Failure
                                                                              : UploadResult::NothingSent;
-    const std::string lost = journal.finish(result, failure, written, tables.sent);
+    const std::string lost = journal.finish(result, reason, written, tables.sent);
     // An upload without its outcome record is not done: the journal would
     // call it interrupted. A failure keeps its own status, which says what
     // the sensor needs; the lost record is said beside it.

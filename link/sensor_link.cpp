@@ -516,4 +516,19 @@ int SensorLink::RequestFirmwareString()
     return 1;
 }
 
+std::string SensorLink::LinkFaultClause() const
+{
+    switch (fault_) {
+        case LinkFault::ServerClosed:
+            return "the sensor closed the connection";
+        case LinkFault::NoReply:
+            return "no valid reply within " + SecondsText(replyTimeLimit_) + " s";
+        case LinkFault::BadReply:
+            return "what came back was no valid reply frame (a damaged frame, noise on the line, another baud "
+                   "rate, or a device that sends without pause)";
+        default:
+            return "the link went away during the exchange";
+    }
+}
+
 }  // namespace korvalix

@@ -88,6 +88,9 @@ public:
     std::string LinkErrorHint() const { return LinkFaultHint(fault_); }
     std::string LinkErrorMessage() const { return LinkFaultText(fault_, tcpMode(), replyTimeLimit_); }
     LinkFault lastFault() const { return fault_; }
+    // The last failure as a clause, for the journal and the command line:
+    // "no valid reply within 3 s"; the time limit only after it ran out.
+    std::string LinkFaultClause() const;
     // Forgets the last failure (a new attempt starts).
     void clearLastError();
 

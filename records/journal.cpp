@@ -311,4 +311,34 @@ int AppendJournalRecord(const std::string& path, JournalRecord record, std::stri
     return AppendJournalLine(path, JournalLine(record), reason);
 }
 
+namespace reasons {
+
+std::string ParameterRequestFailed(const std::string& linkFault)
+{
+    return "the parameter request failed" + (linkFault.empty() ? std::string() : ": " + linkFault) +
+           "; no table was written";
+}
+
+std::string TableWriteFailed(int acknowledged, int total, const std::string& linkFault)
+{
+    std::string text =
+        "a table write failed (table " + std::to_string(acknowledged + 1) + " of " + std::to_string(total) + ")";
+    if (!linkFault.empty())
+        text += ": " + linkFault;
+    return text + "; the sensor accepted " + std::to_string(acknowledged) + " of the " + std::to_string(total) +
+           " new tables";
+}
+
+std::string SensorBusy(const std::string& holder)
+{
+    return "the sensor is busy: " + holder + " is uploading to it";
+}
+
+std::string UploadLockNotTaken(const std::string& error)
+{
+    return "the upload lock cannot be taken: " + error;
+}
+
+}  // namespace reasons
+
 }  // namespace korvalix

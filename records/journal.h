@@ -129,6 +129,24 @@ int AppendJournalLine(const std::string& path, std::string_view line, std::strin
 // asks this before anything is sent, so that no upload goes unrecorded.
 int CheckJournalWritable(const std::string& path, std::string* reason = nullptr);
 
+// The `reason` words of the outcomes both programs record, one list, so that
+// the same outcome reads the same whichever program wrote it. No final stop:
+// a reason is a clause. `linkFault` is the link's clause for its last failure
+// ("no valid reply within 3 s"); empty: none known.
+namespace reasons {
+inline constexpr const char* kNoSensorModel = "no sensor model is selected";
+inline constexpr const char* kLinkBusy = "the link was busy with another exchange";
+// "the parameter request failed: no valid reply within 3 s; no table was written"
+std::string ParameterRequestFailed(const std::string& linkFault);
+// "a table write failed (table 2 of 3): the sensor closed the connection; the
+// sensor accepted 1 of the 3 new tables"
+std::string TableWriteFailed(int acknowledged, int total, const std::string& linkFault);
+// "the sensor is busy: korvalix-cli 5.9.0 (PID 4711) is uploading to it"
+std::string SensorBusy(const std::string& holder);
+// "the upload lock cannot be taken: Permission denied"
+std::string UploadLockNotTaken(const std::string& error);
+}  // namespace reasons
+
 // Fills id, time and bench when empty, then appends the record's line.
 int AppendJournalRecord(const std::string& path, JournalRecord record, std::string* reason = nullptr);
 

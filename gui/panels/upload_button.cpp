@@ -50,26 +50,22 @@ void ShowRefusal(const UploadDecision& refused)
                          .arg(QString::fromStdString(refused.cause)));
 }
 
-std::string WithLinkError(std::string text)
+// The journal's words for an outcome of the sending sequence, the same list
+// the command-line tool records from.
+std::pair<UploadResult, std::string> Journalled(UploadOutcome outcome, int acknowledged, int total)
 {
-    const std::string& error = app().link->conn.LastErrorText;
-    return error.empty() ? text : text + ": " + error;
-}
-
-// The journal's words for an outcome of the sending sequence.
-std::pair<UploadResult, std::string> Journalled(UploadOutcome outcome)
-{
+    const std::string fault = app().link->LinkFaultClause();
     switch (outcome) {
         case UploadOutcome::Success:
             return {UploadResult::Success, {}};
         case UploadOutcome::TableWriteFailed:
-            return {UploadResult::Failure, WithLinkError("a table write failed")};
+            return {UploadResult::Failure, reasons::TableWriteFailed(acknowledged, total, fault)};
         case UploadOutcome::ParameterRequestFailed:
-            return {UploadResult::NothingSent, WithLinkError("the parameter request failed")};
+            return {UploadResult::NothingSent, reasons::ParameterRequestFailed(fault)};
         case UploadOutcome::NoSensorModel:
             break;
     }
-    return {UploadResult::NothingSent, "no sensor model is selected"};
+    return {UploadResult::NothingSent, reasons::kNoSensorModel};
 }
 
 // Beside the result word: how many tables reached the sensor, and when; and
@@ -116,8 +112,7 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
     auto& s = app();
     // One exchange at a time: the link's buffers belong to the one waiting.
     if (s.link->busy()) {
-        JournalUpload(UploadRecordAtPress(false), UploadResult::NothingSent, "the link was busy with another exchange",
-                      0);
+        JournalUpload(UploadRecordAtPress(false), UploadResult::NothingSent, reasons::kLinkBusy, 0);
         SayLinkBusy();
         return 0;
     }
@@ -164,8 +159,8 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
     // address the link is connected to, whatever spelling the settings use.
     UploadLock lock;
     if (!lock.tryAcquire(UploadLockKeyFor(*s.link), ProgramWithVersion("korvalix"))) {
-        const std::string why = lock.holder().empty() ? "the upload lock cannot be taken: " + lock.error()
-                                                      : "the sensor is busy: " + lock.holder() + " is uploading to it";
+        const std::string why =
+            lock.holder().empty() ? reasons::UploadLockNotTaken(lock.error()) : reasons::SensorBusy(lock.holder());
         JournalUpload(std::move(record), UploadResult::NothingSent, why, 0);
         SayLinkBusy();
         main.setColour(ctl::UPLOAD_LED, kUploadIdle);
@@ -194,7 +189,7 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
             &sent);
         s.upload.running = false;
     }
-    const auto [result, reason] = Journalled(outcome);
+    const auto [result, reason] = Journalled(outcome, sent.acknowledged, tables);
     const bool recorded = JournalUpload(std::move(record), result, reason, sent.acknowledged, sent.sent);
     if (!s.mainPanel)  // the program was closed during the upload
         return 0;

@@ -119,7 +119,8 @@ TEST_F(Records, JournalAfterSuccessFailureAndRefusal)
         const char* reason;
     } expected[]{
         {"SUCCESS", 3, ""},
-        {"FAILURE", 1, "a table write failed"},
+        // The same words korvalix-cli records for this failure (test_cli_records).
+        {"FAILURE", 1, "a table write failed (table 2 of 3): no valid reply within 0.3 s"},
         {"NOTHING_SENT", 0, "the CF table of channel CH2 cannot be computed"},
     };
     for (int i = 0; i < 3; ++i) {

@@ -84,7 +84,8 @@ TEST(CliRecords, JournalOfDoneFailedAndRefusedUploads)
         QString reason;
     } expected[]{
         {"SUCCESS", 3, ""},
-        {"FAILURE", 1, "a table write to the sensor on 127.0.0.1:"},
+        // The GUI's words for this failure (test_records_gui).
+        {"FAILURE", 1, "a table write failed (table 2 of 3): no valid reply within 0.3 s"},
         {"NOTHING_SENT", 0, "the sensor on 127.0.0.1:"},
         {"NOTHING_SENT", 0, dir.filePath("missing.dat")},
     };
