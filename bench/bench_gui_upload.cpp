@@ -201,6 +201,7 @@ int main(int argc, char** argv)
     };
     s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
     s.mainPanel->setInt(ctl::SETPOINT_TEMP, 35);
+    s.mainPanel->fire(ctl::SETPOINT_TEMP, ui::Event::Commit);
     s.mainPanel->fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     paint();
     if (s.job.model != 200 || s.table->RowCount != kTableRows) {

@@ -44,10 +44,10 @@ KORVALIX_CALLBACK(CBF_ButtonSaveEquation)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit || !ChooseEquationFile(true))
         return 0;
-    const EquationCoefficients coefficients = CoefficientFields();
+    // The job's coefficients, as the command-line tool writes them.
     const std::string& path = app().equationFilePath;
     std::string reason;
-    if (WriteEquationFile(path, coefficients, &reason) != 0)
+    if (WriteEquationFile(path, app().job.coefficients, &reason) != 0)
         Attention("The equation file \"" + path + "\" could not be written: " + reason +
                   ". \nA file already there keeps its former content.");
     else

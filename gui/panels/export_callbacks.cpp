@@ -58,17 +58,19 @@ int Channels()
     return std::min<int>(app().job.channels(), kMaxChannels);
 }
 
-// The job as an upload would take it now: typed changes included, pages drawn.
+// The job as an upload would take it now, its pages drawn as the upload draws them.
 const Job& TakenJob()
 {
-    TakePanelIntoJob();
+    auto& s = app();
+    s.tlPagesShown = true;
+    s.cfPagesShown = true;
     ShowJob();
-    return app().job;
+    return s.job;
 }
 
 }  // namespace
 
-// The tables an upload would send now: the panel taken into the job first.
+// The tables an upload would send now: the job's.
 KORVALIX_CALLBACK(CBF_MenuExportCfCsv)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit)

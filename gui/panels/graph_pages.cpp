@@ -223,9 +223,9 @@ void MarkSetPoint()
 void DimMissingChannelPages(const QString& tabControl, int firstChannelPage, int channelPages)
 {
     ui::Panel& main = *app().mainPanel;
-    // The model the selector shows, whether or not a file has been read with it yet.
+    // The job's model, whether or not a file has been read with it yet.
     ChannelLayout selected;
-    ApplySensorModel(static_cast<SensorModelCode>(main.intValue(ctl::SENSOR_SELECT)), selected);
+    ApplySensorModel(app().job.model, selected);
     const int channels = std::min<int>(selected.ChannelCount, kMaxChannels);
     const int active = main.activeTabPage(tabControl);
     for (int k = 0; k < channelPages; ++k)

@@ -2,6 +2,7 @@
 
 #include "gui/panels/controls.h"
 #include "gui/panels/graph_pages.h"
+#include "gui/panels/main_menu.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 
@@ -146,6 +147,26 @@ void WriteAdvice(const Job& job, const MeasurementTable* rows)
     }
 }
 
+// What the job was told to use: the degrees, the set point (150 reads back
+// as 99), the model and the weighting. None of these controls is read back:
+// their commits go into the job and the job draws them.
+void WriteJobSettings(const Job& job)
+{
+    auto& s = app();
+    ui::Panel& main = *s.mainPanel;
+    for (int k = 0; k < kMaxChannels; ++k)
+        if (ui::Panel* page = s.dataPages[k]; page && page->intValue(ctl::POTENCY) != job.degrees[k])
+            page->setInt(ctl::POTENCY, job.degrees[k]);
+    if (job.tablesCurrent) {
+        const int used = static_cast<int>(job.compensation.setPoint.temperature);
+        if (main.intValue(ctl::SETPOINT_TEMP) != used)
+            main.setInt(ctl::SETPOINT_TEMP, used);
+    }
+    if (main.intValue(ctl::SENSOR_SELECT) != static_cast<int>(job.model))
+        main.setInt(ctl::SENSOR_SELECT, job.model);
+    main.setMenuChecked(QString::fromLatin1(kMenuEvenWeighting), job.weighting == FitWeighting::Even);
+}
+
 void WriteFigures(const Job& job, const MeasurementTable* rows)
 {
     ui::Panel& main = *app().mainPanel;
@@ -154,6 +175,7 @@ void WriteFigures(const Job& job, const MeasurementTable* rows)
             main.setDouble(ctl::coeff(j, k), job.coefficients[k][j]);
     for (int k = 0; k < kMaxChannels; ++k)
         main.setInt(ctl::setPointValue(k), job.compensation.setPoint.values[k]);
+    WriteJobSettings(job);
     WriteDriftTable(job, rows != nullptr);
     WriteAdvice(job, rows);
     MarkSetPoint();
@@ -229,38 +251,6 @@ void ShowJob(unsigned parts)
     }
     if (parts & kViewFigures)
         WriteFigures(job, rows);
-}
-
-FitCoefficients CoefficientFields()
-{
-    FitCoefficients out{};
-    const ui::Panel& main = *app().mainPanel;
-    for (int k = 0; k < kMaxChannels; ++k)
-        for (int j = 0; j < 5; ++j)
-            out[k][j] = main.doubleValue(ctl::coeff(j, k));
-    return out;
-}
-
-FitDegrees DegreeFields()
-{
-    FitDegrees out{};
-    for (int k = 0; k < kMaxChannels; ++k)
-        out[k] = app().dataPages[k]->intValue(ctl::POTENCY);
-    return out;
-}
-
-unsigned SetPointField()
-{
-    return static_cast<unsigned>(std::max(0, app().mainPanel->intValue(ctl::SETPOINT_TEMP)));
-}
-
-void TakePanelIntoJob()
-{
-    auto& s = app();
-    SetCoefficients(s.job, CoefficientFields());
-    SetSetPoint(s.job, {false, SetPointField()});
-    s.tlPagesShown = true;
-    s.cfPagesShown = true;
 }
 
 void BindCoefficientFields()

@@ -1,8 +1,8 @@
 #pragma once
-// The main panel drawn from the compensation job (app().job), and the
-// panel's values taken into it. Nothing on the panel shows numbers of
-// another state than the job's: every change goes into the job first, and
-// what depends on it is drawn again from there.
+// The main panel drawn from the compensation job (app().job). Nothing on the
+// panel shows numbers of another state than the job's: a control's commit
+// goes into the job first, what depends on it is drawn again from there, and
+// no control is read back to compute, send, save or record.
 
 #include "analysis/job.h"
 
@@ -13,9 +13,9 @@ enum JobViewPart : unsigned {
     kViewTlPages = 1u << 1,    // while shown (AppState::tlPagesShown)
     kViewCfPages = 1u << 2,    // while shown (AppState::cfPagesShown)
     kViewCompPages = 1u << 3,  // the compensated rows, with rows in use
-    // The coefficient fields, set-point values, drift table, measured range,
-    // set-point warning, the degree advice, coverage and swing warning of the
-    // data pages, and the marks of the set point and the range.
+    // The coefficient fields, degrees, set point, model selector, weighting,
+    // set-point values, drift table, measured range, set-point warning, the degree advice, coverage and swing warning
+    // of the data pages, and the marks of the set point and the range.
     kViewFigures = 1u << 4,
     kViewAll = 0x1Fu,
 };
@@ -24,16 +24,6 @@ inline constexpr unsigned kViewSetPointParts = kViewCfPages | kViewCompPages | k
 
 // Draws the parts from the job.
 void ShowJob(unsigned parts = kViewAll);
-
-// The panel's fields as they read now.
-FitCoefficients CoefficientFields();
-FitDegrees DegreeFields();
-unsigned SetPointField();
-
-// The thirty coefficient fields and the set-point field into the job, and
-// the TL and CF pages shown: what Upload, Save report and the exports take,
-// typed changes included.
-void TakePanelIntoJob();
 
 // A coefficient field's commit goes into the job at once (the resource file
 // names no callback for them).

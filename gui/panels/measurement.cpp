@@ -5,7 +5,6 @@
 #include "gui/panels/graph_pages.h"
 #include "gui/panels/job_view.h"
 #include "gui/panels/main_menu.h"
-#include "gui/panels/sensor_selector.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "records/job_record.h"
@@ -23,13 +22,14 @@ struct WaitCursor {
     ~WaitCursor() { ui::setWaitCursor(false); }
 };
 
-// The job's set point in the field (150 reads back as 99; a load proposes one).
-void ShowSetPointInField()
+// The channel of a data page; -1 for any other panel.
+int ChannelOfDataPage(const ui::Panel* page)
 {
-    auto& s = app();
-    const int used = s.job.compensation.setPoint.temperature;
-    if (s.job.tablesCurrent && s.mainPanel->intValue(ctl::SETPOINT_TEMP) != used)
-        s.mainPanel->setInt(ctl::SETPOINT_TEMP, used);
+    const auto& pages = app().dataPages;
+    for (int k = 0; k < kMaxChannels; ++k)
+        if (pages[k] == page)
+            return k;
+    return -1;
 }
 
 }  // namespace
@@ -46,8 +46,7 @@ void ReadDataFromFile()
     DeletePlotDataGraph();
     DeletePlotCompGraph();
     s.table->RowCount = 0;
-    InitSettingsFromSelSensor();
-    const JobResult result = LoadDataFile(s.job, s.dataFilePath, s.job.model, DegreeFields());
+    const JobResult result = LoadDataFile(s.job, s.dataFilePath, s.job.model, s.job.degrees);
     s.cfPagesShown = false;
     if (!result.done()) {
         // A file that cannot be opened says nothing; one that is no data file says why.
@@ -60,18 +59,22 @@ void ReadDataFromFile()
     // The journal and the report name the bytes the rows came from, whatever
     // the file holds later.
     HashSourceFile(s.job);
-    // The data propose the set point; with fewer than three rows the field's stays.
-    if (!SetSetPoint(s.job, {true, 0}).done())
-        SetSetPoint(s.job, {false, SetPointField()});
+    // The data propose the set point; with fewer than three rows the one in
+    // use stays, as a temperature of its own.
+    if (!SetSetPoint(s.job, {true, 0}).done() && s.job.tablesCurrent)
+        SetSetPoint(s.job, {false, s.job.compensation.setPoint.temperature});
     s.tlPagesShown = true;
     ShowJob();
-    ShowSetPointInField();
 }
 
-void GetTLFromDataFile()
+void SetDegreeOfChannel(int channel, int degree)
 {
     auto& s = app();
-    SetDegrees(s.job, DegreeFields());
+    if (channel < 0 || channel >= kMaxChannels)
+        return;
+    FitDegrees degrees = s.job.degrees;
+    degrees[channel] = degree;
+    SetDegrees(s.job, degrees);
     s.tlPagesShown = true;
     s.cfPagesShown = false;
     ShowJob();
@@ -94,25 +97,20 @@ void SetFitWeighting(bool even)
 
 void CalcCurves()
 {
-    auto& s = app();
-    SetCoefficients(s.job, CoefficientFields());
-    s.tlPagesShown = true;
+    app().tlPagesShown = true;
     ShowJob();
 }
 
-void CalcSetPoint()
+void CalcSetPoint(unsigned temperature)
 {
-    auto& s = app();
-    SetSetPoint(s.job, {false, SetPointField()});
-    ShowSetPointInField();
+    SetSetPoint(app().job, {false, temperature});
     ShowJob(kViewSetPointParts);
 }
 
 void CalcCfCurves()
 {
-    auto& s = app();
-    s.cfPagesShown = true;
-    CalcSetPoint();
+    app().cfPagesShown = true;
+    ShowJob(kViewSetPointParts);
 }
 
 KORVALIX_CALLBACK(CBF_LoadDataFile)(const ui::EventInfo& e)
@@ -143,7 +141,7 @@ KORVALIX_CALLBACK(CBF_LoadDataFile)(const ui::EventInfo& e)
 KORVALIX_CALLBACK(CBF_EditPotence)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit)
-        GetTLFromDataFile();
+        SetDegreeOfChannel(ChannelOfDataPage(e.panel), e.panel->intValue(e.control));
     return 0;
 }
 
@@ -164,7 +162,7 @@ KORVALIX_CALLBACK(CBF_ButtonCalcCalib)(const ui::EventInfo& e)
 KORVALIX_CALLBACK(CBF_EditTemp)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit)
-        CalcSetPoint();
+        CalcSetPoint(static_cast<unsigned>(std::max(0, e.panel->intValue(e.control))));
     return 0;
 }
 

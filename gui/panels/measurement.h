@@ -1,16 +1,17 @@
 #pragma once
-// Main-panel side of the measurement analysis: the controls' values go into
+// Main-panel side of the measurement analysis: a control's commit goes into
 // the compensation job (analysis/job.h), and the panel is drawn from it.
 
 #include <string>
 
 namespace korvalix {
 
-void ReadDataFromFile();   // the remembered data file into the job: rows, fit, proposed set point
-void GetTLFromDataFile();  // the potencies into the job: every channel refitted
-void CalcCurves();         // the coefficient fields into the job; TL pages shown
-void CalcSetPoint();       // the set-point field into the job (clamped to 99 there too)
-void CalcCfCurves();       // the set point, and the CF pages shown
+void ReadDataFromFile();  // the remembered data file into the job: rows, fit, proposed set point
+// One channel's degree into the job: every channel refitted at the job's degrees.
+void SetDegreeOfChannel(int channel, int degree);
+void CalcCurves();                        // the job's TL curves shown
+void CalcSetPoint(unsigned temperature);  // a set point into the job (clamped to 99 there)
+void CalcCfCurves();                      // the job's CF tables shown
 // The fit's weighting into the job: the advice worked out again, the rows
 // in use refitted as a degree change would.
 void SetFitWeighting(bool even);

@@ -14,13 +14,14 @@ namespace korvalix {
 
 namespace {
 
-// The report shows what an upload now would send: the panel goes into the job
-// first, as the upload button takes it, and the last upload is the journal's
+// The report shows what an upload now would send: the job, its pages drawn
+// as the upload button draws them, and the last upload is the journal's
 // newest record of this very job.
 ReportInput ReportFromJob()
 {
     auto& s = app();
-    TakePanelIntoJob();
+    s.tlPagesShown = true;
+    s.cfPagesShown = true;
     ShowJob();
     const std::optional<LastUpload> last = FindLastUpload(ProgramJournalPath(), s.job);
     return ReportInputOf(s.job, ProgramWithVersion("korvalix"), ProgramUploadContext().firmware,

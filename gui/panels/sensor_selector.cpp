@@ -12,47 +12,40 @@
 
 namespace korvalix {
 
-namespace {
-SensorModelCode ReadSelector()
-{
-    return static_cast<SensorModelCode>(app().mainPanel->intValue(ctl::SENSOR_SELECT));
-}
-}  // namespace
-
 void SkipAbsentChannelFields()
 {
     ui::Panel& main = *app().mainPanel;
     ChannelLayout selected;
-    ApplySensorModel(ReadSelector(), selected);
+    ApplySensorModel(app().job.model, selected);
     const int channels = std::min<int>(selected.ChannelCount, kMaxChannels);
     for (int k = 0; k < kMaxChannels; ++k)
         for (int j = 0; j < 5; ++j)
             main.setTabStop(ctl::coeff(j, k), k < channels);
 }
 
-void InitSettingsFromSelSensor()
+void SelectSensorModel(SensorModelCode model)
 {
     auto& s = app();
     // Another model: its layout, and every page and figure of the job with it.
-    if (SetModel(s.job, ReadSelector()))
+    if (SetModel(s.job, model))
         ShowJob();
+    else
+        ShowJob(kViewFigures);  // the selector shows the job's model again
     DimMissingChannelPagesOfAllGroups();
     SkipAbsentChannelFields();
 }
 
 void CheckFWStrForSensor()
 {
-    const SensorModelCode code = SensorModelFromFirmware(app().link->conn.FirmwareString);
-    // The selector has an item for code 0 ("no sensor model"), so an unknown
+    // Code 0 ("no sensor model") has its item in the selector, so an unknown
     // sensor shows as such and its layout has no channels.
-    app().mainPanel->setInt(ctl::SENSOR_SELECT, code);
-    InitSettingsFromSelSensor();
+    SelectSensorModel(SensorModelFromFirmware(app().link->conn.FirmwareString));
 }
 
 KORVALIX_CALLBACK(CBF_EditSelectSensor)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit)
-        InitSettingsFromSelSensor();
+        SelectSensorModel(static_cast<SensorModelCode>(e.panel->intValue(e.control)));
     else if (e.event == ui::Event::RightClick)
         ShowHelp(QStringLiteral("CBF_EditSelectSensor"));
     return 0;

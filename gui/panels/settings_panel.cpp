@@ -64,8 +64,13 @@ void LoadPanelSettings()
     int inserted = 0;
     for (const auto& address : stored.addresses)
         s.interfacePanel->insertComboItem(ctl::SERVER_ADDRESS, inserted++, QString::fromStdString(address));
+    // The stored degrees go into the job, which draws the degree controls;
+    // a number outside 0..4 is taken as the nearest degree, as the control
+    // would show it.
+    FitDegrees degrees = s.job.degrees;
     for (int k = 0; k < kMaxChannels; ++k)
-        s.dataPages[k]->setInt(ctl::POTENCY, stored.potency[k]);
+        degrees[k] = std::clamp(stored.potency[k], 0, kFitDegreeCount - 1);
+    SetDegrees(s.job, degrees);
 }
 
 void KeepMainPanelOnScreen()
@@ -117,7 +122,7 @@ std::string StorePanelSettings()
     store.connection = s.acceptedConnection;
 
     for (int k = 0; k < kMaxChannels; ++k)
-        store.potency[k] = s.dataPages[k]->intValue(ctl::POTENCY);
+        store.potency[k] = s.job.degrees[k];
     if (!s.settingsFileNotRead.empty() &&
         !ui::confirmPopup(QStringLiteral("ATTENTION!"),
                           QString::fromStdString(s.settingsFileNotRead +

@@ -88,13 +88,6 @@ struct AppState {
     // Serial devices coming and going refresh the COM port selector.
     std::unique_ptr<ComPortWatcher> portWatcher;
 
-    // The last upload of this run as the journal recorded it (empty: none yet).
-    struct LastUpload {
-        std::string time;     // UTC, ISO 8601
-        std::string outcome;  // "SUCCESS", "FAILURE", "NOTHING_SENT"
-        std::string reason;
-    } lastUpload;
-
     // The upload in progress: closing the panel asks first.
     struct UploadProgress {
         bool running = false;

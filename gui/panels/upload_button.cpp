@@ -119,9 +119,10 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
     ui::Panel& main = *s.mainPanel;
     main.setText(ctl::UPLOAD_RESULT, QStringLiteral("TRY TO SAVE"));
     main.setColour(ctl::UPLOAD_LED, kUploadRunning);
-    // What the panel shows at the press goes into the job, every page shows the
-    // job, and the job's tables are what go out.
-    TakePanelIntoJob();
+    // Every page shows the job, and the job's tables are what go out: a field
+    // being typed into has committed before the press reaches here.
+    s.tlPagesShown = true;
+    s.cfPagesShown = true;
     ShowJob();
 
     // The panels stay live during the waits: a copy of the tables and the

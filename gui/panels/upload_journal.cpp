@@ -63,7 +63,6 @@ bool JournalUpload(JournalRecord record, UploadResult result, const std::string&
 {
     FinishUploadRecord(record, result, reason, tablesWritten, tablesSent);
     record.time = JournalTimeNow();
-    app().lastUpload = {record.time, UploadResultName(result), reason};
 
     const std::string path = ProgramJournalPath();
     std::string why;

@@ -98,8 +98,7 @@ void ChooseModelWithoutSensor(const QStringList& files)
     }
     if (model == 0)
         return;
-    s.mainPanel->setInt(ctl::SENSOR_SELECT, model);
-    InitSettingsFromSelSensor();
+    SelectSensorModel(model);
     QString note = QStringLiteral("No sensor has answered: %1 was read as model %2 %3, %4.")
                        .arg(QFileInfo(*data).fileName())
                        .arg(model)
@@ -166,10 +165,11 @@ int InitApplication(const std::string& programDir, const QStringList& files)
     InstallLinkDisplays();
     FillComPortSelector();
     LoadPanelSettings();
-    // The job starts from the panel: the stored degrees and the set-point field.
-    SetDegrees(s.job, DegreeFields());
-    SetSetPoint(s.job, {false, SetPointField()});
+    // The job starts with the stored degrees (read above) and set point 0;
+    // every control is drawn from it.
+    SetSetPoint(s.job, {false, 0});
     BindCoefficientFields();
+    ShowJob(kViewFigures);
     DimMissingChannelPagesOfAllGroups();
     SkipAbsentChannelFields();
     RemoveLeftoversOfKilledSaves();

@@ -76,6 +76,7 @@ int main(int argc, char** argv)
     s.interfacePanel->hide();
     s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
     s.mainPanel->setInt(ctl::SETPOINT_TEMP, 35);
+    s.mainPanel->fire(ctl::SETPOINT_TEMP, ui::Event::Commit);
     s.mainPanel->fire(ctl::BTN_UPLOAD, ui::Event::Commit);
     s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsPage);
     s.mainPanel->setActiveTabPage(ctl::TAB_CF, ctl::kAllChannelsPage);

@@ -18,6 +18,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <type_traits>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -162,6 +164,17 @@ protected:
     ui::Graph& dataGraph(int page) { return *app().dataPages[page]->graph(ctl::GRAPH); }
     ui::Graph& tlGraph(int page) { return *app().tlPages[page]->graph(ctl::GRAPH); }
     ui::Graph& cfGraph(int page) { return *app().cfPages[page]->graph(ctl::GRAPH); }
+    // A value entered into a control and committed, as Return or leaving the
+    // field does: the commit takes it into the job.
+    template <class T>
+    static void enter(ui::Panel& panel, const QString& control, T value)
+    {
+        if constexpr (std::is_floating_point_v<T>)
+            panel.setDouble(control, value);
+        else
+            panel.setInt(control, static_cast<int>(value));
+        panel.fire(control, ui::Event::Commit);
+    }
     void selectModel(int code)
     {
         main().setInt(ctl::SENSOR_SELECT, code);

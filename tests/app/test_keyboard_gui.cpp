@@ -122,11 +122,12 @@ TEST_F(Keyboard, EveryButtonIsInAMenu)
     // The calculate entries run their buttons' commands.
     selectModel(200);
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);  // every channel the constant 1000
-    main().setDouble(ctl::coeff(0, 0), 500.0);             // typed, not yet taken
     ASSERT_EQ(app().job.compensation.tl[0][50], 1000.0);
+    enter(main(), ctl::coeff(0, 0), 500.0);
     main().widget()->findChild<QAction*>("MENU_CALC_CURVES")->trigger();
     EXPECT_EQ(app().job.compensation.tl[0][50], 500.0);
-    main().setInt(ctl::SETPOINT_TEMP, 35);
+    EXPECT_EQ(tlGraph(0).plotCount(), 1);
+    enter(main(), ctl::SETPOINT_TEMP, 35);
     main().widget()->findChild<QAction*>("MENU_CALC_CF")->trigger();
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(app().job.compensation.cf[k][35], 1024) << k;
@@ -141,10 +142,10 @@ TEST_F(Keyboard, UploadShortcutTakesTheTypedSetPointFirst)
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
     ASSERT_GT(app().table->RowCount, 0);
     // The tables for 40 °C, computed by the button.
-    main().setInt(ctl::SETPOINT_TEMP, 40);
+    enter(main(), ctl::SETPOINT_TEMP, 40);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     const CfTables for40 = app().job.compensation.cf;
-    main().setInt(ctl::SETPOINT_TEMP, 35);
+    enter(main(), ctl::SETPOINT_TEMP, 35);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     ASSERT_NE(app().job.compensation.cf, for40);
     activate();

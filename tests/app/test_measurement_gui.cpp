@@ -138,7 +138,7 @@ TEST_F(Measurement, CancelledDialogAndBadFilesLeaveEverythingAsItWas)
     bad.write(
         "DATE\r\n2026-01-01 10:00 1 2 3 4 5 6 7 8 9 10 25 OK\r\n2026-01-01 10:01 1 2 3x 4 5 6 7 8 9 10 26 OK\r\n");
     bad.close();
-    main().setDouble(ctl::coeff(1, 0), a1);
+    enter(main(), ctl::coeff(1, 0), a1);
     popups.shown.clear();
     load(bad.fileName());
     ASSERT_EQ(popups.messages().size(), 1u);
@@ -194,7 +194,7 @@ TEST_F(Measurement, RunEndingBelowZeroProposesZero)
     for (int t : {5, 0, -3, -5, -6})
         f.write(QByteArray("2026-03-14 09:31:00 1000 2000 1500 0 0 0 0 0 0 0 ") + QByteArray::number(t) + " OK\r\n");
     f.close();
-    main().setInt(ctl::SETPOINT_TEMP, 42);
+    enter(main(), ctl::SETPOINT_TEMP, 42);
     load(f.fileName());
     ASSERT_EQ(app().table->RowCount, 5);
     EXPECT_EQ(main().intValue(ctl::SETPOINT_TEMP), 0);
@@ -206,9 +206,8 @@ TEST_F(Measurement, PotencyCommitRefitsEveryChannelAndEmptiesTheCfPages)
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     ASSERT_EQ(cfGraph(0).plotCount(), 1);
 
-    app().dataPages[0]->setInt(ctl::POTENCY, 1);
-    app().dataPages[2]->setInt(ctl::POTENCY, 0);
-    app().dataPages[0]->fire(ctl::POTENCY, ui::Event::Commit);
+    enter(*app().dataPages[2], ctl::POTENCY, 0);
+    enter(*app().dataPages[0], ctl::POTENCY, 1);
     EXPECT_NEAR(main().doubleValue(ctl::coeff(1, 0)), 2.0, 1e-9);
     EXPECT_EQ(main().doubleValue(ctl::coeff(2, 0)), 0.0);  // above the degree: 0
     EXPECT_EQ(main().doubleValue(ctl::coeff(1, 2)), 0.0);  // degree 0: only a0
@@ -225,11 +224,11 @@ TEST_F(Measurement, CurvesSetPointAndCfFromTheFields)
     selectModel(100);
     for (int k = 0; k < 6; ++k)
         for (int j = 0; j < 5; ++j)
-            main().setDouble(ctl::coeff(j, k), 0.0);
-    main().setDouble(ctl::coeff(0, 0), 1000.5);
-    main().setDouble(ctl::coeff(1, 0), -1.25);
-    main().setDouble(ctl::coeff(2, 0), 0.01);
-    main().setInt(ctl::SETPOINT_TEMP, 25);
+            enter(main(), ctl::coeff(j, k), 0.0);
+    enter(main(), ctl::coeff(0, 0), 1000.5);
+    enter(main(), ctl::coeff(1, 0), -1.25);
+    enter(main(), ctl::coeff(2, 0), 0.01);
+    enter(main(), ctl::SETPOINT_TEMP, 25);
     main().fire(ctl::BTN_CALC_CURVES, ui::Event::Commit);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     EXPECT_EQ(main().intValue(ctl::setPointValue(0)), 975);
@@ -242,7 +241,7 @@ TEST_F(Measurement, CurvesSetPointAndCfFromTheFields)
     for (int c = 1; c < 6; ++c)
         EXPECT_EQ(cfGraph(c).plotCount(), 1);  // every channel page is drawn
 
-    // CF without recalculating the curves uses the TL curves as they were.
+    // A field changed without its commit reaches nothing: CF is the job's.
     main().setDouble(ctl::coeff(0, 0), 5000.0);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     EXPECT_EQ(app().job.compensation.cf[0][25], 1023);

@@ -54,7 +54,7 @@ TEST_F(PagesTest, EveryPageNamesItsPlotsAndTheFitIsDrawnApartFromTheData)
     EXPECT_EQ(names(tlGraph(2)), QStringList{"CH2 TL curve"});
     EXPECT_EQ(names(tlGraph(6)), (QStringList{"CH0", "CH1", "CH2"}));
 
-    main().setInt(ctl::SETPOINT_TEMP, 35);
+    enter(main(), ctl::SETPOINT_TEMP, 35);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     EXPECT_EQ(names(cfGraph(0)), QStringList{"CH0 CF"});
     for (int page = 0; page < 7; ++page) {
@@ -156,7 +156,7 @@ TEST_F(PagesTest, UploadSummaryCountsTheTablesAndGivesTheTime)
 {
     startWithSimulator({"--firmware", "LUMAVEX3 V1.07"});
     load(kExampleData);
-    main().setInt(ctl::SETPOINT_TEMP, 35);
+    enter(main(), ctl::SETPOINT_TEMP, 35);
     main().fire(ctl::BTN_UPLOAD, ui::Event::Commit);
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
     EXPECT_TRUE(

@@ -40,7 +40,7 @@ protected:
     {
         for (int k = 0; k < 6; ++k)
             for (int j = 0; j < 5; ++j)
-                main().setDouble(ctl::coeff(j, k), (k + 1) * 1000.0 / (j + 3) * (j % 2 ? -1 : 1) * std::pow(1e-3, j));
+                enter(main(), ctl::coeff(j, k), (k + 1) * 1000.0 / (j + 3) * (j % 2 ? -1 : 1) * std::pow(1e-3, j));
     }
 };
 
@@ -49,7 +49,7 @@ TEST_F(Persistence, EquationSaveAndLoadRoundTrip)
     startQuiet();
     selectModel(600);
     fillCoefficients();
-    main().setDouble(ctl::coeff(4, 0), 1.2345678901234567e-9);  // needs 17 digits
+    enter(main(), ctl::coeff(4, 0), 1.2345678901234567e-9);  // needs 17 digits
     double before[6][5];
     for (int k = 0; k < 6; ++k)
         for (int j = 0; j < 5; ++j)

@@ -55,7 +55,7 @@ protected:
     {
         popups.fileAnswers.push_back({1, kData});
         main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
-        main().setInt(ctl::SETPOINT_TEMP, 35);
+        enter(main(), ctl::SETPOINT_TEMP, 35);
     }
     void upload() { main().fire(ctl::BTN_UPLOAD, ui::Event::Commit); }
     // The outcome records; with `withStarted` the STARTED records written
@@ -95,7 +95,7 @@ TEST_F(Records, JournalAfterSuccessFailureAndRefusal)
     const auto driftAtSuccess = app().job.drift.channels;
     upload();
     ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
-    main().setDouble(ctl::coeff(0, 2), std::numeric_limits<double>::infinity());
+    enter(main(), ctl::coeff(0, 2), std::numeric_limits<double>::infinity());
     upload();
     ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
 
@@ -165,7 +165,7 @@ TEST_F(Records, JournalAfterSuccessFailureAndRefusal)
     EXPECT_EQ(records[1]["tables_sent"].toInt(), 2);
     EXPECT_EQ(records[1]["tables_acknowledged"].toInt(), 1);
     EXPECT_TRUE(records[2]["coefficients"].toArray()[2].toArray()[0].isNull());  // the infinite one
-    EXPECT_EQ(app().lastUpload.outcome, "NOTHING_SENT");
+    EXPECT_EQ(journal().back()["outcome"].toString(), "NOTHING_SENT");
 }
 
 TEST_F(Records, PressRefusedWithoutASensorModelOrAnEquationFileIsRecordedToo)
@@ -234,7 +234,7 @@ TEST_F(Records, ReportAndExportsThroughTheFileMenu)
         EXPECT_TRUE(text.contains("LUMAVEX3 V1.07"));
         EXPECT_TRUE(text.contains(Sha256Of(kData)));
         EXPECT_TRUE(text.contains(QStringLiteral("CH1 %1").arg(main().intValue(ctl::setPointValue(1)))));
-        EXPECT_TRUE(text.contains("SUCCESS at " + QString::fromStdString(app().lastUpload.time)));
+        EXPECT_TRUE(text.contains("SUCCESS at " + journal().back()["time"].toString()));
     }
     // The exports remember their folder apart from the report's.
     const QString cfCsv = saveTo("sensor 7/cf.csv");
@@ -290,17 +290,17 @@ TEST_F(Records, TheReportsLastUploadIsThatOfTheSameJob)
     loadExample();
     upload();
     ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
-    const QString uploaded = "SUCCESS at " + QString::fromStdString(app().lastUpload.time);
+    const QString uploaded = "SUCCESS at " + journal().back()["time"].toString();
     EXPECT_TRUE(reportText("first.pdf").contains(uploaded));
 
     popups.fileAnswers.push_back({1, QStringLiteral(KORVALIX_SOURCE_DIR "/examples/monitoring_model200.dat")});
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
-    main().setInt(ctl::SETPOINT_TEMP, 35);
+    enter(main(), ctl::SETPOINT_TEMP, 35);
     QString text = reportText("other file.pdf");
     EXPECT_TRUE(text.contains("none recorded") && !text.contains(uploaded)) << text.toStdString();
 
     loadExample();
-    main().setInt(ctl::SETPOINT_TEMP, 36);
+    enter(main(), ctl::SETPOINT_TEMP, 36);
     text = reportText("other set point.pdf");
     EXPECT_TRUE(text.contains("none recorded") && !text.contains(uploaded)) << text.toStdString();
 

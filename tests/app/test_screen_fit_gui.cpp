@@ -137,7 +137,7 @@ TEST_F(ScreenFit, GraphsKeepTheirTitlesAndLegendWhole)
     popups.fileAnswers.push_back({1, kThreeChannels});
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
     ASSERT_GT(app().table->RowCount, 0);
-    main().setInt(ctl::SETPOINT_TEMP, 35);
+    enter(main(), ctl::SETPOINT_TEMP, 35);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     main().setSize(1, 1);
     struct Page {
@@ -178,7 +178,7 @@ TEST_F(ScreenFit, UploadingAndLoadingAgainKeepTheLayout)
     popups.fileAnswers.push_back({1, kThreeChannels});
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
     ASSERT_GT(app().table->RowCount, 0);
-    main().setInt(ctl::SETPOINT_TEMP, 35);
+    enter(main(), ctl::SETPOINT_TEMP, 35);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     const auto drawn = [&] {
         ui::drawPendingChanges();

@@ -50,7 +50,7 @@ TEST_F(TableLimits, ASetPointValueOutsideSixteenBitsIsWarnedAndNotUploaded)
         main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
         main().setDouble(ctl::coeff(0, 1), c.a0);
         main().fire(ctl::coeff(0, 1), ui::Event::Commit);
-        main().setInt(ctl::SETPOINT_TEMP, 35);
+        enter(main(), ctl::SETPOINT_TEMP, 35);
         main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
         const QString value = QString::fromLatin1(c.value);
         if (value.isEmpty()) {

@@ -184,14 +184,14 @@ TEST_F(Upload, EditsSinceTheLastCalculationAreIncluded)
 {
     startConnected({"--firmware", "LUMAVEX1 V2.01"});
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
-    main().setInt(ctl::SETPOINT_TEMP, 25);
+    enter(main(), ctl::SETPOINT_TEMP, 25);
     main().fire(ctl::BTN_CALC_CURVES, ui::Event::Commit);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     // Typed after the last calculation, never calculated by hand.
-    main().setDouble(ctl::coeff(1, 0), -1.25);
-    main().setDouble(ctl::coeff(0, 0), 1000.5);
-    main().setDouble(ctl::coeff(2, 0), 0.01);
-    main().setInt(ctl::SETPOINT_TEMP, 30);
+    enter(main(), ctl::coeff(1, 0), -1.25);
+    enter(main(), ctl::coeff(0, 0), 1000.5);
+    enter(main(), ctl::coeff(2, 0), 0.01);
+    enter(main(), ctl::SETPOINT_TEMP, 30);
     upload();
     ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
     const double a[5] = {1000.5, -1.25, 0.01, 0.0, 0.0};
@@ -320,11 +320,11 @@ TEST_F(Upload, SendsTheTablesOfThePressWhateverChangesDuringTheWaits)
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=200"});
     ASSERT_EQ(app().job.layout.ChannelCount, 3);
     for (int k = 0; k < 3; ++k) {
-        main().setDouble(ctl::coeff(0, k), 1000.0 + 50 * k);
-        main().setDouble(ctl::coeff(1, k), -1.25 + 0.5 * k);
-        main().setDouble(ctl::coeff(2, k), 0.01);
+        enter(main(), ctl::coeff(0, k), 1000.0 + 50 * k);
+        enter(main(), ctl::coeff(1, k), -1.25 + 0.5 * k);
+        enter(main(), ctl::coeff(2, k), 0.01);
     }
-    main().setInt(ctl::SETPOINT_TEMP, 30);
+    enter(main(), ctl::SETPOINT_TEMP, 30);
     main().fire(ctl::BTN_CALC_CURVES, ui::Event::Commit);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     const CfTables atPress = app().job.compensation.cf;
@@ -468,7 +468,7 @@ TEST_F(Upload, AComputationWithoutAUsableTableSendsNothing)
         SCOPED_TRACE(c.cause);
         popups.shown.clear();
         main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
-        main().setDouble(ctl::coeff(c.power, c.channel), c.value);
+        enter(main(), ctl::coeff(c.power, c.channel), c.value);
         upload();
         EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
         EXPECT_EQ(main().colour(ctl::UPLOAD_LED), 0xE0E0E0u);
@@ -499,8 +499,8 @@ TEST_F(Upload, SuspectTablesAreConfirmedBeforeAnythingIsSent)
 
     const double a[5] = {-199.0, 10.0, 0.0, 0.0, 0.0};  // -9 at 19 °C, 1 at 20 °C, 301 at 50 °C
     for (int j = 0; j < 5; ++j)
-        main().setDouble(ctl::coeff(j, 0), a[j]);
-    main().setInt(ctl::SETPOINT_TEMP, 50);
+        enter(main(), ctl::coeff(j, 0), a[j]);
+    enter(main(), ctl::SETPOINT_TEMP, 50);
     popups.confirmAnswers.push_back(false);
     upload();
     ASSERT_EQ(popups.shown.size(), 1u);
@@ -533,7 +533,7 @@ TEST_F(Upload, BetweenTheFramesOnlyTheProgressRepaints)
     startConnected({"--firmware", "LUMAVEX3 V3.12", "--fault", "delay=40"});
     popups.fileAnswers.push_back({1, QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model200_three_channels.dat")});
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
-    main().setInt(ctl::SETPOINT_TEMP, 35);
+    enter(main(), ctl::SETPOINT_TEMP, 35);
     main().widget()->resize(1100, 750);
     main().setActiveTabPage(ctl::TAB_CF, ctl::kFirstCompPage + ctl::kAllChannelsPage);
     QCoreApplication::processEvents();

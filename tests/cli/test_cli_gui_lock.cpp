@@ -56,7 +56,7 @@ TEST_F(CliGuiLock, EachKeepsTheOtherOutWhateverTheSpelling)
     iface().hide();
     popups.fileAnswers.push_back({1, kData});
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
-    main().setInt(ctl::SETPOINT_TEMP, 35);
+    enter(main(), ctl::SETPOINT_TEMP, 35);
     ASSERT_EQ(sim.framesSeen(), 1);  // the identification at start
 
     // The GUI uploads; while it waits for its first table's reply,

@@ -52,12 +52,16 @@ TEST_P(CliSameAsGui, CoefficientsEquationFileAndFrames)
     popups.fileAnswers.push_back({1, data});
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
     for (int k = 0; k < channels; ++k)
-        app().dataPages[k]->setInt(ctl::POTENCY, job.degrees[k]);
-    app().dataPages[0]->fire(ctl::POTENCY, ui::Event::Commit);
+        enter(*app().dataPages[k], ctl::POTENCY, job.degrees[k]);
     if (QByteArray(job.setPoint) != "auto") {
         main().setInt(ctl::SETPOINT_TEMP, QByteArray(job.setPoint).toInt());
         main().fire(ctl::SETPOINT_TEMP, ui::Event::Commit);
     }
+    // Text put into fields without their commit reaches neither the file nor
+    // the sensor: both take the job.
+    main().setDouble(ctl::coeff(0, 0), 12345.0);
+    main().setInt(ctl::SETPOINT_TEMP, 77);
+    app().dataPages[0]->setInt(ctl::POTENCY, job.degrees[0] == 0 ? 1 : 0);
     const QString guiEquation = dir.filePath("gui.equ");
     popups.fileAnswers.push_back({1, guiEquation});
     main().fire(ctl::BTN_SAVE_EQU, ui::Event::Commit);

@@ -26,7 +26,7 @@ protected:
     {
         popups.fileAnswers.push_back({1, kData});
         main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
-        main().setInt(ctl::SETPOINT_TEMP, 35);
+        enter(main(), ctl::SETPOINT_TEMP, 35);
         main().fire(ctl::BTN_UPLOAD, ui::Event::Commit);
         ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
     }
