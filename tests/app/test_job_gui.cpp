@@ -5,10 +5,12 @@
 
 #include "app_fixture.h"
 
+#include "gui/panels/job_view.h"
 #include "records/journal_reader.h"
 
 #include <QJsonArray>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -198,4 +200,77 @@ TEST_F(JobGui, ResetAndADriftRaisedByTypingAskFirst)
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
     EXPECT_EQ(popups.shown.size(), 4u);
     EXPECT_EQ(main().doubleValue(ctl::coeff(1, 0)), 0.0);
+}
+
+// Fields changed without their commit (a programmatic change fires none) reach
+// nothing: the exports, Save report and Upload take the job as it stands, and
+// draw the fields from it again.
+TEST_F(JobGui, ExportsReportAndUploadTakeTheJobNotUncommittedText)
+{
+    const FitCoefficients coefficients = app().job.coefficients;
+    const CfTables cf = app().job.compensation.cf;
+    ASSERT_EQ(app().job.compensation.setPoint.temperature, 35u);
+    main().setDouble(ctl::coeff(1, 0), 20.0);  // would raise the drift: Upload would ask
+    main().setInt(ctl::SETPOINT_TEMP, 60);
+    app().dataPages[1]->setInt(ctl::POTENCY, 1);
+
+    const auto exportTo = [&](const char* callback, const QString& name) {
+        const QString path = dir.filePath(name);
+        popups.fileAnswers.push_back({2, path});
+        const ui::Callback cb = ui::CallbackRegistry::instance().find(QString::fromLatin1(callback));
+        EXPECT_NE(cb, nullptr) << callback;
+        if (cb)
+            cb(ui::EventInfo{app().mainPanel, {}, ui::Event::Commit});
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << callback;
+        return f.readAll().split('\n');
+    };
+    const QList<QByteArray> cfRows = exportTo("CBF_MenuExportCfCsv", "cf.csv");
+    ASSERT_GE(cfRows.size(), 101);
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(cfRows[i + 1],
+                  QStringLiteral("%1,%2,%3,%4").arg(i).arg(cf[0][i]).arg(cf[1][i]).arg(cf[2][i]).toLatin1());
+    const QList<QByteArray> aRows = exportTo("CBF_MenuExportCoefficientsCsv", "coefficients.csv");
+    ASSERT_GE(aRows.size(), 4);
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 5; ++j)
+            EXPECT_EQ(aRows[k + 1].split(',')[j + 1].toDouble(), coefficients[k][j]) << k << " a" << j;
+    // The fields show the job again.
+    EXPECT_EQ(main().doubleValue(ctl::coeff(1, 0)), coefficients[0][1]);
+    EXPECT_EQ(main().intValue(ctl::SETPOINT_TEMP), 35);
+    EXPECT_EQ(app().dataPages[1]->intValue(ctl::POTENCY), 4);
+
+    main().setDouble(ctl::coeff(1, 0), 20.0);
+    main().setInt(ctl::SETPOINT_TEMP, 60);
+    exportTo("CBF_MenuSaveReport", "report.pdf");
+    EXPECT_EQ(app().job.compensation.cf, cf);
+
+    main().setDouble(ctl::coeff(1, 0), 20.0);
+    main().setInt(ctl::SETPOINT_TEMP, 60);
+    main().fire(ctl::BTN_UPLOAD, ui::Event::Commit);
+    ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");  // nothing asked
+    const QStringList frames = sim.received();
+    for (int k = 0; k < 3; ++k) {
+        Table expected{};
+        std::copy_n(cf[k].begin(), 80, expected.begin());
+        EXPECT_EQ(FrameTable(frames[frames.size() - 3 + k]), expected) << k;
+    }
+    EXPECT_EQ(lastRecord()["setpoint"].toObject()["temperature"].toInt(), 35);
+    EXPECT_EQ(lastRecord()["coefficients"].toArray()[0].toArray()[1].toDouble(), coefficients[0][1]);
+}
+
+// The degree controls show the job's degrees whoever set them, and the
+// settings file written at close stores the job's, not what a control holds.
+TEST_F(JobGui, DegreeControlsAreDrawnFromTheJobAndTheSettingsFileStoresItsDegrees)
+{
+    SetDegrees(app().job, {1, 2, 3, 4, 0, 4});
+    ShowJob();
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(app().dataPages[k]->intValue(ctl::POTENCY), app().job.degrees[k]) << k;
+
+    app().dataPages[2]->setInt(ctl::POTENCY, 0);  // no commit: not the job's
+    main().fire(QString(), ui::Event::Close);     // the store at quit
+    ASSERT_TRUE(app().quitRequested);
+    const PanelSettingsLoad stored = ReadPanelSettings(app().settingsPath, app().projectDir);
+    EXPECT_EQ(stored.potency, (std::array<int, 6>{1, 2, 3, 4, 0, 4}));
 }

@@ -224,6 +224,19 @@ TEST_F(Persistence, OutOfRangeComPortIsStoredBackClamped)
     EXPECT_TRUE(ReadAll(dir.filePath(kSettingsFile)).contains("COMPORT = 65535\r\n"));
 }
 
+// Stored degrees go into the job; one outside 0..4 is taken as the nearest
+// degree, never fitted as it stands.
+TEST_F(Persistence, StoredDegreesOutsideTheRangeAreTakenAsTheNearest)
+{
+    PanelSettingsStore store = tcpSettings("127.0.0.1", ClosedLoopbackPort());
+    store.potency = {9, -2, 3, 4, 4, 4};
+    writeSettings(store);
+    start();
+    EXPECT_EQ(app().job.degrees, (FitDegrees{4, 0, 3, 4, 4, 4}));
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(app().dataPages[k]->intValue(ctl::POTENCY), app().job.degrees[k]) << k;
+}
+
 // Changes on the interface panel count only after Accept: closing it without
 // Accept stores nothing, puts the stored settings back on the panel and in the
 // link (closing a link that a test opened elsewhere), and the store at quit
