@@ -78,6 +78,8 @@ public:
     void setReplyTimeLimit(double seconds) { replyTimeLimit_ = seconds; }
 
     bool busy() const { return busy_; }
+    // True while the exchange waiting for its reply is a table write.
+    bool tableWriteOnLine() const { return busy_ && ex.TxBuffer[1] == kCmdTableWrite; }
     // Ends any wait at once (it returns -1 without the TIMEOUT display) and makes
     // later exchanges and connects fail silently. For closing the main panel.
     void shutdown();

@@ -93,7 +93,7 @@ bool ConfirmCloseDuringUpload()
         return true;
     // The request waiting for its reply says what is on the line: the
     // parameter requests first, then the tables one by one.
-    const bool tableOnLine = app().link->busy() && app().link->ex.TxBuffer[1] == kCmdTableWrite;
+    const bool tableOnLine = app().link->tableWriteOnLine();
     const QString onLine = tableOnLine ? QStringLiteral("table %1 of %2 on the line")
                                              .arg(std::min(upload.written + 1, upload.total))
                                              .arg(upload.total)
