@@ -58,7 +58,7 @@ std::string Unfinished(const JournalEntry& entry, const OpenUploads& open)
     const OpenUpload* upload = open.find(entry.record);
     if (!upload || upload->line != entry.line)
         return {};
-    return upload->running ? kUploadRunning : kInterruptedNoOutcome;
+    return upload->running() ? kUploadRunning : kInterruptedNoOutcome;
 }
 
 std::string Outcome(const JournalEntry& entry, const OpenUploads& open)

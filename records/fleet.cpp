@@ -156,7 +156,7 @@ FleetView FleetCollector::view() const
     std::unordered_map<int, std::pair<int, int>> unfinished;  // by model: interrupted, running
     open_.forEachOpen([&](const OpenUpload& upload) {
         auto& [interrupted, running] = unfinished[upload.model];
-        ++(upload.running ? running : interrupted);
+        ++(upload.running() ? running : interrupted);
     });
 
     std::vector<int> codes;

@@ -16,6 +16,28 @@ namespace {
 // Lock keys are device paths and host:port: anything longer is no key of ours.
 constexpr qsizetype kMaxLockKey = 4096;
 
+// The lock and process a STARTED record names, when they name this boot of
+// this machine; false for a record without them or with values no upload writes.
+bool LockHolderOf(const QJsonObject& started, std::string& key, long& pid)
+{
+    const QJsonValue keyValue = started.value(QLatin1String("lock_key"));
+    const QJsonValue pidValue = started.value(QLatin1String("lock_pid"));
+    if (!keyValue.isString() || !pidValue.isDouble())
+        return false;
+    const QString keyText = keyValue.toString();
+    const double number = pidValue.toDouble();
+    if (keyText.isEmpty() || keyText.size() > kMaxLockKey || !(number >= 1 && number <= 4194304) ||
+        number != std::floor(number))
+        return false;
+    // A PID names a process only on the machine and boot that wrote it.
+    const QJsonValue boot = started.value(QLatin1String("boot_id"));
+    if (boot.isString() && boot.toString().toStdString() != ThisBootId())
+        return false;
+    key = keyText.toStdString();
+    pid = static_cast<long>(number);
+    return true;
+}
+
 UploadIdHash HashOf(const QString& id)
 {
     return HashUploadId(id.toStdString());
@@ -42,20 +64,14 @@ void NameUploadHolder(JournalRecord& started, const std::string& lockKey)
 
 bool UploadStillRunning(const QJsonObject& started)
 {
-    const QJsonValue key = started.value(QLatin1String("lock_key"));
-    const QJsonValue pid = started.value(QLatin1String("lock_pid"));
-    if (!key.isString() || !pid.isDouble())
-        return false;
-    const QString keyText = key.toString();
-    const double number = pid.toDouble();
-    if (keyText.isEmpty() || keyText.size() > kMaxLockKey || !(number >= 1 && number <= 4194304) ||
-        number != std::floor(number))
-        return false;
-    // A PID names a process only on the machine and boot that wrote it.
-    const QJsonValue boot = started.value(QLatin1String("boot_id"));
-    if (boot.isString() && boot.toString().toStdString() != ThisBootId())
-        return false;
-    return UploadLockHeldBy(keyText.toStdString(), static_cast<long>(number));
+    std::string key;
+    long pid = 0;
+    return LockHolderOf(started, key, pid) && UploadLockHeldBy(key, pid);
+}
+
+bool OpenUpload::running() const
+{
+    return lockPid > 0 && UploadLockHeldBy(lockKey, lockPid);
 }
 
 void OpenUploads::add(const QJsonObject& record, std::int64_t line,
@@ -81,7 +97,7 @@ void OpenUploads::add(const QJsonObject& record, std::int64_t line,
     upload.line = line;
     const QJsonValue code = record.value(QLatin1String("model")).toObject().value(QLatin1String("code"));
     upload.model = code.isDouble() ? code.toInt(0) : 0;
-    upload.running = UploadStillRunning(record);
+    LockHolderOf(record, upload.lockKey, upload.lockPid);  // none: never running
     const std::uint64_t arrival = next_++;
     open_.emplace(arrival, upload);
     byId_.emplace(id, arrival);

@@ -52,7 +52,11 @@ struct OpenUpload {
     UploadIdHash id;
     std::int64_t line = 0;  // as given to add()
     int model = 0;          // the record's model code
-    bool running = false;   // its program held the lock when the record was read
+    std::string lockKey;    // the lock its program named on this boot; empty: none
+    long lockPid = 0;
+    // Its program holds the lock now. Asked only of the uploads still open
+    // when a reader lists them, not of every STARTED record on the way.
+    bool running() const;
 };
 
 class OpenUploads {

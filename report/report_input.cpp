@@ -94,7 +94,7 @@ std::optional<LastUpload> FindLastUpload(const std::string& journalPath, const J
     // follows it; alone, the upload still runs, or its program ended mid-way.
     if (last && last->upload.outcome == "STARTED") {
         const OpenUpload* upload = open.find(lastStarted);
-        last->upload.outcome = upload && upload->running ? kUploadRunning : kInterruptedNoOutcome;
+        last->upload.outcome = upload && upload->running() ? kUploadRunning : kInterruptedNoOutcome;
     }
     return last;
 }

@@ -126,7 +126,7 @@ TEST_F(UploadRunning, OnlyWhileTheProcessARecordNamesHoldsItsLock)
     OpenUploads open;
     open.add(cases[0].started, 1);
     ASSERT_NE(open.find("a"), nullptr);
-    EXPECT_TRUE(open.find("a")->running);
+    EXPECT_TRUE(open.find("a")->running());
     ::close(fd);
     EXPECT_FALSE(UploadStillRunning(cases[0].started));
 }
