@@ -23,35 +23,43 @@
 
 namespace korvalix {
 
+namespace {
+
+// The controls of kAllNames that sit on `panel` (tab-page controls as
+// "TAB#page/CTRL" on every page that holds them).
+QStringList RequiredControls(ctl::Where panel)
+{
+    QStringList names;
+    auto onPages = [&](const ctl::ControlName& tab, int pages, const ctl::ControlName& control) {
+        for (int page = 0; page < pages; ++page)
+            names << QStringLiteral("%1#%2/%3").arg(tab).arg(page).arg(control);
+    };
+    for (const ctl::ControlName& name : ctl::kAllNames) {
+        const ctl::Where where = name.where();
+        if (where == panel || where == ctl::Where::BothPanels)
+            names << name;
+        if (panel != ctl::Where::MainPanel)
+            continue;
+        if (where == ctl::Where::EveryPage) {
+            onPages(ctl::TAB_DATA, ctl::kPagesPerTab, name);
+            onPages(ctl::TAB_CF, ctl::kPagesPerTab, name);
+        } else if (where == ctl::Where::ChannelDataPages) {
+            onPages(ctl::TAB_DATA, kMaxChannels, name);
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
 QStringList RequiredMainControls()
 {
-    QStringList names{ctl::SENSOR_SELECT,       ctl::SETPOINT_TEMP, ctl::BTN_CALC_CURVES, ctl::BTN_CALC_CF,
-                      ctl::BTN_LOAD_DATA,       ctl::BTN_SAVE_EQU,  ctl::BTN_LOAD_EQU,    ctl::BTN_RESET_COEFF,
-                      ctl::BTN_UPLOAD,          ctl::UPLOAD_LED,    ctl::UPLOAD_RESULT,   ctl::UPLOAD_PROGRESS,
-                      ctl::UPLOAD_PROGRESS_BAR, ctl::BTN_INTERFACE, ctl::STATUS_TEXT,     ctl::COMPORT_DISPLAY,
-                      ctl::SERVER_DISPLAY,      ctl::TAB_DATA,      ctl::TAB_CF,          ctl::NO_SENSOR_NOTE};
-    for (int k = 0; k < kMaxChannels; ++k) {
-        for (int j = 0; j < 5; ++j)
-            names << ctl::coeff(j, k);
-        names << ctl::setPointValue(k) << ctl::driftBefore(k) << ctl::driftAfter(k) << ctl::rmsResidual(k)
-              << ctl::suspectEntries(k);
-    }
-    names << ctl::MEASURED_RANGE << ctl::SETPOINT_WARNING;
-    for (int page = 0; page < ctl::kFirstTlPage + ctl::kPagesPerGroup; ++page) {
-        names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_DATA).arg(page).arg(ctl::GRAPH);
-        if (page < kMaxChannels)
-            for (const QString& control : {ctl::POTENCY, ctl::DEGREE_ADVICE, ctl::SWING_WARNING, ctl::COVERAGE})
-                names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_DATA).arg(page).arg(control);
-    }
-    for (int page = 0; page < ctl::kFirstCompPage + ctl::kPagesPerGroup; ++page)
-        names << QStringLiteral("%1#%2/%3").arg(ctl::TAB_CF).arg(page).arg(ctl::GRAPH);
-    return names;
+    return RequiredControls(ctl::Where::MainPanel);
 }
 
 QStringList RequiredInterfaceControls()
 {
-    return {ctl::PROTOCOL, ctl::COMPORT,     ctl::BAUDRATE,   ctl::SERVER_ADDRESS, ctl::PORT_NUMBER,
-            ctl::BTN_TEST, ctl::STATUS_TEXT, ctl::BTN_ACCEPT, ctl::ERROR_TEXT,     ctl::STATUS_REASON};
+    return RequiredControls(ctl::Where::InterfacePanel);
 }
 
 namespace {

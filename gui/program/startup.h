@@ -28,7 +28,8 @@ void RecordStartAtClose();
 // discards the panels.
 void ShutdownApplication();
 
-// Controls the program needs; a resource file without one of them is refused.
+// Every control of ctl::kAllNames on the main panel (its tab pages included)
+// and on the interface panel; a resource file without one of them is refused.
 QStringList RequiredMainControls();
 QStringList RequiredInterfaceControls();
 

@@ -475,8 +475,8 @@ TEST_F(Startup, FirstStartWithoutASensorSetUp)
     EXPECT_EQ(app().link->conn.TcpConnected, 0);
     EXPECT_FALSE(main().isCtrlVisible(ctl::COMPORT_DISPLAY));
     EXPECT_FALSE(main().isCtrlVisible(ctl::SERVER_DISPLAY));
-    for (const QString& control : {ctl::BTN_LOAD_DATA, ctl::BTN_UPLOAD, ctl::SENSOR_SELECT, ctl::SETPOINT_TEMP,
-                                   ctl::BTN_INTERFACE, ctl::BTN_CALC_CF})
+    for (const QString& control : QStringList{ctl::BTN_LOAD_DATA, ctl::BTN_UPLOAD, ctl::SENSOR_SELECT,
+                                              ctl::SETPOINT_TEMP, ctl::BTN_INTERFACE, ctl::BTN_CALC_CF})
         EXPECT_FALSE(main().isDimmed(control)) << control.toStdString();
     ASSERT_TRUE(main().isCtrlVisible(ctl::NO_SENSOR_NOTE));
     const QString note = main().text(ctl::NO_SENSOR_NOTE);

@@ -147,8 +147,9 @@ TEST_F(UiLoadingTest, TabControlsHoldTheirPagesWithGraphsAndPotencies)
 
 TEST_F(UiLoadingTest, DisplaysThatMatterAreReadOnlyFields)
 {
-    for (const QString& name : {ctl::STATUS_TEXT, ctl::UPLOAD_RESULT, ctl::SERVER_DISPLAY, ctl::COMPORT_DISPLAY,
-                                ctl::UPLOAD_PROGRESS, ctl::setPointValue(0), ctl::setPointValue(5)}) {
+    for (const QString& name :
+         QStringList{ctl::STATUS_TEXT, ctl::UPLOAD_RESULT, ctl::SERVER_DISPLAY, ctl::COMPORT_DISPLAY,
+                     ctl::UPLOAD_PROGRESS, ctl::setPointValue(0), ctl::setPointValue(5)}) {
         QWidget* w = widgetOf(*main_, name);
         ASSERT_NE(w, nullptr) << name.toStdString();
         EXPECT_TRUE(w->property("readOnly").toBool()) << name.toStdString();

@@ -109,7 +109,7 @@ TEST_F(UiUserEventsTest, ProgramWritesFireNoCallback)
     EXPECT_TRUE(calls().empty());
 
     // Focus passing through fields the program wrote commits nothing either.
-    for (const QString& name : {ctl::PORT_NUMBER, ctl::SERVER_ADDRESS})
+    for (const QString& name : QStringList{ctl::PORT_NUMBER, ctl::SERVER_ADDRESS})
         widgetOf(*iface_, name)->setFocus();
     as<QPushButton>(*iface_, ctl::BTN_TEST)->setFocus();
     main_->widget()->findChild<QSpinBox*>(ctl::SETPOINT_TEMP)->setFocus();
