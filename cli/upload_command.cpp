@@ -1,5 +1,5 @@
 // korvalix-cli upload: identify the sensor, compute its CF tables and write
-// them with the GUI's frames (the core's SendPara).
+// them with the upload run the GUI uses (session/upload_run.h).
 
 #include "cli/cli_error.h"
 #include "cli/command_line.h"
@@ -13,6 +13,7 @@
 #include "link/com_ports.h"
 #include "link/upload.h"
 #include "link/upload_lock.h"
+#include "session/upload_run.h"
 
 #include <QSocketNotifier>
 
@@ -145,6 +146,29 @@ const char* OutcomeName(UploadOutcome outcome)
     return "no_sensor_model";
 }
 
+std::string SignalName(int number)
+{
+    return "SIG" + std::string(::sigabbrev_np(number));
+}
+
+// The run's progress on standard error, and the signal that ended it.
+class CommandHooks : public UploadRunHooks {
+public:
+    CommandHooks(UploadProgress& progress, const InterruptWatch& interrupt) : progress_(progress), interrupt_(interrupt)
+    {
+    }
+    void tableAccepted(int, double) override { progress_.tableWritten(); }
+    void sent() override { progress_.finish(); }
+    std::string interruptedBy() const override
+    {
+        return interrupt_.signal() == 0 ? std::string() : SignalName(interrupt_.signal());
+    }
+
+private:
+    UploadProgress& progress_;
+    const InterruptWatch& interrupt_;
+};
+
 int Upload(const QStringList& arguments, UploadJournal& journal)
 {
     using O = CommonOptions;
@@ -168,8 +192,7 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     const std::string bench = BenchName(line);
     std::string journalFolderProblem;
     const std::string journalPath = JournalPath(line, true, &journalFolderProblem);
-    journal.start(journalPath, target.described, journalFolderProblem);
-    journal.bench(bench);
+    journal.start(journalPath, target.described, bench, journalFolderProblem);
     journal.source(input.path, input.fromEquation);
 
     // With the model known, bad input fails before the sensor is touched.
@@ -183,10 +206,10 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     // connected, by the address it reached, and before its first frame.
     UploadLock lock;
     const auto takeLock = [&](const std::string& key) {
-        if (lock.tryAcquire(key, ProgramWithVersion("korvalix-cli")))
+        const std::string refused = TakeUploadLock(lock, key, ProgramWithVersion("korvalix-cli"));
+        if (refused.empty())
             return;
-        journal.failed(lock.holder().empty() ? reasons::UploadLockNotTaken(lock.error())
-                                             : reasons::SensorBusy(lock.holder()));
+        journal.failed(refused);
         if (!lock.holder().empty())
             throw CliError(kExitParamFailed, "the sensor on " + target.described + " is busy: " + lock.holder() +
                                                  " is uploading to it; nothing was sent, try again when it is done.");
@@ -199,21 +222,14 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     if (overTcp)
         takeLock(UploadLockKeyFor(session.link()));
     InterruptWatch interrupt(session.link());
-    UploadTableCounts tables;
-    // A signal ends the exchange it arrives in; the record says so, with the
-    // tables that reached the sensor by then and the one on the line, if any.
+    // A signal during the identify request ends the command before any table.
     const auto stopIfInterrupted = [&] {
         if (interrupt.signal() == 0)
             return;
-        std::string text = "interrupted by SIG" + std::string(::sigabbrev_np(interrupt.signal())) + " after " +
-                           std::to_string(tables.acknowledged) + " of " + std::to_string(job.channels()) + " tables";
-        if (tables.sent > tables.acknowledged)
-            text +=
-                ", table " + std::to_string(tables.sent) + " on the line without its reply (it may be in the sensor)";
-        text += "; upload again.";
-        const std::string lost = journal.finish(UploadResult::Interrupted, text, tables.acknowledged, tables.sent);
+        const std::string reason = reasons::Interrupted(SignalName(interrupt.signal()), 0, job.channels(), 0);
+        const std::string lost = journal.finish(UploadResult::Interrupted, reason, 0, 0);
         throw CliError(128 + interrupt.signal(),
-                       lost.empty() ? text : text + " Its record was not stored: " + lost + ".");
+                       reason + "; upload again." + (lost.empty() ? "" : " Its record was not stored: " + lost + "."));
     };
     SensorIdentity identity;
     try {
@@ -231,22 +247,40 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
         PrepareJob(input, identity.model, table, job, journal);
 
     PrintWarnings(job);
-    journal.begin(lock.key());
     UploadProgress progress(job.channels());
-    const UploadOutcome outcome = SendPara(
-        session.link(), job.layout, job.compensation.cf, [&](double) { progress.tableWritten(); }, &tables);
-    progress.finish();
-    const int written = tables.acknowledged;
+    CommandHooks hooks(progress, interrupt);
+    UploadRunOptions options;
+    options.force = input.force;
+    options.maxSuspectLines = 4;
+    const UploadRunResult run = RunUpload(session.link(), job, lock, journal.records(), hooks, options);
+    const int written = run.tables.acknowledged;
+    const std::string lost =
+        run.recorded() ? std::string()
+                       : "the journal \"" + journal.records().path() + "\" could not be written: " + run.recordLost;
+    const UploadOutcome outcome = run.outcome;
 
     int status = kExitOk;
     std::string failure;  // for standard error
-    std::string reason;   // for the journal: the GUI's words for the same outcome
-    stopIfInterrupted();
+    switch (run.stage) {
+        case UploadStage::Sent:
+            break;
+        case UploadStage::JournalNotWritable:
+            throw CliError(kExitCantCreate, "the journal \"" + journal.records().path() +
+                                                "\" cannot be written: " + run.journalProblem + "; nothing was sent.");
+        case UploadStage::Refused:
+        case UploadStage::NotConfirmed:
+        case UploadStage::SensorBusy:
+        case UploadStage::LockNotTaken:
+            // Decided and locked above already: the job and the lock are the same.
+            throw CliError(kExitSoftware, input.path + ": " + run.reason + "; nothing was written.");
+    }
+    if (!run.interruptedBy.empty())
+        throw CliError(128 + interrupt.signal(), run.reason + "; upload again." +
+                                                     (lost.empty() ? "" : " Its record was not stored: " + lost + "."));
     switch (outcome) {
         case UploadOutcome::Success:
             break;
         case UploadOutcome::ParameterRequestFailed:
-            reason = reasons::ParameterRequestFailed(session.failureText());
             status = kExitParamFailed;
             failure = "the parameter request to the sensor on " + target.described +
                       " failed: " + session.failureText() + "; no table was written.";
@@ -254,8 +288,7 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
         case UploadOutcome::TableWriteFailed: {
             // 76 tells a script that the sensor holds a mix of tables: only
             // when one was accepted. Otherwise it is as good as untouched.
-            const int total = job.channels();
-            reason = reasons::TableWriteFailed(written, total, session.failureText());
+            const int total = run.total;
             status = written > 0 ? kExitTableFailed : kExitParamFailed;
             failure = "a table write to the sensor on " + target.described + " failed (table " +
                       std::to_string(written + 1) + " of " + std::to_string(total) + "): " + session.failureText() +
@@ -265,16 +298,11 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
             break;
         }
         case UploadOutcome::NoSensorModel:
-            reason = reasons::kNoSensorModel;
             status = kExitUnavailable;
             failure = "no sensor model, so no table was sent.";
             break;
     }
 
-    const UploadResult result = outcome == UploadOutcome::Success            ? UploadResult::Success
-                                : outcome == UploadOutcome::TableWriteFailed ? UploadResult::Failure
-                                                                             : UploadResult::NothingSent;
-    const std::string lost = journal.finish(result, reason, written, tables.sent);
     // An upload without its outcome record is not done: the journal would
     // call it interrupted. A failure keeps its own status, which says what
     // the sensor needs; the lost record is said beside it.

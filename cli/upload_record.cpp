@@ -4,7 +4,6 @@
 #include "cli/exit_status.h"
 #include "core/program_files.h"
 #include "records/file_hash.h"
-#include "records/open_uploads.h"
 #include "records/plant_settings.h"
 #include "records/record_id.h"
 
@@ -32,73 +31,53 @@ std::string JournalPath(const CommandLine& line, bool forAppending, std::string*
 std::string BenchName(const CommandLine& line)
 {
     if (!line.isSet(line.opt().bench))
-        return BenchNameFrom(PlantSettingsPathBeside(ProgramPlacesOf(RunningProgramFolder()).settingsFile()));
+        return UploadBenchName({}, ProgramPlacesOf(RunningProgramFolder()).settingsFile());
     const std::string name = line.value(line.opt().bench);
     if (!IsBenchName(name))
         line.usage("--bench \"" + name + "\" is not a bench name (1 to 64 characters, no control characters).");
     return name;
 }
 
-void UploadJournal::start(std::string path, const std::string& link, const std::string& folderProblem)
+void UploadJournal::start(std::string path, const std::string& link, const std::string& bench,
+                          const std::string& folderProblem)
 {
-    path_ = std::move(path);
-    std::string why;
-    if (CheckJournalWritable(path_, &why) != 0) {
+    UploadContext context;
+    context.program = ProgramWithVersion("korvalix-cli");
+    context.link = link;
+    context.bench = bench;
+    UploadRecords records(std::move(path), context);
+    if (std::string why = records.problem(); !why.empty()) {
         if (!folderProblem.empty())
             why = folderProblem;
-        throw CliError(kExitCantCreate, "the journal \"" + path_ + "\" cannot be written: " + why +
+        throw CliError(kExitCantCreate, "the journal \"" + records.path() + "\" cannot be written: " + why +
                                             "; nothing was sent (name another with --journal).");
     }
-    started_ = true;
-    context_.program = ProgramWithVersion("korvalix-cli");
-    context_.link = link;
-    record_.program = context_.program;
-    record_.link = context_.link;
+    records_.emplace(std::move(records));
 }
 
 void UploadJournal::source(const std::string& path, bool fromEquation)
 {
-    record_.source = fromEquation ? "equation_file" : "data_file";
-    (fromEquation ? record_.equationFile : record_.dataFile) = RecordedFile{path, FileSha256(path)};
+    JournalRecord& record = records_->record();
+    record.source = fromEquation ? "equation_file" : "data_file";
+    (fromEquation ? record.equationFile : record.dataFile) = RecordedFile{path, FileSha256(path)};
 }
 
 void UploadJournal::job(const Job& job)
 {
-    record_ = UploadRecordOf(job, context_);
+    records_->takeJob(job);
 }
 
 void UploadJournal::sensor(const std::string& firmware, SensorModelCode model)
 {
-    context_.firmware = firmware;
-    record_.firmware = firmware;
-    if (record_.model == 0)
-        record_.model = model;
-}
-
-void UploadJournal::begin(const std::string& lockKey)
-{
-    JournalRecord started = record_;
-    started.id = NewRecordId();
-    FinishUploadRecord(started, UploadResult::Started, {}, 0);
-    NameUploadHolder(started, lockKey);
-    std::string why;
-    if (AppendJournalRecord(path_, started, &why) != 0)
-        throw CliError(kExitCantCreate,
-                       "the journal \"" + path_ + "\" cannot be written: " + why + "; nothing was sent.");
-    startedId_ = started.id;
+    records_->sensor(firmware, model);
 }
 
 std::string UploadJournal::finish(UploadResult result, const std::string& reason, int tablesWritten, int tablesSent)
 {
-    if (!started_ || written_)
+    if (!records_)
         return {};
-    written_ = true;
-    FinishUploadRecord(record_, result, reason, tablesWritten, tablesSent);
-    record_.started = startedId_;
-    std::string why;
-    if (AppendJournalRecord(path_, record_, &why) != 0)
-        return "the journal \"" + path_ + "\" could not be written: " + why;
-    return {};
+    const std::string why = records_->finish(result, reason, tablesWritten, tablesSent);
+    return why.empty() ? why : "the journal \"" + records_->path() + "\" could not be written: " + why;
 }
 
 void UploadJournal::failed(const std::string& reason)

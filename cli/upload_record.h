@@ -8,6 +8,9 @@
 #include "cli/cli_job.h"
 #include "cli/command_line.h"
 #include "records/job_record.h"
+#include "session/upload_records.h"
+
+#include <optional>
 
 namespace korvalix::cli {
 
@@ -22,29 +25,27 @@ std::string JournalPath(const CommandLine& line, bool forAppending = false, std:
 // file, else the host name (records/plant_settings.h: BenchNameFrom).
 std::string BenchName(const CommandLine& line);
 
+// The journal of one `upload` command (session/upload_records.h), from the
+// command line's first check on: every attempt past it leaves one outcome
+// record, a refused or failed one included.
 class UploadJournal {
 public:
-    // From here on every outcome is recorded. A journal that cannot be
-    // written ends the command here (73): no upload goes unrecorded.
-    // `folderProblem`: why the journal's folder could not be made, which is
-    // then the reason given.
-    void start(std::string path, const std::string& link, const std::string& folderProblem = {});
+    // From here on every outcome is recorded, under `bench`. A journal that
+    // cannot be written ends the command here (73): no upload goes
+    // unrecorded. `folderProblem`: why the journal's folder could not be
+    // made, which is then the reason given.
+    void start(std::string path, const std::string& link, const std::string& bench,
+               const std::string& folderProblem = {});
     // The file of the job before it is loaded, so that an attempt refused
     // before then still names it and its hash.
     void source(const std::string& path, bool fromEquation);
-    // The job as it will be sent (its file hashed: HashSourceFile).
+    // The job as it will be sent (its file hashed at load: HashSourceFile).
     void job(const Job& job);
-    void bench(const std::string& name) { context_.bench = record_.bench = name; }
     void sensor(const std::string& firmware, SensorModelCode model);
-    // The STARTED record, with the whole job, before the first table frame;
-    // the outcome record names it. Throws (73) when it cannot be written:
-    // nothing is sent then. `lockKey`: the upload lock held, named with this
-    // process on the record so that a reader can tell the upload runs.
-    void begin(const std::string& lockKey = {});
-    // Appends the outcome record, once: the tables the sensor acknowledged
-    // and those whose frame went onto the line. Empty when it is stored (or
-    // was already), else why not: the journal then ends in the STARTED
-    // record, perhaps followed by a torn line.
+    // The records the upload run writes into (start first).
+    UploadRecords& records() { return *records_; }
+    // Appends the outcome record, once; empty when it is stored (or was
+    // already), else why not in words.
     std::string finish(UploadResult result, const std::string& reason, int tablesWritten, int tablesSent = 0);
     // For a command that ends with an error before or without sending; a
     // record that cannot be stored is told on standard error (the command's
@@ -52,11 +53,7 @@ public:
     void failed(const std::string& reason);
 
 private:
-    bool started_ = false, written_ = false;
-    std::string startedId_;
-    std::string path_;
-    UploadContext context_;
-    JournalRecord record_;
+    std::optional<UploadRecords> records_;
 };
 
 }  // namespace korvalix::cli

@@ -339,6 +339,15 @@ std::string UploadLockNotTaken(const std::string& error)
     return "the upload lock cannot be taken: " + error;
 }
 
+std::string Interrupted(const std::string& signalName, int acknowledged, int total, int sent)
+{
+    std::string text = "interrupted by " + signalName + " after " + std::to_string(acknowledged) + " of " +
+                       std::to_string(total) + " tables";
+    if (sent > acknowledged)
+        text += ", table " + std::to_string(sent) + " on the line without its reply (it may be in the sensor)";
+    return text;
+}
+
 }  // namespace reasons
 
 }  // namespace korvalix

@@ -145,6 +145,9 @@ std::string TableWriteFailed(int acknowledged, int total, const std::string& lin
 std::string SensorBusy(const std::string& holder);
 // "the upload lock cannot be taken: Permission denied"
 std::string UploadLockNotTaken(const std::string& error);
+// "interrupted by SIGTERM after 1 of 3 tables, table 2 on the line without its
+// reply (it may be in the sensor)": a signal ended the exchange in progress.
+std::string Interrupted(const std::string& signalName, int acknowledged, int total, int sent);
 }  // namespace reasons
 
 // Fills id, time and bench when empty, then appends the record's line.

@@ -141,11 +141,6 @@ private:
 
 }  // namespace
 
-void BeforeJournalRecord(JournalRecord& record)
-{
-    record.bench = BenchNameFrom(PlantSettingsPathBeside(app().settingsPath));
-}
-
 void AfterJournalRecord()
 {
     PlantPusher::instance().request(false);

@@ -9,11 +9,9 @@
 
 namespace korvalix {
 
-// Where a journal record is written: before it, the record gets the bench
-// (BenchNameFrom: $KORVALIX_BENCH, else plant.ini's BENCH, else the host
-// name); after it, the journal is pushed when plant.ini
-// names a database. plant.ini is made (owner only) when it is missing.
-void BeforeJournalRecord(JournalRecord& record);
+// After a journal record is written, the journal is pushed when plant.ini
+// names a database. (The record's bench comes from UploadBenchName,
+// session/upload_records.h.)
 void AfterJournalRecord();
 
 // True while a push runs on the worker thread (tests wait for it).

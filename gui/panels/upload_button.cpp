@@ -1,5 +1,6 @@
-// The upload button: the panel into the job, the job's decision, its tables
-// written into the sensor, progress and outcome shown.
+// The upload button: the job's tables written into the sensor by the upload
+// run both programs share (session/upload_run.h); the question, the progress
+// and the outcome shown on the panels.
 
 #include "gui/panels/upload_button.h"
 
@@ -13,11 +14,14 @@
 #include "link/com_ports.h"
 #include "link/upload.h"
 #include "link/upload_lock.h"
+#include "gui/panels/plant_push.h"
 #include "gui/panels/upload_journal.h"
+#include "session/upload_run.h"
 
 #include <QTime>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -48,24 +52,6 @@ void ShowRefusal(const UploadDecision& refused)
                                     "%2.\nCheck the coefficients of this channel and try again!")
                          .arg(refused.channel)
                          .arg(QString::fromStdString(refused.cause)));
-}
-
-// The journal's words for an outcome of the sending sequence, the same list
-// the command-line tool records from.
-std::pair<UploadResult, std::string> Journalled(UploadOutcome outcome, int acknowledged, int total)
-{
-    const std::string fault = app().link->LinkFaultClause();
-    switch (outcome) {
-        case UploadOutcome::Success:
-            return {UploadResult::Success, {}};
-        case UploadOutcome::TableWriteFailed:
-            return {UploadResult::Failure, reasons::TableWriteFailed(acknowledged, total, fault)};
-        case UploadOutcome::ParameterRequestFailed:
-            return {UploadResult::NothingSent, reasons::ParameterRequestFailed(fault)};
-        case UploadOutcome::NoSensorModel:
-            break;
-    }
-    return {UploadResult::NothingSent, reasons::kNoSensorModel};
 }
 
 // Beside the result word: how many tables reached the sensor, and when; and
@@ -105,14 +91,63 @@ bool ConfirmCloseDuringUpload()
                             QStringLiteral("An upload is in progress: %1. Stop it and close?").arg(onLine));
 }
 
+namespace {
+
+// What the upload run shows and asks on the panels.
+class PanelHooks : public UploadRunHooks {
+public:
+    bool confirm(const UploadDecision& decision) override
+    {
+        return ui::confirmPopup(QStringLiteral("ATTENTION!"), QString::fromStdString(decision.question()));
+    }
+    void sending(int total) override
+    {
+        wait_.emplace();
+        app().upload = {true, 0, total};
+    }
+    void tableAccepted(int acknowledged, double progress) override
+    {
+        app().upload.written = acknowledged;
+        ShowProgress(progress);
+    }
+    void sent() override
+    {
+        app().upload.running = false;
+        wait_.reset();
+    }
+
+private:
+    std::optional<SensorWaitScope> wait_;
+};
+
+UploadRecords PanelUploadRecords()
+{
+    UploadRecords records(ProgramJournalPath(), ProgramUploadContext());
+    records.makeFolder = true;  // a journal folder start-up could not make is tried again
+    records.afterRecord = [] { AfterJournalRecord(); };
+    return records;
+}
+
+void SayRecordLost(const UploadRecords& records, const std::string& why)
+{
+    ui::messagePopup(QStringLiteral("ATTENTION!"),
+                     QStringLiteral("The record of this upload could not be written to the journal \"%1\": %2.")
+                         .arg(QString::fromStdString(records.path()), QString::fromStdString(why)));
+}
+
+}  // namespace
+
 KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit)
         return 0;
     auto& s = app();
+    UploadRecords records = PanelUploadRecords();
     // One exchange at a time: the link's buffers belong to the one waiting.
     if (s.link->busy()) {
-        JournalUpload(UploadRecordAtPress(false), UploadResult::NothingSent, reasons::kLinkBusy, 0);
+        records.takeJob(s.job, false);
+        if (const std::string lost = records.finish(UploadResult::NothingSent, reasons::kLinkBusy, 0); !lost.empty())
+            SayRecordLost(records, lost);
         SayLinkBusy();
         return 0;
     }
@@ -125,76 +160,53 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
     s.cfPagesShown = true;
     ShowJob();
 
-    // The panels stay live during the waits: a copy of the tables and the
-    // layout of the press is sent, and nothing changed meanwhile reaches it.
-    const ChannelLayout layout = s.job.layout;
-    const CfTables cf = s.job.compensation.cf;
-    const int tables = std::min<int>(layout.ChannelCount, kMaxChannels);
-    JournalRecord record = UploadRecordAtPress(true);
-    const UploadDecision decision = DecideUpload(s.job, false);
-    if (decision.verdict == UploadVerdict::Refuse) {
-        JournalUpload(std::move(record), UploadResult::NothingSent, decision.reason(), 0);
-        ShowRefusal(decision);
-        main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
-        main.setColour(ctl::UPLOAD_LED, kUploadIdle);
-        ShowUploadSummary(0, tables);
-        return 0;
-    }
-    // A finite table can still ruin a sensor: a wrapped factor, one from a
-    // drift curve at or below zero, or typed-in coefficients that make the
-    // drift worse. Ask once before anything is sent; No is the default.
-    if (decision.verdict == UploadVerdict::Ask &&
-        !ui::confirmPopup(QStringLiteral("ATTENTION!"), QString::fromStdString(decision.question()))) {
-        JournalUpload(std::move(record), UploadResult::NothingSent, decision.reason(), 0);
-        // The result word stays "TRY TO SAVE"; the note goes beside it.
-        main.setColour(ctl::UPLOAD_LED, kUploadIdle);
-        if (main.has(ctl::UPLOAD_SUMMARY))
-            main.setText(ctl::UPLOAD_SUMMARY, decision.suspectTotal > 0
-                                                  ? QStringLiteral("nothing sent: suspect CF entries")
-                                                  : QStringLiteral("nothing sent: drift raised"));
-        return 0;
-    }
-
-    // One upload per sensor on this machine: another program's frames would
-    // interleave with these and leave the sensor with a mix. Keyed by the
-    // address the link is connected to, whatever spelling the settings use.
+    // The panels stay live during the waits: the run takes the tables and the
+    // record at the press, and nothing changed meanwhile reaches them.
+    PanelHooks hooks;
     UploadLock lock;
-    if (!lock.tryAcquire(UploadLockKeyFor(*s.link), ProgramWithVersion("korvalix"))) {
-        const std::string why =
-            lock.holder().empty() ? reasons::UploadLockNotTaken(lock.error()) : reasons::SensorBusy(lock.holder());
-        JournalUpload(std::move(record), UploadResult::NothingSent, why, 0);
-        SayLinkBusy();
-        main.setColour(ctl::UPLOAD_LED, kUploadIdle);
-        if (main.has(ctl::UPLOAD_SUMMARY))
-            main.setText(ctl::UPLOAD_SUMMARY, QStringLiteral("nothing sent: %1").arg(QString::fromStdString(why)));
-        return 0;
-    }
-    if (!JournalUploadStarted(record, lock.key())) {
-        main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
-        main.setColour(ctl::UPLOAD_LED, kUploadIdle);
-        ShowUploadSummary(0, tables);
-        return 0;
-    }
-
-    UploadOutcome outcome;
-    UploadTableCounts sent;
-    {
-        SensorWaitScope wait;
-        s.upload = {true, 0, tables};
-        outcome = SendPara(
-            *s.link, layout, cf,
-            [](double progress) {
-                ++app().upload.written;
-                ShowProgress(progress);
-            },
-            &sent);
-        s.upload.running = false;
-    }
-    const auto [result, reason] = Journalled(outcome, sent.acknowledged, tables);
-    const bool recorded = JournalUpload(std::move(record), result, reason, sent.acknowledged, sent.sent);
+    const UploadRunResult run = RunUpload(*s.link, s.job, lock, records, hooks);
+    if (!run.recorded() && run.stage != UploadStage::JournalNotWritable)
+        SayRecordLost(records, run.recordLost);
     if (!s.mainPanel)  // the program was closed during the upload
         return 0;
-    switch (outcome) {
+    switch (run.stage) {
+        case UploadStage::Refused:
+            ShowRefusal(run.decision);
+            main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
+            main.setColour(ctl::UPLOAD_LED, kUploadIdle);
+            ShowUploadSummary(0, run.total);
+            return 0;
+        case UploadStage::NotConfirmed:
+            // The result word stays "TRY TO SAVE"; the note goes beside it.
+            main.setColour(ctl::UPLOAD_LED, kUploadIdle);
+            if (main.has(ctl::UPLOAD_SUMMARY))
+                main.setText(ctl::UPLOAD_SUMMARY, run.decision.suspectTotal > 0
+                                                      ? QStringLiteral("nothing sent: suspect CF entries")
+                                                      : QStringLiteral("nothing sent: drift raised"));
+            return 0;
+        case UploadStage::SensorBusy:
+        case UploadStage::LockNotTaken:
+            SayLinkBusy();
+            main.setColour(ctl::UPLOAD_LED, kUploadIdle);
+            if (main.has(ctl::UPLOAD_SUMMARY))
+                main.setText(ctl::UPLOAD_SUMMARY,
+                             QStringLiteral("nothing sent: %1").arg(QString::fromStdString(run.reason)));
+            return 0;
+        case UploadStage::JournalNotWritable:
+            ui::messagePopup(
+                QStringLiteral("ATTENTION!"),
+                QStringLiteral("No table was sent: the journal \"%1\" cannot be written: %2.\n"
+                               "Every upload leaves its record; free the disk or make the folder "
+                               "writable and try again!")
+                    .arg(QString::fromStdString(records.path()), QString::fromStdString(run.journalProblem)));
+            main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
+            main.setColour(ctl::UPLOAD_LED, kUploadIdle);
+            ShowUploadSummary(0, run.total);
+            return 0;
+        case UploadStage::Sent:
+            break;
+    }
+    switch (run.outcome) {
         case UploadOutcome::Success:
             main.setText(ctl::UPLOAD_RESULT, QStringLiteral("SUCCESS"));
             break;
@@ -204,12 +216,12 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
         case UploadOutcome::ParameterRequestFailed:
             break;  // the text stays "TRY TO SAVE": no table reached the sensor
         case UploadOutcome::NoSensorModel:
-            // Refused above already; saying "SUCCESS" here would let an
+            // Refused before already; saying "SUCCESS" here would let an
             // uncompensated sensor leave the bench.
             main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
             break;
     }
-    ShowUploadSummary(s.upload.written, s.upload.total, recorded);
+    ShowUploadSummary(run.tables.acknowledged, run.total, run.recorded());
     ShowProgress(0.0);
     main.setColour(ctl::UPLOAD_LED, kUploadIdle);
     return 0;
