@@ -26,7 +26,7 @@ enum class Kind : unsigned char {
     Panel,  // a window
     Button,
     Ring,          // (label, value) items, one chosen
-    EditableRing,  // a list that may be typed into, with history
+    EditableRing,  // a list that may also be typed into
     Integer,       // an integer field (some read-only)
     Real,          // a read-only real-number field
     TextField,     // one line of text (some read-only)
@@ -122,7 +122,7 @@ private:
     X(SWING_WARNING, Label, ChannelDataPages)                                                                      \
     /* ---- interface panel ---- */                                                                                \
     X(PROTOCOL, Ring, InterfacePanel)               /* "protocol selector": 0 RS-232, 1 TCP/IP */                  \
-    X(COMPORT, Ring, InterfacePanel)                /* "COM port selector", ring of port numbers */                \
+    X(COMPORT, EditableRing, InterfacePanel)        /* "COM port selector"; a device path may be typed */          \
     X(BAUDRATE, Ring, InterfacePanel)               /* "baud-rate selector", ring 0..4 */                          \
     X(SERVER_ADDRESS, EditableRing, InterfacePanel) /* "server address field" */                                   \
     X(PORT_NUMBER, TextField, InterfacePanel)       /* "port number field", max 31 */                              \

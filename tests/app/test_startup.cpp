@@ -65,18 +65,22 @@ TEST(StartupProcess, BrokenResourceFileEndsWithMinusOneAndShowsNothing)
     EXPECT_EQ(RunToolIn(dir.path(), &err, Headless()), 255);
     EXPECT_TRUE(err.contains("cannot load the main panel")) << err.toStdString();
 
-    // A resource file that lacks one control the program needs.
+    // A resource file that lacks one control the program names: a button,
+    // and a label only ever written to.
     QFile in(QCoreApplication::applicationDirPath() + "/" + kResourceFile);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    QByteArray xml = in.readAll();
-    ASSERT_TRUE(xml.contains("name=\"BTN_UPLOAD\""));
-    xml.replace("name=\"BTN_UPLOAD\"", "name=\"BTN_UPLOAD_RENAMED\"");
+    const QByteArray original = in.readAll();
     QFile out(dir.filePath(kResourceFile));
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(xml);
-    out.close();
-    EXPECT_EQ(RunToolIn(dir.path(), &err, Headless()), 255);
-    EXPECT_TRUE(err.contains("BTN_UPLOAD")) << err.toStdString();
+    for (const char* control : {"BTN_UPLOAD", "UPLOAD_SUMMARY"}) {
+        SCOPED_TRACE(control);
+        const QByteArray name = QByteArray("name=\"") + control + "\"";
+        ASSERT_TRUE(original.contains(name));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QByteArray(original).replace(name, QByteArray("name=\"") + control + "_RENAMED\""));
+        out.close();
+        EXPECT_EQ(RunToolIn(dir.path(), &err, Headless()), 255);
+        EXPECT_TRUE(err.contains(QLatin1String(control))) << err.toStdString();
+    }
 
     // Not a resource file at all.
     ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -230,7 +234,7 @@ TEST_F(Startup, PanelsTitlePagesAndPaths)
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "TIMEOUT");
     EXPECT_EQ(iface().text(ctl::STATUS_TEXT), "TIMEOUT");
     EXPECT_TRUE(iface().isDisplayed());
-    EXPECT_EQ(app().link->conn.TcpConnected, 0);
+    EXPECT_EQ(app().link->connection().TcpConnected, 0);
 }
 
 TEST_F(Startup, RightClickHelpShowsTheTextAndChangesNothing)
@@ -472,7 +476,7 @@ TEST_F(Startup, FirstStartWithoutASensorSetUp)
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "NO SENSOR SET UP");
     EXPECT_FALSE(iface().isDisplayed());
     EXPECT_FALSE(app().link->serialOpen());
-    EXPECT_EQ(app().link->conn.TcpConnected, 0);
+    EXPECT_EQ(app().link->connection().TcpConnected, 0);
     EXPECT_FALSE(main().isCtrlVisible(ctl::COMPORT_DISPLAY));
     EXPECT_FALSE(main().isCtrlVisible(ctl::SERVER_DISPLAY));
     for (const QString& control : QStringList{ctl::BTN_LOAD_DATA, ctl::BTN_UPLOAD, ctl::SENSOR_SELECT,
