@@ -2,12 +2,10 @@
 
 #include "analysis/job.h"
 #include "gui/panels/controls.h"
-#include "gui/panels/job_view.h"
 #include "gui/panels/main_menu.h"
 #include "gui/panels/measurement.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
-#include "records/job_record.h"
 #include "storage/equation_file.h"
 
 namespace korvalix {
@@ -65,7 +63,7 @@ KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
     }
     auto& s = app();
     const std::string path = s.equationFilePath;
-    JobResult loaded = LoadEquationFile(s.job, path, false);
+    JobResult loaded = s.workbench.loadEquationFile(path, false);
     if (loaded.status == JobStatus::NotRegularFile || loaded.status == JobStatus::TooLarge) {
         Attention(loaded.text);
         return 0;
@@ -80,14 +78,9 @@ KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
         if (!ui::confirmPopup(QStringLiteral("ATTENTION!"),
                               QStringLiteral("Selected file is not a equation file! \nDo you want to proceed anyway?")))
             return 0;
-        loaded = LoadEquationFile(s.job, path, true);
+        loaded = s.workbench.loadEquationFile(path, true);
     }
-    // The coefficients' bytes as read, for the journal and the report.
-    HashSourceFile(s.job);
     s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsTlPage);
-    s.tlPagesShown = true;
-    s.cfPagesShown = false;
-    ShowJob();
     NoteEquationFileUsed(path);
     if (!loaded.text.empty())
         Attention("\"" + path + "\" lacks coefficients, which were set to 0: " + loaded.text + ".");
@@ -107,9 +100,7 @@ KORVALIX_CALLBACK(CBF_ButtonResetCoeff)(const ui::EventInfo& e)
                                          "every channel. \nReset the coefficients?")
                               .arg(QString::fromStdString(s.job.dataFile.path))))
         return 0;
-    ResetCoefficients(s.job);
-    s.tlPagesShown = true;
-    ShowJob();
+    s.workbench.resetCoefficients();
     return 0;
 }
 

@@ -2,7 +2,6 @@
 // graph of the page shown as a PNG or SVG image.
 
 #include "gui/panels/controls.h"
-#include "gui/panels/job_view.h"
 #include "gui/panels/measurement.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
@@ -62,9 +61,7 @@ int Channels()
 const Job& TakenJob()
 {
     auto& s = app();
-    s.tlPagesShown = true;
-    s.cfPagesShown = true;
-    ShowJob();
+    s.workbench.showJobAsTaken();
     return s.job;
 }
 

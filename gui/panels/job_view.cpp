@@ -210,16 +210,12 @@ int OnCoefficientCommit(const ui::EventInfo& e)
         return 0;
     FitCoefficients coefficients = s.job.coefficients;
     coefficients[channel][power] = s.mainPanel->doubleValue(e.control);
-    if (SetCoefficients(s.job, coefficients)) {
-        s.tlPagesShown = true;
-        ShowJob();
-    }
+    s.workbench.setCoefficients(coefficients);
     return 0;
 }
 
-}  // namespace
-
-void ShowJob(unsigned parts)
+// Draws the parts from the job.
+void DrawJob(unsigned parts)
 {
     auto& s = app();
     if (!s.mainPanel)
@@ -234,12 +230,12 @@ void ShowJob(unsigned parts)
     }
     if (parts & kViewTlPages) {
         DeletePlotTLGraph();
-        if (s.tlPagesShown && job.tablesCurrent)
+        if (s.workbench.curvesShown() && job.tablesCurrent)
             PlotTlCurves();
     }
     if (parts & kViewCfPages) {
         DeletePlotCFGraph();
-        if (s.cfPagesShown && job.tablesCurrent)
+        if (s.workbench.tablesShown() && job.tablesCurrent)
             PlotCfTables();
     }
     if (parts & kViewCompPages) {
@@ -253,11 +249,35 @@ void ShowJob(unsigned parts)
         WriteFigures(job, rows);
 }
 
-void BindCoefficientFields()
+// The graphs keep views of the table's rows: none may show them while it is read into.
+void ForgetRows()
 {
+    if (!app().mainPanel)
+        return;
+    DeletePlotDataGraph();
+    DeletePlotCompGraph();
+}
+
+}  // namespace
+
+void AttachJobView()
+{
+    auto& s = app();
     for (int k = 0; k < kMaxChannels; ++k)
         for (int j = 0; j < 5; ++j)
-            app().mainPanel->bindCommit(ctl::coeff(j, k), &OnCoefficientCommit);
+            s.mainPanel->bindCommit(ctl::coeff(j, k), &OnCoefficientCommit);
+    DrawJob(kViewFigures);
+    QObject::connect(&s.workbench, &Workbench::changed, &s.workbench, &DrawJob);
+    QObject::connect(&s.workbench, &Workbench::rowsAboutToBeRead, &s.workbench, &ForgetRows);
+}
+
+void ShowJob()
+{
+    // The press asks for both page groups: the job as an upload takes it.
+    auto& s = app();
+    s.tlPagesShown = false;
+    s.cfPagesShown = false;
+    s.workbench.showJobAsTaken();
 }
 
 }  // namespace korvalix

@@ -1,32 +1,24 @@
 #pragma once
-// The main panel drawn from the compensation job (app().job). Nothing on the
-// panel shows numbers of another state than the job's: a control's commit
-// goes into the job first, what depends on it is drawn again from there, and
-// no control is read back to compute, send, save or record.
+// The main panel drawn from the compensation job (app().workbench). Nothing
+// on the panel shows numbers of another state than the job's: a control's
+// commit goes into the job through the workbench, the workbench says which
+// parts changed, the view draws those again from the job, and no control is
+// read back to compute, send, save or record.
 
-#include "analysis/job.h"
+#include "gui/panels/workbench.h"
 
 namespace korvalix {
 
-enum JobViewPart : unsigned {
-    kViewDataPages = 1u << 0,  // the rows in use with the fitted curves over them
-    kViewTlPages = 1u << 1,    // while shown (AppState::tlPagesShown)
-    kViewCfPages = 1u << 2,    // while shown (AppState::cfPagesShown)
-    kViewCompPages = 1u << 3,  // the compensated rows, with rows in use
-    // The coefficient fields, degrees, set point, model selector, weighting,
-    // set-point values, drift table, measured range, set-point warning, the degree advice, coverage and swing warning
-    // of the data pages, and the marks of the set point and the range.
-    kViewFigures = 1u << 4,
-    kViewAll = 0x1Fu,
-};
-// What a new set point changes.
-inline constexpr unsigned kViewSetPointParts = kViewCfPages | kViewCompPages | kViewFigures;
+// Called once, when the main panel and its pages are made: draws the job's
+// figures (the pages start empty, as a job without rows and shown pages has
+// them), then follows every change the workbench reports. A coefficient
+// field's commit goes into the job at once (the resource file names no
+// callback for them).
+void AttachJobView();
 
-// Draws the parts from the job.
-void ShowJob(unsigned parts = kViewAll);
-
-// A coefficient field's commit goes into the job at once (the resource file
-// names no callback for them).
-void BindCoefficientFields();
+// The upload button's press until it asks the workbench itself
+// (showJobAsTaken): its requests to show the TL and CF pages
+// (AppState::tlPagesShown/cfPagesShown) taken, the job drawn as taken.
+void ShowJob();
 
 }  // namespace korvalix

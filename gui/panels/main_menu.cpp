@@ -282,7 +282,7 @@ void InstallMainMenu()
     main.addMenuSeparator(kCalculate);
     main.addMenuCommand(weighting);
     // No rows yet: the job only keeps it for the first file.
-    SetWeighting(s.job, Recent().evenWeighting ? FitWeighting::Even : FitWeighting::Rows);
+    s.workbench.setWeighting(Recent().evenWeighting ? FitWeighting::Even : FitWeighting::Rows);
 
     AddButtonEntry({kSensor, QStringLiteral("&Interface\u2026"), QString(), false, ctl::BTN_INTERFACE,
                     QStringLiteral("MENU_INTERFACE"), QStringLiteral("Choose and test the link to the sensor")});

@@ -2,12 +2,9 @@
 
 #include "analysis/job.h"
 #include "gui/panels/controls.h"
-#include "gui/panels/graph_pages.h"
-#include "gui/panels/job_view.h"
 #include "gui/panels/main_menu.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
-#include "records/job_record.h"
 
 #include <QFileInfo>
 
@@ -42,29 +39,10 @@ std::string DialogFolderOf(const std::string& rememberedPath)
 void ReadDataFromFile()
 {
     auto& s = app();
-    // The graphs keep views of the table's rows: none may show them while it is read into.
-    DeletePlotDataGraph();
-    DeletePlotCompGraph();
-    s.table->RowCount = 0;
-    const JobResult result = LoadDataFile(s.job, s.dataFilePath, s.job.model, s.job.degrees);
-    s.cfPagesShown = false;
-    if (!result.done()) {
-        // A file that cannot be opened says nothing; one that is no data file says why.
-        if (result.status != JobStatus::OpenFailed)
-            ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(result.text));
-        s.tlPagesShown = false;
-        ShowJob();
-        return;
-    }
-    // The journal and the report name the bytes the rows came from, whatever
-    // the file holds later.
-    HashSourceFile(s.job);
-    // The data propose the set point; with fewer than three rows the one in
-    // use stays, as a temperature of its own.
-    if (!SetSetPoint(s.job, {true, 0}).done() && s.job.tablesCurrent)
-        SetSetPoint(s.job, {false, s.job.compensation.setPoint.temperature});
-    s.tlPagesShown = true;
-    ShowJob();
+    const JobResult result = s.workbench.loadDataFile(s.dataFilePath);
+    // A file that cannot be opened says nothing; one that is no data file says why.
+    if (!result.done() && result.status != JobStatus::OpenFailed)
+        ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(result.text));
 }
 
 void SetDegreeOfChannel(int channel, int degree)
@@ -74,43 +52,27 @@ void SetDegreeOfChannel(int channel, int degree)
         return;
     FitDegrees degrees = s.job.degrees;
     degrees[channel] = degree;
-    SetDegrees(s.job, degrees);
-    s.tlPagesShown = true;
-    s.cfPagesShown = false;
-    ShowJob();
+    s.workbench.setDegrees(degrees);
 }
 
 void SetFitWeighting(bool even)
 {
-    auto& s = app();
-    const FitWeighting weighting = even ? FitWeighting::Even : FitWeighting::Rows;
-    if (weighting == s.job.weighting)
-        return;
-    const bool refit = s.job.rowsInUse() != nullptr;
-    SetWeighting(s.job, weighting);
-    if (refit) {
-        s.tlPagesShown = true;
-        s.cfPagesShown = false;
-    }
-    ShowJob();
+    app().workbench.setWeighting(even ? FitWeighting::Even : FitWeighting::Rows);
 }
 
 void CalcCurves()
 {
-    app().tlPagesShown = true;
-    ShowJob();
+    app().workbench.showCurves();
 }
 
 void CalcSetPoint(unsigned temperature)
 {
-    SetSetPoint(app().job, {false, temperature});
-    ShowJob(kViewSetPointParts);
+    app().workbench.setSetPoint({false, temperature});
 }
 
 void CalcCfCurves()
 {
-    app().cfPagesShown = true;
-    ShowJob(kViewSetPointParts);
+    app().workbench.showTables();
 }
 
 KORVALIX_CALLBACK(CBF_LoadDataFile)(const ui::EventInfo& e)

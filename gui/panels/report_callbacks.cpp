@@ -1,7 +1,6 @@
 // File menu: Save report... writes the compensation report of the sensor on
 // the panels as a PDF.
 
-#include "gui/panels/job_view.h"
 #include "gui/panels/measurement.h"
 #include "gui/panels/state.h"
 #include "gui/panels/upload_journal.h"
@@ -20,9 +19,7 @@ namespace {
 ReportInput ReportFromJob()
 {
     auto& s = app();
-    s.tlPagesShown = true;
-    s.cfPagesShown = true;
-    ShowJob();
+    s.workbench.showJobAsTaken();
     const std::optional<LastUpload> last = FindLastUpload(ProgramJournalPath(), s.job);
     return ReportInputOf(s.job, ProgramWithVersion("korvalix"), ProgramUploadContext().firmware,
                          last ? std::optional<ReportUpload>(last->upload) : std::nullopt);

@@ -3,7 +3,6 @@
 #include "gui/panels/controls.h"
 #include "gui/panels/graph_pages.h"
 #include "gui/panels/help_texts.h"
-#include "gui/panels/job_view.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "link/sensor_link.h"
@@ -25,12 +24,8 @@ void SkipAbsentChannelFields()
 
 void SelectSensorModel(SensorModelCode model)
 {
-    auto& s = app();
     // Another model: its layout, and every page and figure of the job with it.
-    if (SetModel(s.job, model))
-        ShowJob();
-    else
-        ShowJob(kViewFigures);  // the selector shows the job's model again
+    app().workbench.setModel(model);
     DimMissingChannelPagesOfAllGroups();
     SkipAbsentChannelFields();
 }

@@ -70,7 +70,7 @@ void LoadPanelSettings()
     FitDegrees degrees = s.job.degrees;
     for (int k = 0; k < kMaxChannels; ++k)
         degrees[k] = std::clamp(stored.potency[k], 0, kFitDegreeCount - 1);
-    SetDegrees(s.job, degrees);
+    s.workbench.restoreDegrees(degrees);
 }
 
 void KeepMainPanelOnScreen()

@@ -33,7 +33,6 @@ AppState::AppState()
       compensated(NewUntouched<CompensatedRows>()),
       link(std::make_unique<SensorLink>())
 {
-    job.table = table.get();
     for (std::uint16_t i = 0; i < TemperatureAxis.size(); ++i)
         TemperatureAxis[i] = i;
 }

@@ -2,11 +2,11 @@
 // The process-wide working state. One object owns all of it for the whole
 // run; every callback reaches it through app(). Arrays are allocated once.
 
-#include "analysis/job.h"
 #include "analysis/measurement_table.h"
 #include "core/link_state.h"
 #include "core/sensor_models.h"
 #include "gui/panels/recent_files.h"
+#include "gui/panels/workbench.h"
 
 #include <QString>
 
@@ -64,15 +64,14 @@ struct AppState {
     // before the table is read into again.
     std::shared_ptr<MeasurementTable> table;
 
-    // The one compensation job: every page, the coefficient fields, the
-    // set-point values, the drift table and the warnings are drawn from it,
-    // and Upload, Save report and the exports take it (gui/panels/job_view.h).
-    Job job;
-    // Which page groups show the job: the TL pages once curves were asked for
-    // (a load, a fit, a file, typed coefficients, a reset), the CF pages once
-    // tables were asked for (calculate CF, upload) until a new load or fit.
-    // The data pages show the rows in use, the compensated pages their
-    // compensation; the figures are always the job's.
+    // The one compensation job and which page groups show it: every page, the
+    // coefficient fields, the set-point values, the drift table and the
+    // warnings are drawn from it (gui/panels/job_view.h), and Upload, Save
+    // report and the exports take it. It changes only through the workbench.
+    Workbench workbench{table.get()};
+    const Job& job = workbench.job();
+    // Requests to show the TL and the CF pages, left for the upload button
+    // until it asks the workbench itself: ShowJob() hands them over.
     bool tlPagesShown = false;
     bool cfPagesShown = false;
     using CompensatedRows = std::array<std::array<double, kTableRows>, kMaxChannels>;

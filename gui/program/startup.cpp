@@ -158,6 +158,8 @@ int InitApplication(const std::string& programDir, const QStringList& files)
     }
     s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsTlPage);
     s.mainPanel->setActiveTabPage(ctl::TAB_CF, ctl::kAllChannelsPage);
+    // From here on the panel follows the job.
+    AttachJobView();
 
     const ProgramPlaces places = ProgramPlacesOf(programDir);
     // A folder that cannot be made shows up as a failed save, as a read-only one always did.
@@ -175,9 +177,7 @@ int InitApplication(const std::string& programDir, const QStringList& files)
     LoadPanelSettings();
     // The job starts with the stored degrees (read above) and set point 0;
     // every control is drawn from it.
-    SetSetPoint(s.job, {false, 0});
-    BindCoefficientFields();
-    ShowJob(kViewFigures);
+    s.workbench.setSetPoint({false, 0});
     DimMissingChannelPagesOfAllGroups();
     SkipAbsentChannelFields();
     RemoveLeftoversOfKilledSaves();

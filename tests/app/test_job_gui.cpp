@@ -263,8 +263,7 @@ TEST_F(JobGui, ExportsReportAndUploadTakeTheJobNotUncommittedText)
 // settings file written at close stores the job's, not what a control holds.
 TEST_F(JobGui, DegreeControlsAreDrawnFromTheJobAndTheSettingsFileStoresItsDegrees)
 {
-    SetDegrees(app().job, {1, 2, 3, 4, 0, 4});
-    ShowJob();
+    app().workbench.setDegrees({1, 2, 3, 4, 0, 4});
     for (int k = 0; k < 6; ++k)
         EXPECT_EQ(app().dataPages[k]->intValue(ctl::POTENCY), app().job.degrees[k]) << k;
 
