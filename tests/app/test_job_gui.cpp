@@ -9,10 +9,12 @@
 #include "records/journal_reader.h"
 
 #include <QJsonArray>
+#include <QSignalSpy>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
 
 using namespace korvalix;
@@ -272,4 +274,84 @@ TEST_F(JobGui, DegreeControlsAreDrawnFromTheJobAndTheSettingsFileStoresItsDegree
     ASSERT_TRUE(app().quitRequested);
     const PanelSettingsLoad stored = ReadPanelSettings(app().settingsPath, app().projectDir);
     EXPECT_EQ(stored.potency, (std::array<int, 6>{1, 2, 3, 4, 0, 4}));
+}
+
+// The workbench says what each change touched and the panel follows it, with
+// nobody drawing by hand: a part is drawn again exactly when it was named.
+// Each graph is first put on an x range of its own, which any redraw replaces.
+TEST_F(JobGui, EachChangeRedrawsExactlyThePartsItNames)
+{
+    Workbench& bench = app().workbench;
+    const auto compGraph = [&]() -> ui::Graph& { return *app().compPages[0]->graph(ctl::GRAPH); };
+    const auto withChannel0Slope = [&](double a1) {
+        FitCoefficients a = app().job.coefficients;
+        a[0][1] = a1;
+        return a;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        unsigned parts;
+        bool tablesShownAfter;
+    } cases[] = {
+        {"set point",
+         [&] {
+             EXPECT_TRUE(bench.setSetPoint({false, 50}).done());
+         },
+         kViewCfPages | kViewCompPages | kViewFigures, true},
+        {"set point, proposed by the data",
+         [&] {
+             EXPECT_TRUE(bench.setSetPoint({true, 0}).done());
+         },
+         kViewCfPages | kViewCompPages | kViewFigures, true},
+        {"curves asked for", [&] { bench.showCurves(); }, kViewTlPages, true},
+        {"tables asked for", [&] { bench.showTables(); }, kViewCfPages, true},
+        {"the model already selected", [&] { EXPECT_FALSE(bench.setModel(app().job.model)); }, 0, true},
+        {"the coefficients as they are", [&] { EXPECT_FALSE(bench.setCoefficients(app().job.coefficients)); }, 0, true},
+        {"a typed coefficient", [&] { EXPECT_TRUE(bench.setCoefficients(withChannel0Slope(20.0))); }, kViewAll, true},
+        {"the weighting in use", [&] { bench.setWeighting(app().job.weighting); }, 0, true},
+        {"new degrees",
+         [&] {
+             bench.setDegrees({2, 2, 2, 4, 4, 4});
+         },
+         kViewAll, false},
+        {"tables asked for again", [&] { bench.showTables(); }, kViewCfPages, true},
+        {"the job taken by an export", [&] { bench.showJobAsTaken(); }, kViewAll, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Graph* graphs[] = {&dataGraph(0), &tlGraph(0), &cfGraph(0), &compGraph()};
+        const unsigned graphParts[] = {kViewDataPages, kViewTlPages, kViewCfPages, kViewCompPages};
+        for (ui::Graph* g : graphs)
+            g->setXScaling(false, 11.0, 22.0);
+        main().setDouble(ctl::coeff(2, 0), 12345.0);  // no commit: only a redraw of the figures replaces it
+
+        QSignalSpy changed(&bench, &Workbench::changed);
+        c.change();
+        ASSERT_EQ(changed.size(), c.parts ? 1 : 0);
+        if (c.parts) {
+            EXPECT_EQ(changed[0][0].toUInt(), c.parts);
+        }
+        for (int i = 0; i < 4; ++i) {
+            const ui::AxisScaling x = graphs[i]->xScaling();
+            EXPECT_EQ(!x.autoscale && x.min == 11.0 && x.max == 22.0, !(c.parts & graphParts[i])) << "graph " << i;
+        }
+        EXPECT_EQ(main().doubleValue(ctl::coeff(2, 0)) == 12345.0, !(c.parts & kViewFigures));
+        EXPECT_EQ(bench.tablesShown(), c.tablesShownAfter);
+        // Whatever was drawn shows the job: the fields, the TL curve and the CF table of channel 0.
+        if (c.parts & kViewFigures) {
+            EXPECT_EQ(main().doubleValue(ctl::coeff(1, 0)), app().job.coefficients[0][1]);
+            EXPECT_EQ(main().intValue(ctl::SETPOINT_TEMP), int(app().job.compensation.setPoint.temperature));
+        }
+        if (c.parts & kViewTlPages) {
+            ASSERT_EQ(tlGraph(0).plotCount(), 1);
+            EXPECT_EQ(tlGraph(0).plot(0).points[50].y(), app().job.compensation.tl[0][50]);
+        }
+        if (c.parts & kViewCfPages) {
+            ASSERT_EQ(cfPage(0).has_value(), c.tablesShownAfter);
+            if (c.tablesShownAfter) {
+                EXPECT_EQ((*cfPage(0))[20], app().job.compensation.cf[0][20]);
+            }
+        }
+    }
 }
