@@ -43,17 +43,17 @@ bool openLink(SensorLink& link, test::SimProcess& sim, bool tcp, const QStringLi
         std::fprintf(stderr, "bench_link: %s\n", qPrintable(sim.error()));
         return false;
     }
+    ConnectionSettings settings;
     if (tcp) {
-        link.settings.ComProtocol = kProtocolTcp;
-        link.settings.ServerAddress = "127.0.0.1";
-        link.settings.PortNumberText = std::to_string(sim.tcpPort());
-        link.InitTCP_IP();
-        return link.conn.TcpConnected == 1;
+        settings.ComProtocol = kProtocolTcp;
+        settings.ServerAddress = "127.0.0.1";
+        settings.PortNumberText = std::to_string(sim.tcpPort());
+    } else {
+        settings.ComProtocol = kProtocolRs232;
+        settings.ComPort = std::uint16_t(sim.comPort());
     }
-    link.settings.ComProtocol = kProtocolRs232;
-    link.settings.ComPort = std::uint16_t(sim.comPort());
-    link.InitRS232();
-    return link.conn.OpenResult >= 0;
+    link.configure(settings);
+    return link.open().ok();
 }
 
 void timeoutCpu(bool tcp)
@@ -64,7 +64,7 @@ void timeoutCpu(bool tcp)
         return;
     const double cpu0 = cpuSeconds();
     const auto start = Clock::now();
-    const int result = link.RequestFirmwareString();
+    const int result = link.identify() ? 1 : -1;
     const double wall = since(start), cpu = cpuSeconds() - cpu0;
     std::printf(
         "time-out wait (%s): result %d after %.3f s, CPU %.1f ms = %.3f %% of a core "
@@ -81,7 +81,7 @@ void serialLineLost()
     QTimer::singleShot(50, [&] { sim.stop(); });
     const double cpu0 = cpuSeconds();
     const auto start = Clock::now();
-    const int result = link.RequestFirmwareString();
+    const int result = link.identify() ? 1 : -1;
     const double wall = since(start), cpu = cpuSeconds() - cpu0;
     std::printf("serial device gone mid-exchange: result %d after %.3f s, CPU %.1f ms\n", result, wall, cpu * 1e3);
 }
@@ -108,7 +108,7 @@ void floodCpu(bool tcp)
     start = Clock::now();
     int answered = 0, exchanges = 0;
     while (since(start) < 5.0) {
-        answered += link.RequestFirmwareString() == 1;
+        answered += link.identify().ok();
         ++exchanges;
         runFor(500);
     }
@@ -126,11 +126,11 @@ void firmwareRoundTrips(int count)
     SensorLink link;
     if (!openLink(link, sim, true, {}))
         return;
-    link.RequestFirmwareString();  // warm up
+    (void)link.identify();  // warm up
     int failures = 0;
     const auto start = Clock::now();
     for (int i = 0; i < count; ++i)
-        failures += link.RequestFirmwareString() != 1;
+        failures += !link.identify().ok();
     const double total = since(start);
     std::printf(
         "%d firmware-string exchanges over loopback TCP: %.1f ms, %.3f ms each "

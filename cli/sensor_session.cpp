@@ -92,14 +92,10 @@ LinkTarget ReadLinkTarget(const CommandLine& line)
 SensorSession::SensorSession(const LinkTarget& target)
     : link_(std::make_unique<SensorLink>()), described_(target.described)
 {
-    link_->settings = target.settings;
+    link_->configure(target.settings);
     link_->setReplyTimeLimit(target.replySeconds);
-    if (target.settings.ComProtocol == kProtocolTcp)
-        link_->InitTCP_IP();
-    else
-        link_->InitRS232();
-    if (link_->conn.OpenResult < 0) {
-        std::string message = "cannot open the link to " + described_ + ": " + link_->conn.LastErrorText;
+    if (const Status opened = link_->open(); !opened) {
+        std::string message = "cannot open the link to " + described_ + ": " + opened.reason();
         const std::string hint = link_->LinkErrorHint();
         if (!hint.empty())
             message += " (" + hint + ")";
@@ -119,10 +115,11 @@ std::string SensorSession::failureText() const
 
 SensorIdentity SensorSession::identify()
 {
-    if (link_->RequestFirmwareString() != 1)
-        throw CliError(kExitUnavailable, "the sensor on " + described_ + " was not identified: " + failureText() + ".");
+    if (const Status identified = link_->identify(); !identified)
+        throw CliError(kExitUnavailable,
+                       "the sensor on " + described_ + " was not identified: " + identified.reason() + ".");
     SensorIdentity identity;
-    identity.firmware = link_->conn.FirmwareString;
+    identity.firmware = link_->firmware();
     identity.model = SensorModelFromFirmware(identity.firmware);
     if (identity.model == 0)
         throw CliError(kExitUnavailable, "the sensor on " + described_ + " answered \"" + Printable(identity.firmware) +

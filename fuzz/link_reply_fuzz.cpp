@@ -16,6 +16,7 @@
 
 #include "link/memory_transport.h"
 #include "link/sensor_link.h"
+#include "tests/link/sensor_link_probe.h"
 
 namespace {
 
@@ -94,19 +95,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rig->line.reopen();
     rig->finished = false;
     rig->displays = 0;
-    rig->link.conn.FirmwareString = "unchanged";
+    SensorLinkProbe::connection(rig->link).FirmwareString = "unchanged";
 
     int result = 0;
     if (firmware) {
-        result = rig->link.RequestFirmwareString();
+        result = SensorLinkProbe::requestFirmware(rig->link);
     } else {
-        FillTxBuf(rig->link.ex, kCmdParameter, 0x1450, 0);
-        result = rig->link.DataExchange(int(kHeaderSize));
+        FillTxBuf(SensorLinkProbe::frames(rig->link), kCmdParameter, 0x1450, 0);
+        result = SensorLinkProbe::exchange(rig->link, int(kHeaderSize));
     }
     while (!rig->finished)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 
-    const ExchangeFields& ex = rig->link.ex;
+    const ExchangeFields& ex = SensorLinkProbe::frames(rig->link);
     require(!rig->link.busy());
     require(rig->line.takeWritten().size() == qsizetype(kHeaderSize));
     require(rig->line.bytesAvailable() == 0);
@@ -117,10 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(std::size_t(ex.RxCount) == kHeaderSize + ex.RxDataLength);
         require(ex.RxCommand == std::uint8_t(all[1]));
         if (firmware)
-            require(rig->link.conn.FirmwareString.size() <= kMaxLinkText);
+            require(rig->link.firmware().size() <= kMaxLinkText);
     } else {
         require(rig->displays == 1);
-        require(rig->link.conn.FirmwareString == "unchanged");
+        require(rig->link.firmware() == "unchanged");
     }
     return 0;
 }

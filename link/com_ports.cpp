@@ -190,8 +190,8 @@ std::string UploadLockKeyFor(const ConnectionSettings& settings)
 std::string UploadLockKeyFor(const SensorLink& link)
 {
     QHostAddress peer = link.tcpPeerAddress();
-    if (link.settings.ComProtocol != kProtocolTcp || peer.isNull())
-        return UploadLockKeyFor(link.settings);
+    if (link.settings().ComProtocol != kProtocolTcp || peer.isNull())
+        return UploadLockKeyFor(link.settings());
     bool mapped = false;
     const quint32 ipv4 = peer.toIPv4Address(&mapped);
     if (mapped)

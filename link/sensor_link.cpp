@@ -116,7 +116,7 @@ qint32 SensorLink::BaudRate(std::uint16_t index)
 
 void SensorLink::clearLastError()
 {
-    conn.LastErrorText.clear();
+    conn_.LastErrorText.clear();
     fault_ = LinkFault::None;
 }
 
@@ -129,8 +129,8 @@ void SensorLink::CloseCom()
 
 void SensorLink::failSerialOpen(int code, LinkFault fault)
 {
-    conn.OpenResult = code;
-    conn.LastErrorText = cut(SerialOpenErrorText(code));
+    conn_.OpenResult = code;
+    conn_.LastErrorText = cut(SerialOpenErrorText(code));
     fault_ = fault;
     SetTimeout();
 }
@@ -164,16 +164,16 @@ void SensorLink::InitRS232()
     if (busy_ || shutDown_)
         return;
     CloseCom();
-    const QString device = ComPortDevice(settings.ComPort);
+    const QString device = ComPortDevice(settings_.ComPort);
     if (device.isEmpty()) {
         failSerialOpen(kSerialInvalidPortNumber, LinkFault::SerialInvalidPort);
         return;
     }
-    if (const auto error = serial_.open(device, BaudRate(settings.BaudrateIndex)); error != QSerialPort::NoError) {
+    if (const auto error = serial_.open(device, BaudRate(settings_.BaudrateIndex)); error != QSerialPort::NoError) {
         failSerialOpen(error, device);
         return;
     }
-    conn.OpenResult = 0;
+    conn_.OpenResult = 0;
     fault_ = LinkFault::None;
 }
 
@@ -183,32 +183,32 @@ bool SensorLink::reopenLostSerial()
     // the next exchange opens it again instead of waiting for a reply that
     // cannot come. One that is not back is said at once. A pseudo-terminal
     // number taken over by a terminal session meanwhile is no sensor.
-    if (IsTerminalSession(ComPortDevice(settings.ComPort))) {
+    if (IsTerminalSession(ComPortDevice(settings_.ComPort))) {
         failSerialOpen(kSerialNoPortFound, LinkFault::SerialMissing);
         return false;
     }
     const auto error = serial_.reopen();
     if (error == QSerialPort::NoError) {
-        conn.OpenResult = 0;
+        conn_.OpenResult = 0;
         return true;
     }
-    failSerialOpen(error, ComPortDevice(settings.ComPort));
+    failSerialOpen(error, ComPortDevice(settings_.ComPort));
     return false;
 }
 
 void SensorLink::DisconnectTCP()
 {
     tcp_.close();
-    conn.TcpConnected = 0;
-    conn.TcpHandle = 0;
+    conn_.TcpConnected = 0;
+    conn_.TcpHandle = 0;
 }
 
 void SensorLink::InitTCP_IP()
 {
     if (busy_ || shutDown_)
         return;
-    conn.TcpPort = PortFromText(settings.PortNumberText);
-    if (conn.TcpConnected != 0 || !tcp_.isIdle())
+    conn_.TcpPort = PortFromText(settings_.PortNumberText);
+    if (conn_.TcpConnected != 0 || !tcp_.isIdle())
         DisconnectTCP();
     if (waitCursor)
         waitCursor(true);
@@ -216,29 +216,29 @@ void SensorLink::InitTCP_IP()
     if (waitCursor)
         waitCursor(false);
 
-    conn.OpenResult = result;
+    conn_.OpenResult = result;
     if (result >= 0) {
-        conn.TcpConnected = 1;
+        conn_.TcpConnected = 1;
         if (++lastHandle_ == 0)
             ++lastHandle_;  // 0 means no conversation
-        conn.TcpHandle = lastHandle_;
+        conn_.TcpHandle = lastHandle_;
         fault_ = LinkFault::None;
         return;
     }
-    conn.TcpConnected = 0;
+    conn_.TcpConnected = 0;
     if (shutDown_)
         return;  // the panel is closing: nobody to tell
-    conn.LastErrorText = cut(TcpConnectErrorText(result));
+    conn_.LastErrorText = cut(TcpConnectErrorText(result));
     SetTimeout();
 }
 
 int SensorLink::connectToServer()
 {
-    if (conn.TcpPort <= 0 || conn.TcpPort > 65535) {
+    if (conn_.TcpPort <= 0 || conn_.TcpPort > 65535) {
         fault_ = LinkFault::TcpBadPort;
         return kTcpInvalidParameter;
     }
-    if (settings.ServerAddress.empty()) {
+    if (settings_.ServerAddress.empty()) {
         fault_ = LinkFault::TcpHostNotFound;
         return kTcpUnableToEstablishConnection;
     }
@@ -247,7 +247,7 @@ int SensorLink::connectToServer()
     FlagScope connecting(connecting_);
     connectFailed_ = false;
     const auto start = monotonicSeconds();
-    tcp_.connectToHost(QString::fromStdString(settings.ServerAddress), quint16(conn.TcpPort));
+    tcp_.connectToHost(QString::fromStdString(settings_.ServerAddress), quint16(conn_.TcpPort));
     while (!tcp_.isOpen() && !connectFailed_ && !shutDown_) {
         const double left = kConnectTimeLimitMs / 1000.0 - (monotonicSeconds() - start);
         if (left <= 0)
@@ -307,16 +307,16 @@ void SensorLink::onLineLost(Transport& from)
     const bool conversation = &from == &tcp_;
     if (conversation) {
         // The server ended the conversation: shown whether or not an exchange runs.
-        conn.TcpHandle = 0;
-        conn.TcpConnected = 0;
-        conn.LastErrorText = kServerClosedText;
+        conn_.TcpHandle = 0;
+        conn_.TcpConnected = 0;
+        conn_.LastErrorText = kServerClosedText;
         fault_ = LinkFault::ServerClosed;
     }
     const bool inExchange = exchangeLine_ == &from;
     if (inExchange) {
         // The reply can no longer come: end the exchange now rather than at its
         // deadline, shown here once and not again by the exchange.
-        ex.ComStatus = from.fault();
+        ex_.ComStatus = from.fault();
         linkLost_ = true;
         endWait();
     }
@@ -359,19 +359,19 @@ void SensorLink::runWait(int timeoutMs)
 void SensorLink::collectReply()
 {
     Transport* from = exchangeLine_;
-    while (from && std::size_t(ex.RxCount) < need_ && from->bytesAvailable() > 0) {
-        const qint64 n = from->read(reinterpret_cast<char*>(ex.RxBuffer.data()) + ex.RxCount,
-                                    qint64(need_ - std::size_t(ex.RxCount)));
+    while (from && std::size_t(ex_.RxCount) < need_ && from->bytesAvailable() > 0) {
+        const qint64 n = from->read(reinterpret_cast<char*>(ex_.RxBuffer.data()) + ex_.RxCount,
+                                    qint64(need_ - std::size_t(ex_.RxCount)));
         if (n <= 0)
             break;
-        ex.RxCount += std::int32_t(n);
+        ex_.RxCount += std::int32_t(n);
     }
 }
 
 bool SensorLink::replyBytesIn()
 {
     collectReply();
-    return std::size_t(ex.RxCount) >= need_;
+    return std::size_t(ex_.RxCount) >= need_;
 }
 
 SensorLink::WaitEnd SensorLink::waitForReply(std::size_t needed)
@@ -380,7 +380,7 @@ SensorLink::WaitEnd SensorLink::waitForReply(std::size_t needed)
         return WaitEnd::Aborted;  // one wait at a time: a nested one would strand the outer loop
     FlagScope busy(busy_);
     need_ = std::min(needed, kFrameBufferSize);
-    ex.ExchangeStart = monotonicSeconds();
+    ex_.ExchangeStart = monotonicSeconds();
     for (;;) {
         // Bytes that are in count even when the deadline or a disconnect came
         // in the same pass of the event loop.
@@ -390,7 +390,7 @@ SensorLink::WaitEnd SensorLink::waitForReply(std::size_t needed)
             return WaitEnd::Aborted;
         if (linkLost_)
             return WaitEnd::LinkLost;
-        const double elapsed = monotonicSeconds() - ex.ExchangeStart;
+        const double elapsed = monotonicSeconds() - ex_.ExchangeStart;
         if (elapsed > replyTimeLimit_)
             return WaitEnd::TimeOver;
         // One millisecond past the limit, since the time is over only when the
@@ -423,18 +423,18 @@ int SensorLink::DataExchange(int frameLength)
     exchangeLine_ = &line;
     linkLost_ = false;
     need_ = 0;
-    ex.RxBuffer.fill(0);
-    ex.RxCount = 0;
-    ex.ComStatus = 0;
+    ex_.RxBuffer.fill(0);
+    ex_.RxCount = 0;
+    ex_.ComStatus = 0;
     const auto length = qint64(std::clamp<int>(frameLength, 0, int(kFrameBufferSize)));
 
     // Write results are not evaluated: a lost request shows as a missing reply.
     line.clearForRequest();
     if (line.isOpen())
-        line.write(reinterpret_cast<const char*>(ex.TxBuffer.data()), length);
+        line.write(reinterpret_cast<const char*>(ex_.TxBuffer.data()), length);
 
     int result = GetHeaderFrame();
-    if (result == 1 && ex.RxDataLength != 0)
+    if (result == 1 && ex_.RxDataLength != 0)
         result = GetDataFrame();
     // Whatever came beyond the reply is nobody's.
     exchangeLine_ = nullptr;
@@ -447,15 +447,15 @@ int SensorLink::GetHeaderFrame()
     const WaitEnd end = waitForReply(kHeaderSize);
     if (end == WaitEnd::Aborted || end == WaitEnd::LinkLost)
         return -1;  // shutting down, or the lost line has been shown already
-    ex.ComStatus = exchangeLine_ ? exchangeLine_->fault() : 0;
-    if (end == WaitEnd::TimeOver || ex.ComStatus > 0) {
+    ex_.ComStatus = exchangeLine_ ? exchangeLine_->fault() : 0;
+    if (end == WaitEnd::TimeOver || ex_.ComStatus > 0) {
         fault_ = LinkFault::NoReply;
         SetTimeout();
         return -1;
     }
     if (CheckHeaderCRC() != 1)
         return -1;
-    if (ex.RxCommand == 0) {
+    if (ex_.RxCommand == 0) {
         fault_ = LinkFault::BadReply;
         SetTimeout();
         return -1;
@@ -467,19 +467,19 @@ int SensorLink::GetDataFrame()
 {
     // Data that cannot fit behind the header can never be verified: fail now
     // instead of reading past RxBuffer or waiting for the deadline.
-    if (ex.RxDataLength > kMaxDataLength) {
+    if (ex_.RxDataLength > kMaxDataLength) {
         fault_ = LinkFault::BadReply;
         SetTimeout();
         return -1;
     }
-    const std::size_t length = ex.RxDataLength;
+    const std::size_t length = ex_.RxDataLength;
     const WaitEnd end = waitForReply(kHeaderSize + length);
     if (end == WaitEnd::Aborted || end == WaitEnd::LinkLost)
         return -1;
-    ex.ComStatus = exchangeLine_ ? exchangeLine_->fault() : 0;
-    if (end == WaitEnd::TimeOver || ex.ComStatus > 0 ||
-        crc8Update(ex.RxBuffer.data(), kHeaderSize, length, kCrc8Table) != ex.RxDataCrc) {
-        fault_ = end == WaitEnd::TimeOver || ex.ComStatus > 0 ? LinkFault::NoReply : LinkFault::BadReply;
+    ex_.ComStatus = exchangeLine_ ? exchangeLine_->fault() : 0;
+    if (end == WaitEnd::TimeOver || ex_.ComStatus > 0 ||
+        crc8Update(ex_.RxBuffer.data(), kHeaderSize, length, kCrc8Table) != ex_.RxDataCrc) {
+        fault_ = end == WaitEnd::TimeOver || ex_.ComStatus > 0 ? LinkFault::NoReply : LinkFault::BadReply;
         SetTimeout();
         return -1;
     }
@@ -488,15 +488,15 @@ int SensorLink::GetDataFrame()
 
 int SensorLink::CheckHeaderCRC()
 {
-    const std::uint8_t* h = ex.RxBuffer.data();
+    const std::uint8_t* h = ex_.RxBuffer.data();
     if (!CheckHeaderBytes(h)) {
         fault_ = LinkFault::BadReply;
         SetTimeout();
         return -1;
     }
-    ex.RxCommand = h[1];
-    ex.RxDataLength = HeaderDataLength(h);
-    ex.RxDataCrc = h[6];
+    ex_.RxCommand = h[1];
+    ex_.RxDataLength = HeaderDataLength(h);
+    ex_.RxDataCrc = h[6];
     return 1;
 }
 
@@ -504,16 +504,38 @@ int SensorLink::RequestFirmwareString()
 {
     if (busy_ || shutDown_)
         return -1;
-    FillTxBuf(ex, kCmdFirmwareString, 0, 0);
+    FillTxBuf(ex_, kCmdFirmwareString, 0, 0);
     const int result = DataExchange(int(kHeaderSize));
     if (result != 1)
         return result;
     // RxBuffer was cleared before the exchange, so the text ends at the first
     // zero at the latest at the end of the data area.
-    const std::uint8_t* text = ex.RxBuffer.data() + kHeaderSize;
+    const std::uint8_t* text = ex_.RxBuffer.data() + kHeaderSize;
     const std::size_t length = std::find(text, text + kMaxDataLength, 0) - text;
-    conn.FirmwareString.assign(reinterpret_cast<const char*>(text), std::min(length, kMaxLinkText));
+    conn_.FirmwareString.assign(reinterpret_cast<const char*>(text), std::min(length, kMaxLinkText));
     return 1;
+}
+
+Status SensorLink::open()
+{
+    if (busy_ || shutDown_)
+        return Status::Failed(Failure::Busy, "the link is busy");
+    if (tcpMode())
+        InitTCP_IP();
+    else
+        InitRS232();
+    if (conn_.OpenResult < 0)
+        return Status::Failed(Failure::LinkFailed, conn_.LastErrorText);
+    return Status::Done();
+}
+
+Status SensorLink::identify()
+{
+    if (busy_ || shutDown_)
+        return Status::Failed(Failure::Busy, "the link is busy");
+    if (RequestFirmwareString() != 1)
+        return Status::Failed(Failure::LinkFailed, LinkFaultClause());
+    return Status::Done();
 }
 
 std::string SensorLink::LinkFaultClause() const

@@ -15,11 +15,13 @@
 // The object must outlive any wait it runs: call shutdown() and let the
 // waiting call return before destroying it.
 
+#include "core/link_state.h"
+#include "core/status.h"
 #include "link/frames/frames.h"
 #include "link/link_errors.h"
-#include "core/link_state.h"
 #include "link/serial_transport.h"
 #include "link/tcp_transport.h"
+#include "link/upload.h"
 
 #include <QObject>
 #include <QTimer>
@@ -34,6 +36,8 @@ namespace korvalix {
 
 inline constexpr int kConnectTimeLimitMs = 5000;
 
+struct SensorLinkProbe;  // the exchange tests' look at the frames (tests/link)
+
 class SensorLink : public QObject {
     Q_OBJECT
 
@@ -41,36 +45,38 @@ public:
     explicit SensorLink(QObject* parent = nullptr);
     ~SensorLink() override;
 
-    ConnectionSettings settings;
-    LinkConnection conn;
-    ExchangeFields ex;
-
     // The TIMEOUT display: the GUI writes "TIMEOUT" to both status texts and
     // shows the interface panel.
     std::function<void()> timeoutDisplay;
     // Wait cursor on (true) / off (false) around the server connect.
     std::function<void(bool)> waitCursor;
 
-    // Connection set-up.
+    // Where the next open() goes. Changing it closes nothing: the caller
+    // closes the old line first when it must.
+    void configure(const ConnectionSettings& settings) { settings_ = settings; }
+    const ConnectionSettings& settings() const { return settings_; }
+    // What the last open and identification achieved (open result, the TCP
+    // conversation, firmware string, the code name of the last open failure).
+    const LinkConnection& connection() const { return conn_; }
+    const std::string& firmware() const { return conn_.FirmwareString; }
+
+    // Opens the serial port or connects to the server, as the settings say.
+    // Not done: LinkFailed with the code name of the failure ("FailedToConnect"),
+    // the TIMEOUT display shown already; Busy while an exchange runs or after
+    // shutdown(), nothing tried.
+    Status open();
+    // Asks the sensor for its firmware string (command 7); done: firmware()
+    // holds the reply text. Not done: LinkFailed with LinkFaultClause(), or
+    // Busy as for open().
+    Status identify();
+
     void CloseCom();
-    void InitRS232();
-    void InitTCP_IP();     // takes TcpPort from PortNumberText first
     void DisconnectTCP();  // our own close of the conversation (shutdown, new attempt)
 
     // atoi of the port text: leading blanks, optional sign, leading digits; 0 when none.
     static int PortFromText(std::string_view text);
     // Baud-rate table: 9600, 19200, 38400, 57600, 115200; any other index 19200.
     static qint32 BaudRate(std::uint16_t index);
-
-    // One exchange of the first frameLength bytes of TxBuffer; 1 or -1.
-    int DataExchange(int frameLength);
-    int GetHeaderFrame();
-    int GetDataFrame();
-    int CheckHeaderCRC();
-    void SetTimeout();
-
-    // Firmware-string request (command 7); on 1 FirmwareString holds the reply text.
-    int RequestFirmwareString();
 
     // The time the sensor has for each reply, header and data each:
     // kReplyTimeLimit (3 s) unless set otherwise (tests of silent sensors).
@@ -79,7 +85,7 @@ public:
 
     bool busy() const { return busy_; }
     // True while the exchange waiting for its reply is a table write.
-    bool tableWriteOnLine() const { return busy_ && ex.TxBuffer[1] == kCmdTableWrite; }
+    bool tableWriteOnLine() const { return busy_ && ex_.TxBuffer[1] == kCmdTableWrite; }
     // Ends any wait at once (it returns -1 without the TIMEOUT display) and makes
     // later exchanges and connects fail silently. For closing the main panel.
     void shutdown();
@@ -108,9 +114,25 @@ public:
     void useTransport(Transport* line);
 
 private:
+    friend struct SensorLinkProbe;
+    // The table sending fills the request frames and runs the exchanges.
+    friend UploadOutcome SendPara(SensorLink& link, ChannelLayout layout, CfTables cf,
+                                  const std::function<void(double)>& onTableAccepted, UploadTableCounts* counts);
+
     enum class WaitEnd { Ready, TimeOver, Aborted, LinkLost };
 
-    bool tcpMode() const { return settings.ComProtocol == kProtocolTcp; }
+    void InitRS232();
+    void InitTCP_IP();  // takes TcpPort from PortNumberText first
+    // One exchange of the first frameLength bytes of TxBuffer; 1 or -1.
+    int DataExchange(int frameLength);
+    int GetHeaderFrame();
+    int GetDataFrame();
+    int CheckHeaderCRC();
+    void SetTimeout();
+    // Firmware-string request (command 7); on 1 FirmwareString holds the reply text.
+    int RequestFirmwareString();
+
+    bool tcpMode() const { return settings_.ComProtocol == kProtocolTcp; }
     Transport& line();
     void attach(Transport& line);
     WaitEnd waitForReply(std::size_t needed);
@@ -127,6 +149,9 @@ private:
     void onLineLost(Transport& from);
     void onTcpError(QAbstractSocket::SocketError error);
 
+    ConnectionSettings settings_;
+    LinkConnection conn_;
+    ExchangeFields ex_;
     SerialTransport serial_;
     TcpTransport tcp_;
     Transport* substitute_ = nullptr;    // see useTransport()

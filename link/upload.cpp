@@ -21,7 +21,7 @@ UploadOutcome SendPara(SensorLink& link, const ChannelLayout layout, const CfTab
 
     const std::size_t params = std::min<std::size_t>(layout.ParamListCount, layout.ParamList.size());
     for (std::size_t i = 0; i < params; ++i) {
-        FillTxBuf(link.ex, kCmdParameter, layout.ParamList[i], 0);
+        FillTxBuf(link.ex_, kCmdParameter, layout.ParamList[i], 0);
         if (link.DataExchange(int(kHeaderSize)) != 1)
             return UploadOutcome::ParameterRequestFailed;
     }
@@ -31,12 +31,12 @@ UploadOutcome SendPara(SensorLink& link, const ChannelLayout layout, const CfTab
     const auto dataLength = std::uint16_t(2 * values);
     double progress = 0.0;
     for (std::size_t k = 0; k < channels; ++k) {
-        std::uint8_t* data = link.ex.TxFrame.data() + kHeaderSize;
+        std::uint8_t* data = link.ex_.TxFrame.data() + kHeaderSize;
         for (std::size_t i = 0; i < values; ++i) {
             data[2 * i] = std::uint8_t(cf[k][i] & 0xFF);
             data[2 * i + 1] = std::uint8_t(cf[k][i] >> 8);
         }
-        FillTxBuf(link.ex, kCmdTableWrite, layout.TableParamNo[k], dataLength);
+        FillTxBuf(link.ex_, kCmdTableWrite, layout.TableParamNo[k], dataLength);
         // A link shut down during the last reply's wait sends no further frame.
         if (link.isShutDown())
             return UploadOutcome::TableWriteFailed;

@@ -45,7 +45,7 @@ void ShowLinkError()
 void ReadConnectionControls()
 {
     const ui::Panel& iface = *app().interfacePanel;
-    ConnectionSettings& settings = app().link->settings;
+    ConnectionSettings settings = app().link->settings();
     settings.ComProtocol = static_cast<std::uint16_t>(iface.intValue(ctl::PROTOCOL));
     // A port typed in and not yet committed counts as well as one picked.
     const int typed = ComPortFromText(iface.text(ctl::COMPORT));
@@ -53,6 +53,7 @@ void ReadConnectionControls()
     settings.BaudrateIndex = static_cast<std::uint16_t>(iface.intValue(ctl::BAUDRATE));
     settings.ServerAddress = CutToBytes(iface.text(ctl::SERVER_ADDRESS), kMaxServerAddress);
     settings.PortNumberText = CutToBytes(iface.text(ctl::PORT_NUMBER), kMaxPortNumberText);
+    app().link->configure(settings);
 }
 
 void ClearLinkError()
@@ -154,40 +155,39 @@ void TryToConnect()
     ReadConnectionControls();
 
     ui::processSystemEvents();
-    s.mainPanel->setInt(ctl::COMPORT_DISPLAY, link.settings.ComPort);
-    s.mainPanel->setText(ctl::SERVER_DISPLAY, QString::fromStdString(link.settings.ServerAddress));
-    link.conn.TcpPort = SensorLink::PortFromText(link.settings.PortNumberText);
+    const ConnectionSettings& settings = link.settings();
+    s.mainPanel->setInt(ctl::COMPORT_DISPLAY, settings.ComPort);
+    s.mainPanel->setText(ctl::SERVER_DISPLAY, QString::fromStdString(settings.ServerAddress));
     link.clearLastError();
     ShowLinkError();
 
-    if (link.settings.ComProtocol == kProtocolRs232) {
-        s.mainPanel->setCtrlVisible(ctl::COMPORT_DISPLAY, true);
-        s.mainPanel->setCtrlVisible(ctl::SERVER_DISPLAY, false);
-        link.InitRS232();
-    }
-    if (link.settings.ComProtocol == kProtocolTcp) {
-        s.mainPanel->setCtrlVisible(ctl::COMPORT_DISPLAY, false);
-        s.mainPanel->setCtrlVisible(ctl::SERVER_DISPLAY, true);
+    const bool tcp = settings.ComProtocol == kProtocolTcp;
+    s.mainPanel->setCtrlVisible(ctl::COMPORT_DISPLAY, !tcp);
+    s.mainPanel->setCtrlVisible(ctl::SERVER_DISPLAY, tcp);
+    Status opened;
+    if (tcp) {
         SensorWaitScope wait;  // the server connect waits
-        link.InitTCP_IP();
+        opened = link.open();
+    } else {
+        opened = link.open();
     }
-    if (link.conn.OpenResult >= 0)
+    if (opened)
         CheckComLine();
 }
 
 int CheckComLine()
 {
     auto& s = app();
-    int answered = -1;
+    Status answered;
     {
         // Ends before the accept button is undimmed: the wait gives back the
         // state it found, the answer decides the rest.
         SensorWaitScope wait;
-        answered = s.link->RequestFirmwareString();
+        answered = s.link->identify();
     }
-    if (answered != 1 || !s.mainPanel)
+    if (!answered || !s.mainPanel)
         return -1;
-    SetStatusTexts(QString::fromStdString(s.link->conn.FirmwareString));
+    SetStatusTexts(QString::fromStdString(s.link->firmware()));
     s.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, false);  // a sensor has answered
     s.interfacePanel->setDimmed(ctl::BTN_ACCEPT, false);
     CheckFWStrForSensor();

@@ -82,7 +82,7 @@ KORVALIX_CALLBACK(CBF_ButtonAccept)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit) {
         ReadConnectionControls();
-        const std::string failure = AcceptConnectionSettings(app().link->settings);
+        const std::string failure = AcceptConnectionSettings(app().link->settings());
         if (!failure.empty())
             ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(failure));
         Iface().hide();
@@ -148,7 +148,9 @@ KORVALIX_CALLBACK(CBF_StringIpAdress)(const ui::EventInfo& e)
         return 0;
     DimAccept();
     const QString address = Iface().text(ctl::SERVER_ADDRESS);
-    app().link->settings.ServerAddress = CutToBytes(address, kMaxServerAddress);
+    ConnectionSettings settings = app().link->settings();
+    settings.ServerAddress = CutToBytes(address, kMaxServerAddress);
+    app().link->configure(settings);
     const int existing = Iface().comboIndexOf(ctl::SERVER_ADDRESS, address);
     if (existing >= 0)
         Iface().deleteComboItems(ctl::SERVER_ADDRESS, existing, 1);
@@ -164,17 +166,17 @@ void RestoreAcceptedConnection()
     PutConnectionSettingsOnPanel(s.acceptedConnection);
     InitConnectPanel();
     DimAccept();
-    if (s.link->settings == s.acceptedConnection)
+    if (s.link->settings() == s.acceptedConnection)
         return;
     // The last attempt went to a link that was never accepted: it is closed,
     // and the next exchange goes where the stored settings say.
     ClearLinkError();
     if (!s.link->busy()) {
         s.link->CloseCom();
-        if (s.link->conn.TcpConnected != 0)
+        if (s.link->connection().TcpConnected != 0)
             s.link->DisconnectTCP();
     }
-    s.link->settings = s.acceptedConnection;
+    s.link->configure(s.acceptedConnection);
     SetStatusTexts(QStringLiteral("NOT CONNECTED"));
 }
 

@@ -34,7 +34,7 @@ void CheckFWStrForSensor()
 {
     // Code 0 ("no sensor model") has its item in the selector, so an unknown
     // sensor shows as such and its layout has no channels.
-    SelectSensorModel(SensorModelFromFirmware(app().link->conn.FirmwareString));
+    SelectSensorModel(SensorModelFromFirmware(app().link->firmware()));
 }
 
 KORVALIX_CALLBACK(CBF_EditSelectSensor)(const ui::EventInfo& e)

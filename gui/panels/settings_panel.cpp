@@ -83,8 +83,8 @@ void KeepMainPanelOnScreen()
 void GetConnectionSettingsFromFile()
 {
     auto& s = app();
-    s.link->settings = ReadConnectionSettings(s.settingsPath);
-    s.acceptedConnection = s.link->settings;
+    s.link->configure(ReadConnectionSettings(s.settingsPath));
+    s.acceptedConnection = s.link->settings();
     s.sensorSetUp = SensorSetUp(s.settingsPath);
     PutConnectionSettingsOnPanel(s.acceptedConnection);
 }

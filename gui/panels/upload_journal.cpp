@@ -17,8 +17,8 @@ UploadContext ProgramUploadContext()
     const AppState& s = app();
     UploadContext context;
     context.program = ProgramWithVersion("korvalix");
-    context.firmware = s.link ? s.link->conn.FirmwareString : std::string();
-    context.link = s.link ? LinkDescription(s.link->settings) : std::string();
+    context.firmware = s.link ? s.link->firmware() : std::string();
+    context.link = s.link ? LinkDescription(s.link->settings()) : std::string();
     context.bench = UploadBenchName({}, s.settingsPath);
     return context;
 }

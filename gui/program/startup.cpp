@@ -93,7 +93,7 @@ bool IsDataFile(const QString& path)
 void ChooseModelWithoutSensor(const QStringList& files)
 {
     auto& s = app();
-    if (!s.link->conn.FirmwareString.empty())
+    if (!s.link->firmware().empty())
         return;  // a sensor has answered: its model stands
     const auto data = std::find_if(files.begin(), files.end(), IsDataFile);
     if (data == files.end())
@@ -149,7 +149,6 @@ int InitApplication(const std::string& programDir, const QStringList& files)
     s.interfacePanel = s.interfacePanelOwner.get();
     s.mainPanel->setTitle(QString::fromLatin1(kMainTitle));
 
-    s.link->conn.TcpConnected = 0;
     for (int i = 0; i < ctl::kPagesPerGroup; ++i) {
         s.dataPages[i] = s.mainPanel->tabPage(ctl::TAB_DATA, i);
         s.tlPages[i] = s.mainPanel->tabPage(ctl::TAB_DATA, ctl::kFirstTlPage + i);
@@ -201,7 +200,7 @@ void ShutdownApplication()
         s.mainPanel->endCallbacks();
     if (s.interfacePanel)
         s.interfacePanel->endCallbacks();
-    if (s.link->conn.TcpConnected != 0)
+    if (s.link->connection().TcpConnected != 0)
         s.link->DisconnectTCP();
     s.link->CloseCom();
     s.interfacePanel = nullptr;

@@ -193,7 +193,7 @@ TEST_F(PagesTest, ASilentSensorBehindAnOpenPortIsNamedAsSuch)
     start();
     EXPECT_EQ(iface().text(ctl::ERROR_TEXT),
               "The sensor did not answer within 0.3 s: check cable, baud rate and sensor power.");
-    EXPECT_NE(iface().text(ctl::ERROR_TEXT).toStdString(), app().link->conn.LastErrorText);
+    EXPECT_NE(iface().text(ctl::ERROR_TEXT).toStdString(), app().link->connection().LastErrorText);
     ShutdownApplication();
     started = false;
     ::close(master);
@@ -204,7 +204,7 @@ TEST_F(PagesTest, ConnectFailuresReadAsSentencesAndGoWithTheProtocol)
 {
     start();  // a closed loopback port: the connect is refused
     const QString text = iface().text(ctl::ERROR_TEXT);
-    EXPECT_EQ(app().link->conn.LastErrorText, "FailedToConnect");
+    EXPECT_EQ(app().link->connection().LastErrorText, "FailedToConnect");
     EXPECT_TRUE(text.startsWith("The server refused the connection.")) << text.toStdString();
     EXPECT_FALSE(text.contains("FailedToConnect")) << text.toStdString();
 

@@ -202,7 +202,7 @@ TEST_F(Persistence, SettingsAreRestoredAndStoredByteForByte)
     QByteArray expected = stored;
     expected.replace("PORTTEXT", "10001");
     EXPECT_EQ(ReadAll(dir.filePath(kSettingsFile)).toStdString(), expected.toStdString());
-    EXPECT_EQ(app().link->settings.ServerAddress, "192.0.2.10");
+    EXPECT_EQ(app().link->settings().ServerAddress, "192.0.2.10");
 }
 
 // A stored number beyond its 16-bit field comes back clamped, not wrapped
@@ -217,7 +217,7 @@ TEST_F(Persistence, OutOfRangeComPortIsStoredBackClamped)
     text.replace("COMPORT = 1\r\n", "COMPORT = 70000\r\n");
     writeSettings(text.toStdString());
     start();
-    EXPECT_EQ(app().link->settings.ComPort, 65535);
+    EXPECT_EQ(app().link->settings().ComPort, 65535);
     main().fire(QString(), ui::Event::Close);  // the store at quit
     ASSERT_TRUE(app().quitRequested);
     EXPECT_EQ(ReadConnectionSettings(dir.filePath(kSettingsFile).toStdString()).ComPort, 65535);
@@ -248,7 +248,7 @@ TEST_F(Persistence, InterfacePanelChangesCountOnlyAfterAccept)
     start();
     ASSERT_EQ(main().text(ctl::STATUS_TEXT), "OKA V1");
     const QByteArray before = ReadAll(dir.filePath(kSettingsFile));
-    const ConnectionSettings stored = app().link->settings;
+    const ConnectionSettings stored = app().link->settings();
 
     // Picked, not tried, closed.
     main().fire(ctl::BTN_INTERFACE, ui::Event::Commit);
@@ -261,8 +261,8 @@ TEST_F(Persistence, InterfacePanelChangesCountOnlyAfterAccept)
     EXPECT_EQ(iface().text(ctl::PORT_NUMBER), QString::number(sim.tcpPort()));
     EXPECT_TRUE(iface().isCtrlVisible(ctl::SERVER_ADDRESS));
     EXPECT_FALSE(iface().isCtrlVisible(ctl::COMPORT));
-    EXPECT_EQ(app().link->settings, stored);
-    EXPECT_EQ(app().link->conn.TcpConnected, 1) << "nothing was tried: the link stays as it was";
+    EXPECT_EQ(app().link->settings(), stored);
+    EXPECT_EQ(app().link->connection().TcpConnected, 1) << "nothing was tried: the link stays as it was";
     EXPECT_EQ(ReadAll(dir.filePath(kSettingsFile)), before);
 
     // Tried with success over the pseudo-terminal, closed without Accept: the
@@ -276,7 +276,7 @@ TEST_F(Persistence, InterfacePanelChangesCountOnlyAfterAccept)
     ASSERT_TRUE(app().link->serialOpen());
     iface().fire(QString(), ui::Event::Close);
     EXPECT_EQ(iface().intValue(ctl::PROTOCOL), 1);
-    EXPECT_EQ(app().link->settings, stored);
+    EXPECT_EQ(app().link->settings(), stored);
     EXPECT_FALSE(app().link->serialOpen());
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "NOT CONNECTED");
     EXPECT_EQ(ReadAll(dir.filePath(kSettingsFile)), before);

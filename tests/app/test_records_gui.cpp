@@ -410,7 +410,7 @@ TEST_F(Records, AnotherUploadToTheSameSensorKeepsThisOneOut)
 {
     startConnected({"--firmware", "LUMAVEX3 V1.07"});
     UploadLock other;  // as a korvalix-cli upload to the same sensor holds it
-    ASSERT_TRUE(other.tryAcquire(UploadLockKeyFor(app().link->settings), "korvalix-cli 5.9.0"));
+    ASSERT_TRUE(other.tryAcquire(UploadLockKeyFor(app().link->settings()), "korvalix-cli 5.9.0"));
     loadExample();
     upload();
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "LINK BUSY");

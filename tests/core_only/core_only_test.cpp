@@ -29,20 +29,21 @@ TEST(CoreOnly, IdentifiesTheSimulatedSensorAndWritesTheSettingsFile)
         SensorLink link;
         int timeouts = 0;
         link.timeoutDisplay = [&] { ++timeouts; };
+        ConnectionSettings settings;
         if (tcp) {
-            link.settings.ComProtocol = kProtocolTcp;
-            link.settings.ServerAddress = "127.0.0.1";
-            link.settings.PortNumberText = std::to_string(sim.tcpPort());
-            link.InitTCP_IP();
+            settings.ComProtocol = kProtocolTcp;
+            settings.ServerAddress = "127.0.0.1";
+            settings.PortNumberText = std::to_string(sim.tcpPort());
         } else {
-            link.settings.ComProtocol = kProtocolRs232;
-            link.settings.ComPort = static_cast<std::uint16_t>(sim.comPort());
-            link.InitRS232();
+            settings.ComProtocol = kProtocolRs232;
+            settings.ComPort = static_cast<std::uint16_t>(sim.comPort());
         }
-        ASSERT_GE(link.conn.OpenResult, 0) << link.conn.LastErrorText;
-        ASSERT_EQ(link.RequestFirmwareString(), 1);
-        EXPECT_EQ(link.conn.FirmwareString, "LUMAVEX3 V1.07");
-        EXPECT_EQ(SensorModelFromFirmware(link.conn.FirmwareString), 200);
+        link.configure(settings);
+        const Status opened = link.open();
+        ASSERT_TRUE(opened.ok()) << opened.reason();
+        ASSERT_TRUE(link.identify().ok());
+        EXPECT_EQ(link.firmware(), "LUMAVEX3 V1.07");
+        EXPECT_EQ(SensorModelFromFirmware(link.firmware()), 200);
         EXPECT_EQ(timeouts, 0);
 
         QTemporaryDir dir;
@@ -50,15 +51,15 @@ TEST(CoreOnly, IdentifiesTheSimulatedSensorAndWritesTheSettingsFile)
         const std::string path = dir.filePath(kSettingsFile).toStdString();
         PanelSettingsStore store;
         store.dataFilePath = store.equationFilePath = dir.path().toStdString();
-        store.connection = link.settings;
+        store.connection = link.settings();
         if (tcp)
-            store.addresses = {link.settings.ServerAddress};
+            store.addresses = {link.settings().ServerAddress};
         ASSERT_EQ(WritePanelSettings(path, store), 0);
 
         QFile written(QString::fromStdString(path));
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_EQ(written.readAll().toStdString(), PanelSettingsText(store));
-        EXPECT_EQ(ReadConnectionSettings(path), link.settings);
+        EXPECT_EQ(ReadConnectionSettings(path), link.settings());
         EXPECT_EQ(ReadPanelSettings(path, "").addresses, store.addresses);
         link.shutdown();
     }

@@ -38,21 +38,21 @@ struct LinkRig {
         const bool tcp = transport == Transport::Tcp;
         if (!sim.start(args, tcp, !tcp))
             return ::testing::AssertionFailure() << sim.error().toStdString();
+        ConnectionSettings settings;
         if (tcp) {
-            link.settings.ComProtocol = kProtocolTcp;
-            link.settings.ServerAddress = "127.0.0.1";
-            link.settings.PortNumberText = std::to_string(sim.tcpPort());
-            link.InitTCP_IP();
-            if (link.conn.TcpConnected != 1)
-                return ::testing::AssertionFailure() << "connect: " << link.conn.LastErrorText;
+            settings.ComProtocol = kProtocolTcp;
+            settings.ServerAddress = "127.0.0.1";
+            settings.PortNumberText = std::to_string(sim.tcpPort());
         } else {
-            link.settings.ComProtocol = kProtocolRs232;
-            link.settings.ComPort = std::uint16_t(sim.comPort());
-            link.InitRS232();
-            if (link.conn.OpenResult < 0)
-                return ::testing::AssertionFailure()
-                       << "open " << sim.ptyPath().toStdString() << ": " << link.conn.LastErrorText;
+            settings.ComProtocol = kProtocolRs232;
+            settings.ComPort = std::uint16_t(sim.comPort());
         }
+        link.configure(settings);
+        const Status opened = link.open();
+        if (tcp && link.connection().TcpConnected != 1)
+            return ::testing::AssertionFailure() << "connect: " << opened.reason();
+        if (!opened)
+            return ::testing::AssertionFailure() << "open " << sim.ptyPath().toStdString() << ": " << opened.reason();
         if (displays != 0)
             return ::testing::AssertionFailure() << "TIMEOUT display while opening";
         return ::testing::AssertionSuccess();

@@ -1,5 +1,6 @@
 #include "core/sensor_models.h"
 #include "tests/link/link_rig.h"
+#include "tests/link/sensor_link_probe.h"
 
 #include <QTcpServer>
 
@@ -28,9 +29,9 @@ TEST_P(Identification, FirmwareStringSelectsTheModel)
     const auto& c = GetParam();
     LinkRig rig;
     ASSERT_TRUE(rig.open(c.transport, {"--firmware", c.firmware}));
-    ASSERT_EQ(rig.link.RequestFirmwareString(), 1);
-    EXPECT_EQ(rig.link.conn.FirmwareString, c.firmware);
-    EXPECT_EQ(SensorModelFromFirmware(rig.link.conn.FirmwareString), c.code);
+    ASSERT_TRUE(rig.link.identify().ok());
+    EXPECT_EQ(rig.link.firmware(), c.firmware);
+    EXPECT_EQ(SensorModelFromFirmware(rig.link.firmware()), c.code);
     EXPECT_EQ(rig.displays, 0);
     EXPECT_EQ(rig.sim.loggedFrames(),
               (std::vector<std::vector<std::uint8_t>>{{0x55, 0x07, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x52}}));
@@ -57,8 +58,8 @@ TEST(LinkFirmwareString, LongerThanTheFieldIsCut)
     const std::string text(300, 'F');
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Tcp, {"--firmware", QString::fromStdString(text)}));
-    ASSERT_EQ(rig.link.RequestFirmwareString(), 1);
-    EXPECT_EQ(rig.link.conn.FirmwareString, text.substr(0, 255));
+    ASSERT_TRUE(rig.link.identify().ok());
+    EXPECT_EQ(rig.link.firmware(), text.substr(0, 255));
 }
 
 // -------------------------------------------------------- failing replies
@@ -82,15 +83,15 @@ TEST_P(FailingReply, EndsWithOneTimeoutDisplay)
     LinkRig rig;
     ASSERT_TRUE(rig.open(c.transport, {"--fault", c.fault}));
     for (int i = 0; i < c.okBeforeFailure; ++i)
-        ASSERT_EQ(rig.link.RequestFirmwareString(), 1);
-    rig.link.conn.FirmwareString = "unchanged";
+        ASSERT_TRUE(rig.link.identify().ok());
+    SensorLinkProbe::connection(rig.link).FirmwareString = "unchanged";
     rig.link.setReplyTimeLimit(0.3);  // a sensor that stays silent: no need to wait 3 s
-    EXPECT_EQ(rig.link.RequestFirmwareString(), -1);
+    EXPECT_FALSE(rig.link.identify().ok());
     EXPECT_EQ(rig.displays, 1);
-    EXPECT_EQ(rig.link.conn.FirmwareString, "unchanged");
+    EXPECT_EQ(rig.link.firmware(), "unchanged");
     if (c.transport == Transport::Tcp) {
         // Over RS-232 RxCount is the input-queue length, over TCP the bytes in RxBuffer.
-        EXPECT_LE(rig.link.ex.RxCount, std::int32_t(kFrameBufferSize));
+        EXPECT_LE(SensorLinkProbe::frames(rig.link).RxCount, std::int32_t(kFrameBufferSize));
     }
     EXPECT_FALSE(rig.link.busy());
     EXPECT_EQ(rig.sim.loggedFrames().size(), std::size_t(c.okBeforeFailure + 1));
@@ -131,8 +132,8 @@ TEST_P(SlowReply, WithinTheLimitSucceeds)
     const auto& c = GetParam();
     LinkRig rig;
     ASSERT_TRUE(rig.open(c.transport, {"--fault", c.fault, "--firmware", "LUMAVEX2 V1.0"}));
-    EXPECT_EQ(rig.link.RequestFirmwareString(), 1);
-    EXPECT_EQ(rig.link.conn.FirmwareString, "LUMAVEX2 V1.0");
+    EXPECT_TRUE(rig.link.identify().ok());
+    EXPECT_EQ(rig.link.firmware(), "LUMAVEX2 V1.0");
     EXPECT_EQ(rig.displays, 0);
 }
 
@@ -155,14 +156,14 @@ TEST_P(LateReply, FailsAndIsNotTakenByTheNextExchange)
     // The limit is the link's: 0.3 s here, the reply 0.6 s late.
     ASSERT_TRUE(rig.open(GetParam(), {"--fault", "delay=600", "--fault-on", "1"}));
     rig.link.setReplyTimeLimit(0.3);
-    EXPECT_EQ(rig.link.RequestFirmwareString(), -1);
+    EXPECT_FALSE(rig.link.identify().ok());
     EXPECT_EQ(rig.displays, 1);
     pumpUntil([] { return false; }, 600);  // the late reply arrives meanwhile
 
-    FillTxBuf(rig.link.ex, kCmdParameter, 0x1400, 0);
-    ASSERT_EQ(rig.link.DataExchange(8), 1);
-    EXPECT_EQ(rig.link.ex.RxCommand, kCmdParameter);
-    EXPECT_EQ(rig.link.ex.RxDataLength, 0);
+    FillTxBuf(SensorLinkProbe::frames(rig.link), kCmdParameter, 0x1400, 0);
+    ASSERT_EQ(SensorLinkProbe::exchange(rig.link, 8), 1);
+    EXPECT_EQ(SensorLinkProbe::frames(rig.link).RxCommand, kCmdParameter);
+    EXPECT_EQ(SensorLinkProbe::frames(rig.link).RxDataLength, 0);
     EXPECT_EQ(rig.displays, 1);
 }
 
@@ -175,12 +176,12 @@ TEST(LinkTcp, ServerClosingWhileIdleIsShown)
 {
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Tcp, {"--fault", "close-after=1"}));
-    ASSERT_EQ(rig.link.RequestFirmwareString(), 1);
+    ASSERT_TRUE(rig.link.identify().ok());
     ASSERT_TRUE(pumpUntil([&] { return rig.displays > 0; }, 5000));
     EXPECT_EQ(rig.displays, 1);
-    EXPECT_EQ(rig.link.conn.TcpConnected, 0);
-    EXPECT_EQ(rig.link.conn.TcpHandle, 0u);
-    EXPECT_EQ(rig.link.conn.LastErrorText, "SERVER HAS CLOSED CONNECTION!");
+    EXPECT_EQ(rig.link.connection().TcpConnected, 0);
+    EXPECT_EQ(rig.link.connection().TcpHandle, 0u);
+    EXPECT_EQ(rig.link.connection().LastErrorText, "SERVER HAS CLOSED CONNECTION!");
     EXPECT_EQ(rig.link.lastFault(), LinkFault::ServerClosed);
 }
 
@@ -188,18 +189,18 @@ TEST(LinkTcp, ReconnectClosesTheOldConversationQuietly)
 {
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Tcp));
-    const auto firstHandle = rig.link.conn.TcpHandle;
-    rig.link.InitTCP_IP();
-    EXPECT_EQ(rig.link.conn.TcpConnected, 1);
-    EXPECT_NE(rig.link.conn.TcpHandle, firstHandle);
-    EXPECT_NE(rig.link.conn.TcpHandle, 0u);
+    const auto firstHandle = rig.link.connection().TcpHandle;
+    EXPECT_TRUE(rig.link.open().ok());
+    EXPECT_EQ(rig.link.connection().TcpConnected, 1);
+    EXPECT_NE(rig.link.connection().TcpHandle, firstHandle);
+    EXPECT_NE(rig.link.connection().TcpHandle, 0u);
     pumpUntil([] { return false; }, 100);
     EXPECT_EQ(rig.displays, 0) << "our own disconnect is not the server closing";
-    EXPECT_EQ(rig.link.RequestFirmwareString(), 1);
+    EXPECT_TRUE(rig.link.identify().ok());
 
     rig.link.DisconnectTCP();
-    EXPECT_EQ(rig.link.conn.TcpConnected, 0);
-    EXPECT_EQ(rig.link.conn.TcpHandle, 0u);
+    EXPECT_EQ(rig.link.connection().TcpConnected, 0);
+    EXPECT_EQ(rig.link.connection().TcpHandle, 0u);
     EXPECT_EQ(rig.displays, 0);
 }
 
@@ -233,13 +234,17 @@ TEST_P(TcpConnectFailure, FailsWithTextAndDisplay)
     int cursor = 0;
     link.timeoutDisplay = [&] { ++displays; };
     link.waitCursor = [&](bool on) { cursor += on ? 1 : -1; };
-    link.settings.ComProtocol = kProtocolTcp;
-    link.settings.ServerAddress = "127.0.0.1";
-    link.settings.PortNumberText = portText;
-    link.InitTCP_IP();
-    EXPECT_LT(link.conn.OpenResult, 0);
-    EXPECT_EQ(link.conn.TcpConnected, 0);
-    EXPECT_EQ(link.conn.LastErrorText, c.errorText);
+    ConnectionSettings settings;
+    settings.ComProtocol = kProtocolTcp;
+    settings.ServerAddress = "127.0.0.1";
+    settings.PortNumberText = portText;
+    link.configure(settings);
+    const Status opened = link.open();
+    EXPECT_EQ(opened.failure(), Failure::LinkFailed);
+    EXPECT_EQ(opened.reason(), c.errorText);
+    EXPECT_LT(link.connection().OpenResult, 0);
+    EXPECT_EQ(link.connection().TcpConnected, 0);
+    EXPECT_EQ(link.connection().LastErrorText, c.errorText);
     EXPECT_FALSE(link.LinkErrorHint().empty());
     EXPECT_EQ(displays, 1);
     EXPECT_EQ(cursor, 0) << "the wait cursor is removed again";
@@ -267,10 +272,12 @@ TEST(LinkSerial, PortsThatCannotBeOpened)
         SensorLink link;
         int displays = 0;
         link.timeoutDisplay = [&] { ++displays; };
-        link.settings.ComPort = c.com;
-        link.InitRS232();
-        EXPECT_LT(link.conn.OpenResult, 0) << c.com;
-        EXPECT_EQ(link.conn.LastErrorText, c.text) << c.com;
+        ConnectionSettings settings;
+        settings.ComPort = c.com;
+        link.configure(settings);
+        EXPECT_EQ(link.open().failure(), Failure::LinkFailed) << c.com;
+        EXPECT_LT(link.connection().OpenResult, 0) << c.com;
+        EXPECT_EQ(link.connection().LastErrorText, c.text) << c.com;
         EXPECT_EQ(link.lastFault(), c.fault) << c.com;
         EXPECT_EQ(displays, 1) << c.com;
         EXPECT_FALSE(link.serialOpen());
@@ -281,13 +288,15 @@ TEST(LinkSerial, ReopeningThePortWorks)
 {
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Pty));
-    ASSERT_EQ(rig.link.RequestFirmwareString(), 1);
+    ASSERT_TRUE(rig.link.identify().ok());
     rig.link.CloseCom();
     EXPECT_FALSE(rig.link.serialOpen());
-    rig.link.settings.BaudrateIndex = 7;  // 19200
-    rig.link.InitRS232();
-    ASSERT_GE(rig.link.conn.OpenResult, 0) << rig.link.conn.LastErrorText;
-    EXPECT_EQ(rig.link.RequestFirmwareString(), 1);
+    ConnectionSettings settings = rig.link.settings();
+    settings.BaudrateIndex = 7;  // 19200
+    rig.link.configure(settings);
+    EXPECT_TRUE(rig.link.open().ok());
+    ASSERT_GE(rig.link.connection().OpenResult, 0) << rig.link.connection().LastErrorText;
+    EXPECT_TRUE(rig.link.identify().ok());
     EXPECT_EQ(rig.displays, 0);
 }
 
@@ -322,9 +331,9 @@ TEST(LinkWords, ASensorThatStaysSilentIsNoReplyAndANewAttemptForgetsIt)
     ASSERT_TRUE(rig.open(Transport::Pty, {"--fault", "no-reply"}));
     rig.link.setReplyTimeLimit(0.3);
     EXPECT_EQ(rig.link.lastFault(), LinkFault::None);
-    EXPECT_EQ(rig.link.RequestFirmwareString(), -1);
+    EXPECT_FALSE(rig.link.identify().ok());
     EXPECT_EQ(rig.link.lastFault(), LinkFault::NoReply);
-    EXPECT_EQ(rig.link.conn.LastErrorText, "") << "the record keeps only open and connect failures";
+    EXPECT_EQ(rig.link.connection().LastErrorText, "") << "the record keeps only open and connect failures";
     EXPECT_EQ(rig.link.LinkErrorMessage(),
               "The sensor did not answer within 0.3 s: check cable, baud rate and sensor power.");
     rig.link.clearLastError();

@@ -6,6 +6,7 @@
 #include "link/serial_transport.h"
 #include "link/tcp_transport.h"
 #include "tests/link/link_rig.h"
+#include "tests/link/sensor_link_probe.h"
 
 #include "link/com_ports.h"
 
@@ -71,14 +72,14 @@ TEST_P(Flood, MemoryStaysFlat)
     int exchanges = 0;
     while (!flood.hasExpired() && !overLimit()) {
         pumpUntil(overLimit, 500);  // bytes nobody waits for
-        rig.link.RequestFirmwareString();
+        (void)rig.link.identify();
         ++exchanges;
         EXPECT_FALSE(rig.link.busy());
     }
     EXPECT_LT(peak - start, kLimitKb) << "resident memory grew from " << start << " kB to " << peak << " kB after "
                                       << exchanges << " exchanges";
     EXPECT_GT(exchanges, 5);
-    EXPECT_LE(rig.link.ex.RxCount, std::int32_t(kFrameBufferSize));
+    EXPECT_LE(SensorLinkProbe::frames(rig.link).RxCount, std::int32_t(kFrameBufferSize));
 }
 
 // While no exchange waits, a line that never stops sending is not read on and
@@ -108,7 +109,7 @@ TEST_P(Flood, IdleLineIsNotReadOnAndOn)
     // it, the line is idle and held.
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        EXPECT_EQ(link.RequestFirmwareString(), -1);
+        EXPECT_FALSE(link.identify().ok());
         EXPECT_EQ(link.lastFault(), LinkFault::BadReply);
         EXPECT_FALSE(link.busy());
         wakeups = 0;
@@ -131,19 +132,21 @@ TEST(LinkSerial, LineLostMidExchange)
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Pty, {"--fault", "no-reply"}));
     QTimer::singleShot(50, [&] { rig.sim.stop(); });
-    EXPECT_EQ(rig.link.RequestFirmwareString(), -1);
+    EXPECT_FALSE(rig.link.identify().ok());
     EXPECT_EQ(rig.displays, 1);
-    EXPECT_GT(rig.link.ex.ComStatus, 0) << "the port's fault is the exchange's status";
+    EXPECT_GT(SensorLinkProbe::frames(rig.link).ComStatus, 0) << "the port's fault is the exchange's status";
     EXPECT_FALSE(rig.link.busy());
     EXPECT_TRUE(pumpUntil([&] { return !rig.link.serialOpen(); }, 2000)) << "the dead port stays open";
     EXPECT_EQ(rig.displays, 1);
 
     SimProcess again;
     ASSERT_TRUE(again.start({}, false, true)) << again.error().toStdString();
-    rig.link.settings.ComPort = std::uint16_t(again.comPort());
-    rig.link.InitRS232();
-    ASSERT_EQ(rig.link.conn.OpenResult, 0) << rig.link.conn.LastErrorText;
-    EXPECT_EQ(rig.link.RequestFirmwareString(), 1);
+    ConnectionSettings settings = rig.link.settings();
+    settings.ComPort = std::uint16_t(again.comPort());
+    rig.link.configure(settings);
+    const Status opened = rig.link.open();
+    ASSERT_EQ(rig.link.connection().OpenResult, 0) << opened.reason();
+    EXPECT_TRUE(rig.link.identify().ok());
     EXPECT_EQ(rig.displays, 1);
 }
 
@@ -155,14 +158,14 @@ TEST(LinkSerial, ReplugReopensOnTheNextExchange)
 {
     LinkRig rig;
     ASSERT_TRUE(rig.open(Transport::Pty));
-    ASSERT_EQ(rig.link.RequestFirmwareString(), 1);
+    ASSERT_TRUE(rig.link.identify().ok());
     const int com = rig.sim.comPort();
 
     rig.sim.stop();
     ASSERT_TRUE(pumpUntil([&] { return !rig.link.serialOpen(); }, 3000)) << "the unplugged port stays open";
     EXPECT_EQ(rig.displays, 0) << "nothing was waiting for the line";
     if (!QFileInfo::exists(QStringLiteral("/dev/pts/%1").arg(com - 300))) {
-        EXPECT_EQ(rig.link.RequestFirmwareString(), -1);
+        EXPECT_FALSE(rig.link.identify().ok());
         EXPECT_EQ(rig.link.lastFault(), LinkFault::SerialMissing);
         EXPECT_EQ(rig.displays, 1);
         EXPECT_FALSE(rig.link.busy());
@@ -181,8 +184,8 @@ TEST(LinkSerial, ReplugReopensOnTheNextExchange)
     if (!back)
         GTEST_SKIP() << "another program holds " << ComPortDevice(com).toStdString() << " now";
     const int displays = rig.displays;
-    EXPECT_EQ(rig.link.RequestFirmwareString(), 1) << rig.link.LinkErrorMessage();
-    EXPECT_EQ(rig.link.conn.FirmwareString, "LUMAVEX1 V9");
+    EXPECT_TRUE(rig.link.identify().ok()) << rig.link.LinkErrorMessage();
+    EXPECT_EQ(rig.link.firmware(), "LUMAVEX1 V9");
     EXPECT_TRUE(rig.link.serialOpen());
     EXPECT_EQ(rig.displays, displays);
 }
@@ -196,18 +199,19 @@ TEST(LinkSerial, PortHeldByAnotherProgramSaysSo)
     SensorLink link;
     int displays = 0;
     link.timeoutDisplay = [&] { ++displays; };
-    link.settings.ComPort = std::uint16_t(holder.sim.comPort());
-    link.InitRS232();
-    EXPECT_EQ(link.conn.OpenResult, kSerialCannotOpenPort);
+    ConnectionSettings settings;
+    settings.ComPort = std::uint16_t(holder.sim.comPort());
+    link.configure(settings);
+    EXPECT_EQ(link.open().failure(), Failure::LinkFailed);
+    EXPECT_EQ(link.connection().OpenResult, kSerialCannotOpenPort);
     EXPECT_EQ(link.lastFault(), LinkFault::SerialBusy);
     EXPECT_EQ(link.LinkErrorMessage().find("dialout"), std::string::npos) << link.LinkErrorMessage();
-    EXPECT_NE(link.LinkErrorMessage().find("another program holds it"), std::string::npos)
-        << link.LinkErrorMessage();
+    EXPECT_NE(link.LinkErrorMessage().find("another program holds it"), std::string::npos) << link.LinkErrorMessage();
     EXPECT_NE(LinkFaultHint(LinkFault::SerialPermission).find("dialout"), std::string::npos);
     EXPECT_EQ(displays, 1);
     EXPECT_FALSE(link.serialOpen());
     // The holder's line still works.
-    EXPECT_EQ(holder.link.RequestFirmwareString(), 1);
+    EXPECT_TRUE(holder.link.identify().ok());
 }
 
 // Runs `check` in a child process without root's privileges; its text comes
@@ -259,13 +263,15 @@ TEST(LinkSerial, UnreadablePortIsRefused)
         SensorLink link;
         int displays = 0;
         link.timeoutDisplay = [&] { ++displays; };
-        link.settings.ComPort = com;
-        link.InitRS232();
+        ConnectionSettings settings;
+        settings.ComPort = com;
+        link.configure(settings);
+        (void)link.open();
         std::string mismatches;
-        if (link.conn.OpenResult != kSerialCannotOpenPort)
-            mismatches += "OpenResult " + std::to_string(link.conn.OpenResult) + "; ";
-        if (link.conn.LastErrorText != SerialOpenErrorText(kSerialCannotOpenPort))
-            mismatches += "text \"" + link.conn.LastErrorText + "\"; ";
+        if (link.connection().OpenResult != kSerialCannotOpenPort)
+            mismatches += "OpenResult " + std::to_string(link.connection().OpenResult) + "; ";
+        if (link.connection().LastErrorText != SerialOpenErrorText(kSerialCannotOpenPort))
+            mismatches += "text \"" + link.connection().LastErrorText + "\"; ";
         if (link.lastFault() != LinkFault::SerialPermission)
             mismatches += "fault " + std::to_string(int(link.lastFault())) + "; ";
         if (displays != 1)

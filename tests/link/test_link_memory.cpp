@@ -3,6 +3,7 @@
 
 #include "link/memory_transport.h"
 #include "link/sensor_link.h"
+#include "tests/link/sensor_link_probe.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -66,8 +67,8 @@ TEST(LinkMemory, ReplyInAnyPiecesIsTheSame)
     for (const qsizetype size : {1, 3, 7, 8, 9, 1000}) {
         MemoryRig rig;
         rig.pieces = cut(reply, size);
-        ASSERT_EQ(rig.link.RequestFirmwareString(), 1) << size;
-        EXPECT_EQ(rig.link.conn.FirmwareString, "LUMAVEX3 TZU V1.2") << size;
+        ASSERT_TRUE(rig.link.identify().ok()) << size;
+        EXPECT_EQ(rig.link.firmware(), "LUMAVEX3 TZU V1.2") << size;
         EXPECT_EQ(rig.line.takeWritten(), QByteArray("\x55\x07\x00\x00\x00\x00\xAA\x52", 8)) << size;
         EXPECT_EQ(rig.displays, 0) << size;
     }
@@ -80,9 +81,9 @@ TEST(LinkMemory, BytesBeyondTheReplyAreDropped)
     MemoryRig rig;
     const QByteArray reply = frame(kCmdParameter, 0x1400, "");
     rig.pieces = {reply + QByteArray(5000, '\x55'), QByteArray(3000, '\x01')};
-    FillTxBuf(rig.link.ex, kCmdParameter, 0x1400, 0);
-    ASSERT_EQ(rig.link.DataExchange(8), 1);
-    EXPECT_EQ(rig.link.ex.RxCount, 8);
+    FillTxBuf(SensorLinkProbe::frames(rig.link), kCmdParameter, 0x1400, 0);
+    ASSERT_EQ(SensorLinkProbe::exchange(rig.link, 8), 1);
+    EXPECT_EQ(SensorLinkProbe::frames(rig.link).RxCount, 8);
     QCoreApplication::processEvents();  // the second piece arrives while nobody waits
     QCoreApplication::processEvents();
     EXPECT_EQ(rig.line.bytesAvailable(), 0);
@@ -98,10 +99,10 @@ TEST(LinkMemory, LineDroppedMidReply)
         MemoryRig rig;
         rig.pieces = cut(reply.left(kept), 4);
         rig.dropAfterLast = true;
-        rig.link.conn.FirmwareString = "unchanged";
-        EXPECT_EQ(rig.link.RequestFirmwareString(), -1) << kept;
+        SensorLinkProbe::connection(rig.link).FirmwareString = "unchanged";
+        EXPECT_FALSE(rig.link.identify().ok()) << kept;
         EXPECT_EQ(rig.displays, 1) << kept;
-        EXPECT_EQ(rig.link.conn.FirmwareString, "unchanged") << kept;
+        EXPECT_EQ(rig.link.firmware(), "unchanged") << kept;
         EXPECT_FALSE(rig.link.busy());
     }
 }

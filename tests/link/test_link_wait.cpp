@@ -1,5 +1,6 @@
 #include "link/upload.h"
 #include "tests/link/link_rig.h"
+#include "tests/link/sensor_link_probe.h"
 
 #include <QTimer>
 
@@ -26,19 +27,20 @@ TEST_P(WaitingExchange, RefusesASecondExchangeAndEndsOnShutdown)
     QTimer::singleShot(50, [&] {
         ranInside = true;
         busyInside = rig.link.busy();
-        const ExchangeFields before = rig.link.ex;
-        nestedExchange = rig.link.DataExchange(8);
-        nestedFirmware = rig.link.RequestFirmwareString();
-        nestedHeader = rig.link.GetHeaderFrame();
+        const ExchangeFields before = SensorLinkProbe::frames(rig.link);
+        nestedExchange = SensorLinkProbe::exchange(rig.link, 8);
+        nestedFirmware = SensorLinkProbe::requestFirmware(rig.link);
+        nestedHeader = SensorLinkProbe::headerFrame(rig.link);
         ChannelLayout layout;
         ApplySensorModel(520, layout);
         nestedUpload = SendPara(rig.link, layout, CfTables{}, {});
-        buffersUntouched = before.TxFrame == rig.link.ex.TxFrame && before.TxBuffer == rig.link.ex.TxBuffer &&
-                           before.RxBuffer == rig.link.ex.RxBuffer && before.RxCount == rig.link.ex.RxCount;
+        const ExchangeFields& after = SensorLinkProbe::frames(rig.link);
+        buffersUntouched = before.TxFrame == after.TxFrame && before.TxBuffer == after.TxBuffer &&
+                           before.RxBuffer == after.RxBuffer && before.RxCount == after.RxCount;
         rig.link.shutdown();
     });
 
-    EXPECT_EQ(rig.link.RequestFirmwareString(), -1);
+    EXPECT_FALSE(rig.link.identify().ok());
     EXPECT_TRUE(ranInside);
     EXPECT_TRUE(busyInside);
     EXPECT_EQ(nestedExchange, -1);
@@ -51,8 +53,8 @@ TEST_P(WaitingExchange, RefusesASecondExchangeAndEndsOnShutdown)
     EXPECT_EQ(rig.sim.loggedFrames().size(), 1u) << "only the waiting request went out";
 
     // After shutdown everything fails silently and sends nothing.
-    EXPECT_EQ(rig.link.RequestFirmwareString(), -1);
-    rig.link.SetTimeout();
+    EXPECT_FALSE(rig.link.identify().ok());
+    SensorLinkProbe::showTimeout(rig.link);
     EXPECT_EQ(rig.displays, 0);
     pumpUntil([] { return false; }, 100);
     EXPECT_EQ(rig.sim.loggedFrames().size(), 1u);
@@ -67,10 +69,10 @@ TEST(LinkWait, ServerClosingMidExchangeEndsItWithOneDisplay)
     ASSERT_TRUE(rig.open(Transport::Tcp, {"--fault", "no-reply"}));
     // The simulator never answers and goes away while the exchange waits.
     QTimer::singleShot(50, [&] { rig.sim.stop(); });
-    EXPECT_EQ(rig.link.RequestFirmwareString(), -1);
+    EXPECT_FALSE(rig.link.identify().ok());
     EXPECT_EQ(rig.displays, 1);
-    EXPECT_EQ(rig.link.conn.TcpConnected, 0);
-    EXPECT_EQ(rig.link.conn.LastErrorText, "SERVER HAS CLOSED CONNECTION!");
+    EXPECT_EQ(rig.link.connection().TcpConnected, 0);
+    EXPECT_EQ(rig.link.connection().LastErrorText, "SERVER HAS CLOSED CONNECTION!");
 }
 
 }  // namespace

@@ -142,7 +142,7 @@ TEST(LinkUpload, NoSensorModelSendsNothing)
     EXPECT_EQ(run.outcome, UploadOutcome::NoSensorModel);
     EXPECT_TRUE(run.progress.empty());
     EXPECT_EQ(rig.displays, 0);
-    EXPECT_EQ(rig.link.RequestFirmwareString(), 1);  // the link itself is fine
+    EXPECT_TRUE(rig.link.identify().ok());  // the link itself is fine
     EXPECT_EQ(rig.sim.loggedFrames().size(), 1u) << "only the firmware request went out";
 }
 
