@@ -52,6 +52,7 @@ LIBRARIES = {
     "qt svg": "QtSvg",
     "qt printsupport": "QtPrintSupport",
     "libpq": "libpq",
+    "nettle": "nettle",
 }
 
 # PostgreSQL's client library.
@@ -86,6 +87,8 @@ def library_of(header: str, qt_modules: dict[str, str]) -> str:
         return "QtCore"  # a Qt header this machine lacks: the strictest guess still needs Qt
     if header in LIBPQ_HEADERS:
         return "libpq"
+    if first == "nettle":
+        return "nettle"  # <nettle/sha2.h>
     if first == "Eigen" or first == "unsupported":
         return "Eigen"
     if first in ("gtest", "gmock"):

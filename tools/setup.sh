@@ -7,6 +7,7 @@ cd "$(dirname "$0")/.."
 # libqt6opengl6-dev and libgl-dev: the CMake files of Qt Charts, UiTools and
 # Gui require Qt6OpenGL and OpenGL. libgmp-dev: exact least squares in the tests.
 # libpq-dev: the plant database; postgresql-15: the private server its tests start.
+# nettle-dev: the SHA-256 of loaded files (uses the processor's SHA extensions).
 PACKAGES=(
   build-essential cmake ninja-build pkg-config python3
   qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools
@@ -15,7 +16,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth dbus fonts-dejavu-core
   libqt6svg6 qt6-svg-dev qt6-qpa-plugins desktop-file-utils appstream dpkg-dev file help2man man-db poppler-utils
-  libpq-dev postgresql-15
+  libpq-dev postgresql-15 nettle-dev
   lintian shared-mime-info libxml2-utils
 )
 

@@ -11,6 +11,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <cstdint>
+#include <fstream>
+#include <unistd.h>
+
 using namespace korvalix;
 using namespace korvalix::test;
 
@@ -86,6 +90,18 @@ void ExpectRecordsOfLoadedBytes(const QString& journal, const QByteArray& loaded
         EXPECT_NE(sha256, Sha256(later));
         EXPECT_EQ(Text(r["coefficients"]), Text(fitted));
     }
+}
+
+// Bytes this process has read from files so far (read, pread), as the kernel counts them.
+std::uint64_t BytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string name;
+    std::uint64_t value = 0;
+    while (io >> name >> value)
+        if (name == "rchar:")
+            return value;
+    return 0;
 }
 
 const char* const kFirmware = "LUMAVEX3 V1.07";
@@ -248,6 +264,54 @@ TEST_F(RecordsOfBothPrograms, TheSameJobLeavesTheSameRecordWithPlantIni)
             if (!apart.contains(key)) {
                 EXPECT_EQ(Text(gui[i][key]), Text(cli[i][key]));
             }
+        }
+    }
+}
+
+// A data file whose rows fill the table and are followed by 40 GB of zero
+// bytes (sparse) loads: the rows end before the zeros. Measured: both programs
+// then read all 40 GB to hash the file (minutes, the GUI frozen the while).
+// Now a file that long is not hashed, and both record it without a hash
+// rather than with the hash of part of it.
+TEST_F(RecordsOfBothPrograms, AFileTooLongToHashIsRecordedWithoutOne)
+{
+    // The example run's rows over and over, more of them than the table holds.
+    const qsizetype rowsAt = first_.indexOf("\nDATE") + 1;
+    const qsizetype rowsFrom = first_.indexOf('\n', rowsAt) + 1;
+    ASSERT_GT(rowsAt, 0);
+    QByteArray huge = first_;
+    while (huge.count('\n') < kTableRows + 10)
+        huge += first_.mid(rowsFrom);
+    const QString data = dir.filePath("huge.dat");
+    WriteAll(data, huge);
+    if (::truncate(data.toLocal8Bit().constData(), off_t{40} << 30) != 0)
+        GTEST_SKIP() << "the temporary file system holds no 40 GB sparse file";
+
+    startWithSimulator({"--firmware", kFirmware});
+    iface().hide();
+    popups.fileAnswers.push_back({1, data});
+    const std::uint64_t before = BytesReadSoFar();
+    main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
+    EXPECT_LT(BytesReadSoFar() - before, std::uint64_t{64} << 20) << "bytes read by the load";
+    ASSERT_EQ(app().table->RowCount, kTableRows);
+    main().fire(ctl::BTN_UPLOAD, ui::Event::Commit);
+    ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+
+    Simulator second;
+    ASSERT_TRUE(second.start({"--firmware", kFirmware}, true, false));
+    const QString cliJournal = dir.filePath("cli.jsonl");
+    const CliRun cli = RunCli({"upload", data, "--model", "200", "--setpoint", "35", "--journal", cliJournal, "--tcp",
+                               "127.0.0.1:" + QString::number(second.tcpPort())});
+    ::truncate(data.toLocal8Bit().constData(), 0);
+    ASSERT_EQ(cli.status, 0) << cli.err.toStdString();
+
+    for (const QString& journal : {dir.filePath("journal.jsonl"), cliJournal}) {
+        const auto records = JournalLines(journal);
+        ASSERT_EQ(records.size(), 2u) << journal.toStdString();  // STARTED, SUCCESS
+        for (const QJsonObject& r : records) {
+            SCOPED_TRACE(journal.toStdString() + " " + r["outcome"].toString().toStdString());
+            EXPECT_EQ(r["data_file"].toObject()["path"].toString(), data);
+            EXPECT_TRUE(r["data_file"].toObject()["sha256"].isNull()) << Text(r["data_file"]);
         }
     }
 }

@@ -45,7 +45,7 @@ dpkg-deb -x "$DEB" "$TMP/root"
 DEPENDS=$(dpkg-deb -f "$DEB" Depends)
 # Libraries found by dpkg-shlibdeps, and the Qt plugins it cannot see.
 for need in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6serialport6 \
-  libqt6charts6 qt6-qpa-plugins libqt6svg6; do
+  libqt6charts6 libnettle8 qt6-qpa-plugins libqt6svg6; do
   tr ',' '\n' <<< "$DEPENDS" | awk '{print $1}' | grep -qxF "$need" || fail "Depends lacks $need: $DEPENDS"
 done
 

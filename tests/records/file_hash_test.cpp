@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace korvalix;
 using namespace korvalix::test;
 
@@ -38,4 +40,19 @@ TEST(FileHash, NothingForAFolderOrAMissingFile)
     EXPECT_EQ(reason, "not a regular file");
     EXPECT_EQ(FileSha256(dir.filePath("missing").toStdString(), &reason), "");
     EXPECT_FALSE(reason.empty());
+}
+
+// A file up to the limit is hashed whole; one byte more and it gets no hash at
+// all, never the hash of its first part (sparse files of zero bytes).
+TEST(FileHash, AFileLongerThanTheLimitGetsNoHash)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("zeros").toStdString();
+    WriteAll(QString::fromStdString(path), "");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kLargestHashedFile)), 0);
+    EXPECT_EQ(FileSha256(path), "a6d72ac7690f53be6ae46ba88506bd97302a093f7108472bd9efc3cefda06484");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kLargestHashedFile + 1)), 0);
+    std::string reason;
+    EXPECT_EQ(FileSha256(path, &reason), "");
+    EXPECT_EQ(reason, "longer than 256 MiB, not hashed");
 }

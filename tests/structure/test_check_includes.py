@@ -72,6 +72,8 @@ class FixtureTrees(unittest.TestCase):
              "analysis/curves.cpp:1: #include \"tools/sim.h\": analysis/ may not include tools/"),
             ("core/models.cpp", "#include <QString>\n",
              "core/models.cpp:1: #include <QString>: core/ may not use QtCore"),
+            ("analysis/hash.cpp", "#include <nettle/sha2.h>\n",  # a library, not a POSIX header
+             "analysis/hash.cpp:1: #include <nettle/sha2.h>: analysis/ may not use nettle"),
             ("tools/sim2.cpp", "#include <QWidget>\n",  # the exception is for preview.cpp only
              "tools/sim2.cpp:1: #include <QWidget>: tools/ may not use QtWidgets"),
             ("analysis/sub/deep.cpp", "#include <QString>\n",  # a subfolder without README inherits
