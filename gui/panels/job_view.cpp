@@ -271,13 +271,4 @@ void AttachJobView()
     QObject::connect(&s.workbench, &Workbench::rowsAboutToBeRead, &s.workbench, &ForgetRows);
 }
 
-void ShowJob()
-{
-    // The press asks for both page groups: the job as an upload takes it.
-    auto& s = app();
-    s.tlPagesShown = false;
-    s.cfPagesShown = false;
-    s.workbench.showJobAsTaken();
-}
-
 }  // namespace korvalix

@@ -16,9 +16,4 @@ namespace korvalix {
 // callback for them).
 void AttachJobView();
 
-// The upload button's press until it asks the workbench itself
-// (showJobAsTaken): its requests to show the TL and CF pages
-// (AppState::tlPagesShown/cfPagesShown) taken, the job drawn as taken.
-void ShowJob();
-
 }  // namespace korvalix

@@ -70,10 +70,6 @@ struct AppState {
     // report and the exports take it. It changes only through the workbench.
     Workbench workbench{table.get()};
     const Job& job = workbench.job();
-    // Requests to show the TL and the CF pages, left for the upload button
-    // until it asks the workbench itself: ShowJob() hands them over.
-    bool tlPagesShown = false;
-    bool cfPagesShown = false;
     using CompensatedRows = std::array<std::array<double, kTableRows>, kMaxChannels>;
     std::shared_ptr<CompensatedRows> compensated;  // allocated once and shared, like the table
 

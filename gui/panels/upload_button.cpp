@@ -6,7 +6,7 @@
 
 #include "analysis/job.h"
 #include "gui/panels/controls.h"
-#include "gui/panels/job_view.h"
+#include "gui/panels/workbench.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "link/sensor_link.h"
@@ -156,9 +156,7 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
     main.setColour(ctl::UPLOAD_LED, kUploadRunning);
     // Every page shows the job, and the job's tables are what go out: a field
     // being typed into has committed before the press reaches here.
-    s.tlPagesShown = true;
-    s.cfPagesShown = true;
-    ShowJob();
+    s.workbench.showJobAsTaken();
 
     // The panels stay live during the waits: the run takes the tables and the
     // record at the press, and nothing changed meanwhile reaches them.
