@@ -1,5 +1,5 @@
-// The resource file against app/controls.h: every control, its role, its
-// callback, the tab pages; and the ways a resource file can be unusable.
+// The resource file against gui/panels/controls.h: every control, its role,
+// its callback, the tab pages; and the ways a resource file can be unusable.
 
 #include "tests/ui/panel_fixture.h"
 

@@ -12,7 +12,7 @@
 namespace uitest {
 
 QString resourceFile();
-// Every control of app/controls.h, as "CTRL" or "TAB#page/CTRL".
+// Every control of gui/panels/controls.h, as "CTRL" or "TAB#page/CTRL".
 QStringList mainPanelControls();
 QStringList interfacePanelControls();
 
