@@ -1,16 +1,46 @@
 #include "records/job_record.h"
 
+#include "analysis/second_thread.h"
 #include "records/file_hash.h"
 
 #include <algorithm>
 
 namespace korvalix {
 
-void HashSourceFile(Job& job)
+namespace {
+
+// The job's data or equation file when it is the source; none for the panel.
+JobFile* SourceFileOf(Job& job)
 {
     for (JobFile* file : {&job.dataFile, &job.equationFile})
         if (file == &job.sourceFile())
-            file->sha256 = FileSha256(file->path);
+            return file;
+    return nullptr;
+}
+
+}  // namespace
+
+void HashSourceFile(Job& job)
+{
+    if (JobFile* file = SourceFileOf(job))
+        file->sha256 = FileSha256(file->path);
+}
+
+void HashSourceFile(Job& job, const std::function<void()>& meanwhile)
+{
+    JobFile* const file = SourceFileOf(job);
+    if (!file) {
+        meanwhile();
+        return;
+    }
+    // Meanwhile the job names no hash rather than the last file's.
+    file->sha256.clear();
+    const std::string path = file->path;
+    std::string sha256;
+    SecondThread hashing([&path, &sha256] { sha256 = FileSha256(path); });
+    meanwhile();
+    hashing.Wait();
+    file->sha256 = std::move(sha256);
 }
 
 std::optional<RecordedAdvice> RecordedAdviceOf(const Job& job)

@@ -5,6 +5,7 @@
 #include "analysis/job.h"
 #include "records/journal.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,11 @@ namespace korvalix {
 // reload hashes again), so that the record and the report name the bytes the
 // job was read from, not what the file holds at the upload.
 void HashSourceFile(Job& job);
+// The same, hashing on a second processor while `meanwhile` runs on the
+// caller's thread (the GUI goes on with the load's set point and drawing);
+// the hash is in the job when it returns. `meanwhile` may change the job, but
+// not its source or that file's path.
+void HashSourceFile(Job& job, const std::function<void()>& meanwhile);
 
 // The advice of a data file's job, the swing taken at the degree each channel
 // was fitted at; none for an equation file or the panel.

@@ -49,12 +49,14 @@ JobResult Workbench::loadDataFile(const std::string& path)
         return result;
     }
     // The journal and the report name the bytes the rows came from, whatever
-    // the file holds later.
-    HashSourceFile(job_);
-    if (!SetSetPoint(job_, {true, 0}).done() && job_.tablesCurrent)
-        SetSetPoint(job_, {false, job_.compensation.setPoint.temperature});
-    showGroups(true, false);
-    emitChanged(kViewAll);
+    // the file holds later. The file is hashed on the second processor while
+    // this one takes the set point and the views draw the job.
+    HashSourceFile(job_, [this] {
+        if (!SetSetPoint(job_, {true, 0}).done() && job_.tablesCurrent)
+            SetSetPoint(job_, {false, job_.compensation.setPoint.temperature});
+        showGroups(true, false);
+        emitChanged(kViewAll);
+    });
     return result;
 }
 
