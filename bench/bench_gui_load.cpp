@@ -150,7 +150,7 @@ int Measure(int argc, char** argv, bool monitoring)
     ui::setPopupHandler(&popups);
     if (InitApplication(dir.path().toStdString()) != 0)
         return 1;
-    auto& s = app();
+    auto& s = app().window;
     s.interfacePanel->hide();
     s.mainPanel->setInt(ctl::SENSOR_SELECT, 200);
     s.mainPanel->fire(ctl::SENSOR_SELECT, ui::Event::Commit);
@@ -195,7 +195,7 @@ int Measure(int argc, char** argv, bool monitoring)
             while (!inFront.allPainted() && waited.elapsed() < 5000);
         });
         grab.add(paint);
-        if (s.table->RowCount != kTableRows || !painted || !inFront.allPainted())
+        if (app().workbench.table().RowCount != kTableRows || !painted || !inFront.allPainted())
             return 1;
         if (run == 0)
             loaded = bench::ResidentMegabytes();

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     ui::setPopupHandler(&popups);
     if (korvalix::InitApplication(dir.path().toStdString()) != 0)
         return 1;
-    auto& s = korvalix::app();
+    auto& s = korvalix::app().window;
     s.interfacePanel->hide();
     s.mainPanel->setInt(ctl::SENSOR_SELECT, 200);
     s.mainPanel->fire(ctl::SENSOR_SELECT, ui::Event::Commit);
@@ -83,7 +83,7 @@ int main(int argc, char** argv)
     std::function<void()> next = [&] {
         ++load;
         s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
-        failed = failed || window->grab().isNull() || s.table->RowCount != 32767;
+        failed = failed || window->grab().isNull() || korvalix::app().workbench.table().RowCount != 32767;
         if (load == 2)
             second = StatusMb("VmRSS");
         if (load == 1 || load == 2 || load == 5 || load == 10 || load == 20)

@@ -191,7 +191,7 @@ int main(int argc, char** argv)
     ui::setPopupHandler(&popups);
     if (InitApplication(dir.path().toStdString()) != 0)
         return 1;
-    auto& s = app();
+    auto& s = app().window;
     s.interfacePanel->hide();
     QWidget* window = s.mainPanel->widget();
     window->resize(1280, 800);
@@ -204,7 +204,7 @@ int main(int argc, char** argv)
     s.mainPanel->fire(ctl::SETPOINT_TEMP, ui::Event::Commit);
     s.mainPanel->fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     paint();
-    if (s.job.model != 200 || s.table->RowCount != kTableRows) {
+    if (app().workbench.job().model != 200 || app().workbench.table().RowCount != kTableRows) {
         std::fprintf(stderr, "bench_gui_upload: no sensor of model 200 (status \"%s\"), or the file did not load\n",
                      qPrintable(s.mainPanel->text(ctl::STATUS_TEXT)));
         return 1;

@@ -2,7 +2,6 @@
 
 #include "gui/panels/controls.h"
 #include "gui/panels/sensor_selector.h"
-#include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "link/com_ports.h"
 #include "link/link_errors.h"
@@ -13,39 +12,38 @@
 
 namespace korvalix {
 
-void SetStatusTexts(const QString& text)
+void SetStatusTexts(const MainWindow& window, const QString& text)
 {
-    app().mainPanel->setText(ctl::STATUS_TEXT, text);
-    app().interfacePanel->setText(ctl::STATUS_TEXT, text);
+    window.mainPanel->setText(ctl::STATUS_TEXT, text);
+    window.interfacePanel->setText(ctl::STATUS_TEXT, text);
 }
 
 namespace {
 
 // The few words beside the status text; hidden while there are none.
-void ShowLinkFailureReason(const QString& reason)
+void ShowLinkFailureReason(const MainWindow& window, const QString& reason)
 {
-    ui::Panel& iface = *app().interfacePanel;
+    ui::Panel& iface = *window.interfacePanel;
     iface.setText(ctl::STATUS_REASON, reason);
     iface.setCtrlVisible(ctl::STATUS_REASON, !reason.isEmpty());
 }
 
 // Why the last open, connect or exchange failed, and what usually fixes it.
-void ShowLinkError()
+void ShowLinkError(const MainWindow& window, const SensorLink& link)
 {
-    const SensorLink& link = *app().link;
     // LastErrorText keeps the platform's code name ("FailedToConnect"); the
     // technician reads what happened and what to check instead.
-    app().interfacePanel->setText(ctl::ERROR_TEXT, QString::fromStdString(link.LinkErrorMessage()));
+    window.interfacePanel->setText(ctl::ERROR_TEXT, QString::fromStdString(link.LinkErrorMessage()));
     // The status text itself stays "TIMEOUT" whatever went wrong.
-    ShowLinkFailureReason(QString::fromStdString(LinkFaultReason(link.lastFault(), link.replyTimeLimit())));
+    ShowLinkFailureReason(window, QString::fromStdString(LinkFaultReason(link.lastFault(), link.replyTimeLimit())));
 }
 
 }  // namespace
 
-void ReadConnectionControls()
+void ReadConnectionControls(const MainWindow& window, SensorLink& link)
 {
-    const ui::Panel& iface = *app().interfacePanel;
-    ConnectionSettings settings = app().link->settings();
+    const ui::Panel& iface = *window.interfacePanel;
+    ConnectionSettings settings = link.settings();
     settings.ComProtocol = static_cast<std::uint16_t>(iface.intValue(ctl::PROTOCOL));
     // A port typed in and not yet committed counts as well as one picked.
     const int typed = ComPortFromText(iface.text(ctl::COMPORT));
@@ -53,38 +51,39 @@ void ReadConnectionControls()
     settings.BaudrateIndex = static_cast<std::uint16_t>(iface.intValue(ctl::BAUDRATE));
     settings.ServerAddress = CutToBytes(iface.text(ctl::SERVER_ADDRESS), kMaxServerAddress);
     settings.PortNumberText = CutToBytes(iface.text(ctl::PORT_NUMBER), kMaxPortNumberText);
-    app().link->configure(settings);
+    link.configure(settings);
 }
 
-void ClearLinkError()
+void ClearLinkError(const MainWindow& window)
 {
-    app().interfacePanel->setText(ctl::ERROR_TEXT, QString());
-    ShowLinkFailureReason(QString());
+    window.interfacePanel->setText(ctl::ERROR_TEXT, QString());
+    ShowLinkFailureReason(window, QString());
 }
 
-void SetTimeout()
+void SetTimeout(const MainWindow& window, const LinkController& linkControl)
 {
-    SetStatusTexts(QStringLiteral("TIMEOUT"));
-    ShowLinkError();
-    if (!app().interfacePanel->isDisplayed())
-        FillComPortSelector();
-    app().interfacePanel->display();
+    SetStatusTexts(window, QStringLiteral("TIMEOUT"));
+    ShowLinkError(window, *linkControl.link);
+    if (!window.interfacePanel->isDisplayed())
+        FillComPortSelector(window, linkControl);
+    window.interfacePanel->display();
 }
 
-void InstallLinkDisplays()
+void InstallLinkDisplays(const MainWindow& w, LinkController& s)
 {
-    auto& s = app();
     SensorLink& link = *s.link;
-    link.timeoutDisplay = [] { SetTimeout(); };
+    // The link and the watcher belong to the controller, the panels to the
+    // window, which outlives it.
+    link.timeoutDisplay = [&w, &s] { SetTimeout(w, s); };
     link.waitCursor = [](bool on) { ui::setWaitCursor(on); };
     // The port list follows the devices: when the system says /dev changed,
     // and whenever the selector's list opens.
     s.portWatcher = std::make_unique<ComPortWatcher>();
-    QObject::connect(s.portWatcher.get(), &ComPortWatcher::changed, [] {
-        if (app().interfacePanel)
-            FillComPortSelector();
+    QObject::connect(s.portWatcher.get(), &ComPortWatcher::changed, [&w, &s] {
+        if (w.interfacePanel)
+            FillComPortSelector(w, s);
     });
-    s.interfacePanel->setBeforeListOpens(ctl::COMPORT, [] { FillComPortSelector(); });
+    w.interfacePanel->setBeforeListOpens(ctl::COMPORT, [&w, &s] { FillComPortSelector(w, s); });
 }
 
 QString ComPortLabel(const ComPortEntry& port)
@@ -97,14 +96,13 @@ QString ComPortLabel(const ComPortEntry& port)
     return label;
 }
 
-void FillComPortSelector(int alsoOffer)
+void FillComPortSelector(const MainWindow& w, const LinkController& s, int alsoOffer)
 {
-    auto& s = app();
     std::vector<ComPortEntry> ports = ListComPorts();
     // The port shown, the stored one and COM1 (the default) always have an
     // item, so that every setting reads back; absent ones say so.
     for (const int wanted :
-         {alsoOffer, s.interfacePanel->intValue(ctl::COMPORT), int(s.acceptedConnection.ComPort), 1}) {
+         {alsoOffer, w.interfacePanel->intValue(ctl::COMPORT), int(s.acceptedConnection.ComPort), 1}) {
         if (ComPortDevice(wanted).isEmpty())
             continue;
         if (std::none_of(ports.begin(), ports.end(), [&](const ComPortEntry& p) { return p.number == wanted; }))
@@ -114,83 +112,80 @@ void FillComPortSelector(int alsoOffer)
     std::vector<std::pair<QString, int>> items;
     for (const ComPortEntry& port : ports)
         items.emplace_back(ComPortLabel(port), port.number);
-    s.interfacePanel->setRingItems(ctl::COMPORT, items);
+    w.interfacePanel->setRingItems(ctl::COMPORT, items);
 }
 
-void ConnectAtStart()
+void ConnectAtStart(const MainWindow& w, LinkController& s, Workbench& bench)
 {
-    auto& s = app();
     if (s.sensorSetUp) {
-        s.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, false);
-        TryToConnect();
+        w.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, false);
+        TryToConnect(w, s, bench);
         return;
     }
     // Nothing to wait for and nothing to dim: the files work without a sensor,
     // and the interface panel comes up when the user asks for it.
-    SetStatusTexts(QStringLiteral("NO SENSOR SET UP"));
-    s.mainPanel->setCtrlVisible(ctl::COMPORT_DISPLAY, false);
-    s.mainPanel->setCtrlVisible(ctl::SERVER_DISPLAY, false);
-    s.mainPanel->setText(
+    SetStatusTexts(w, QStringLiteral("NO SENSOR SET UP"));
+    w.mainPanel->setCtrlVisible(ctl::COMPORT_DISPLAY, false);
+    w.mainPanel->setCtrlVisible(ctl::SERVER_DISPLAY, false);
+    w.mainPanel->setText(
         ctl::NO_SENSOR_NOTE,
         QStringLiteral("No sensor is set up. Data and equation files work without one: load, fit, save, "
                        "report and export as usual. To try the link without hardware, start the simulator "
                        "in a terminal with  sensor_sim --tcp 10001  (see sensor_sim --help or man sensor_sim), "
                        "then choose TCP/IP, server 127.0.0.1, port 10001 under Interface\u2026, press "
                        "Test connection and Accept."));
-    s.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, true);
+    w.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, true);
 }
 
-void TryToConnect()
+void TryToConnect(const MainWindow& w, LinkController& s, Workbench& bench)
 {
-    auto& s = app();
     SensorLink& link = *s.link;
     // The link's buffers belong to the exchange that is waiting.
     if (link.busy()) {
-        SayLinkBusy();
+        SayLinkBusy(w, s);
         return;
     }
     link.CloseCom();
-    SetStatusTexts(QStringLiteral("TRY"));
+    SetStatusTexts(w, QStringLiteral("TRY"));
 
-    ReadConnectionControls();
+    ReadConnectionControls(w, link);
 
     ui::processSystemEvents();
     const ConnectionSettings& settings = link.settings();
-    s.mainPanel->setInt(ctl::COMPORT_DISPLAY, settings.ComPort);
-    s.mainPanel->setText(ctl::SERVER_DISPLAY, QString::fromStdString(settings.ServerAddress));
+    w.mainPanel->setInt(ctl::COMPORT_DISPLAY, settings.ComPort);
+    w.mainPanel->setText(ctl::SERVER_DISPLAY, QString::fromStdString(settings.ServerAddress));
     link.clearLastError();
-    ShowLinkError();
+    ShowLinkError(w, link);
 
     const bool tcp = settings.ComProtocol == kProtocolTcp;
-    s.mainPanel->setCtrlVisible(ctl::COMPORT_DISPLAY, !tcp);
-    s.mainPanel->setCtrlVisible(ctl::SERVER_DISPLAY, tcp);
+    w.mainPanel->setCtrlVisible(ctl::COMPORT_DISPLAY, !tcp);
+    w.mainPanel->setCtrlVisible(ctl::SERVER_DISPLAY, tcp);
     Status opened;
     if (tcp) {
-        SensorWaitScope wait;  // the server connect waits
+        SensorWaitScope wait(w, s);  // the server connect waits
         opened = link.open();
     } else {
         opened = link.open();
     }
     if (opened)
-        CheckComLine();
+        CheckComLine(w, s, bench);
 }
 
-int CheckComLine()
+int CheckComLine(const MainWindow& w, LinkController& s, Workbench& bench)
 {
-    auto& s = app();
     Status answered;
     {
         // Ends before the accept button is undimmed: the wait gives back the
         // state it found, the answer decides the rest.
-        SensorWaitScope wait;
+        SensorWaitScope wait(w, s);
         answered = s.link->identify();
     }
-    if (!answered || !s.mainPanel)
+    if (!answered || !w.mainPanel)
         return -1;
-    SetStatusTexts(QString::fromStdString(s.link->firmware()));
-    s.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, false);  // a sensor has answered
-    s.interfacePanel->setDimmed(ctl::BTN_ACCEPT, false);
-    CheckFWStrForSensor();
+    SetStatusTexts(w, QString::fromStdString(s.link->firmware()));
+    w.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, false);  // a sensor has answered
+    w.interfacePanel->setDimmed(ctl::BTN_ACCEPT, false);
+    CheckFWStrForSensor(w, *s.link, bench);
     return 1;
 }
 

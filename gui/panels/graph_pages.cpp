@@ -19,10 +19,10 @@ ui::Graph* GraphOf(ui::Panel* page)
     return page->graph(ctl::GRAPH);
 }
 
-int PlottedChannels()
+int PlottedChannels(const Job& job)
 {
     // The page groups and the colour table hold six channels.
-    return std::min<int>(app().job.layout.ChannelCount, kMaxChannels);
+    return std::min<int>(job.layout.ChannelCount, kMaxChannels);
 }
 
 void ClearGroup(const std::array<ui::Panel*, 7>& pages)
@@ -42,9 +42,9 @@ void ScaleGroup(const std::array<ui::Panel*, 7>& pages, bool yAuto, bool setX)
             GraphOf(page)->setXScaling(false, 0.0, 100.0);
 }
 
-std::span<const std::uint16_t> Axis()
+std::span<const std::uint16_t> Axis(const MainWindow& window)
 {
-    return {app().TemperatureAxis.data(), app().TemperatureAxis.size()};
+    return {window.TemperatureAxis.data(), window.TemperatureAxis.size()};
 }
 
 // Names the plot just drawn in the legend.
@@ -66,61 +66,62 @@ ui::RowOwner Both(const ui::RowOwner& a, const ui::RowOwner& b)
 
 }  // namespace
 
-void PlotDataFile()
+void PlotDataFile(const MainWindow& s, const Workbench& bench)
 {
-    auto& s = app();
-    const Job& job = s.job;
+    const Job& job = bench.job();
     const MeasurementTable* table = job.rowsInUse();
     if (!table)
         return;
-    const int n = PlottedChannels();
+    const ui::RowOwner owner = bench.tableOwner();
+    const int n = PlottedChannels(job);
     const auto rows = static_cast<std::size_t>(table->RowCount);
     const std::span<const std::int32_t> x(table->Int[job.layout.TempColumn].data(), rows);
     for (int c = 0; c < n; ++c) {
         const std::span<const std::int32_t> y(table->Int[job.layout.ChannelColumn[c]].data(), rows);
         ui::Graph* graph = GraphOf(s.dataPages[c]);
-        graph->plotXY(x, y, ui::PlotStyle::Trace, ChannelColours[c], s.table);
+        graph->plotXY(x, y, ui::PlotStyle::Trace, ChannelColours[c], owner);
         NameLast(graph, Channel(c) + QStringLiteral(" data"));
     }
     ui::Graph* all = GraphOf(s.dataPages[kAllChannels]);
     for (int c = 0; c < n; ++c) {
         const std::span<const std::int32_t> y(table->Int[job.layout.ChannelColumn[c]].data(), rows);
-        all->plotXY(x, y, ui::PlotStyle::Trace, ChannelColours[c], s.table);
+        all->plotXY(x, y, ui::PlotStyle::Trace, ChannelColours[c], owner);
         NameLast(all, Channel(c) + QStringLiteral(" data"));
     }
 }
 
-void DeletePlotDataGraph()
+void DeletePlotDataGraph(const MainWindow& window)
 {
-    ClearGroup(app().dataPages);
+    ClearGroup(window.dataPages);
 }
-void DeletePlotTLGraph()
+void DeletePlotTLGraph(const MainWindow& window)
 {
-    ClearGroup(app().tlPages);
+    ClearGroup(window.tlPages);
 }
-void DeletePlotCFGraph()
+void DeletePlotCFGraph(const MainWindow& window)
 {
-    ClearGroup(app().cfPages);
-}
-
-void DeletePlotCompGraph()
-{
-    ClearGroup(app().compPages);
+    ClearGroup(window.cfPages);
 }
 
-void PlotCompensated()
+void DeletePlotCompGraph(const MainWindow& window)
 {
-    auto& s = app();
-    const Job& job = s.job;
+    ClearGroup(window.compPages);
+}
+
+void PlotCompensated(const MainWindow& s, const Workbench& bench)
+{
+    const Job& job = bench.job();
     const MeasurementTable* table = job.rowsInUse();
     if (!table)
         return;
-    const int n = PlottedChannels();
+    const ui::RowOwner owner = bench.tableOwner();
+    const auto rowsCompensated = bench.compensatedOwner();
+    const int n = PlottedChannels(job);
     const auto rows = static_cast<std::size_t>(table->RowCount);
     const std::span<const std::int32_t> x(table->Int[job.layout.TempColumn].data(), rows);
     // The set-point value as a line across the whole temperature axis.
     static constexpr std::array<std::int32_t, 2> kAcross{0, kCurvePoints - 1};
-    const ui::RowOwner compensated = Both(s.table, s.compensated);
+    const ui::RowOwner compensated = Both(owner, rowsCompensated);
     for (const bool allChannelsPage : {false, true})
         for (int c = 0; c < n; ++c) {
             ui::Graph* g = GraphOf(s.compPages[allChannelsPage ? kAllChannels : c]);
@@ -128,18 +129,17 @@ void PlotCompensated()
             const std::array<double, 2> levels{level, level};
             const std::span<const std::int32_t> measured(table->Int[job.layout.ChannelColumn[c]].data(), rows);
             if (rows > 0)
-                g->plotXY(x, measured, ui::PlotStyle::Faint, ChannelColours[c], s.table);
+                g->plotXY(x, measured, ui::PlotStyle::Faint, ChannelColours[c], owner);
             g->plotXY(std::span<const std::int32_t>(kAcross), std::span<const double>(levels), ui::PlotStyle::Reference,
                       ChannelColours[c]);
             if (rows > 0)
-                g->plotXY(x, std::span<const double>((*s.compensated)[c].data(), rows), ui::PlotStyle::Trace,
+                g->plotXY(x, std::span<const double>((*rowsCompensated)[c].data(), rows), ui::PlotStyle::Trace,
                           ChannelColours[c], compensated);
         }
 }
 
-void MarkMeasuredRange(const MeasuredRange& range)
+void MarkMeasuredRange(const MainWindow& s, const MeasuredRange& range)
 {
-    auto& s = app();
     const ui::MarkedRange measured{range.any, double(range.lowest), double(range.highest)};
     for (const auto* group : {&s.dataPages, &s.tlPages, &s.cfPages})
         for (auto* page : *group)
@@ -151,81 +151,77 @@ void MarkMeasuredRange(const MeasuredRange& range)
         GraphOf(page)->setMarkedRange(compensated);
 }
 
-void PlotTlCurves()
+void PlotTlCurves(const MainWindow& s, const Job& job)
 {
-    auto& s = app();
-    const TlCurves& tl = s.job.compensation.tl;
+    const TlCurves& tl = job.compensation.tl;
     for (int c = 0; c < kMaxChannels; ++c) {
         ui::Graph* graph = GraphOf(s.tlPages[c]);
-        graph->plotXY(Axis(), std::span<const double>(tl[c]), ui::PlotStyle::Trace, ChannelColours[c]);
+        graph->plotXY(Axis(s), std::span<const double>(tl[c]), ui::PlotStyle::Trace, ChannelColours[c]);
         NameLast(graph, Channel(c) + QStringLiteral(" TL curve"));
     }
     ui::Graph* all = GraphOf(s.tlPages[kAllChannels]);
-    for (int c = 0; c < PlottedChannels(); ++c) {
-        all->plotXY(Axis(), std::span<const double>(tl[c]), ui::PlotStyle::Trace, ChannelColours[c]);
+    for (int c = 0; c < PlottedChannels(job); ++c) {
+        all->plotXY(Axis(s), std::span<const double>(tl[c]), ui::PlotStyle::Trace, ChannelColours[c]);
         NameLast(all, Channel(c));
     }
-    MarkSetPoint();
+    MarkSetPoint(s, job);
 }
 
-void PlotCfTables()
+void PlotCfTables(const MainWindow& s, const Job& job)
 {
-    auto& s = app();
-    const CfTables& cf = s.job.compensation.cf;
+    const CfTables& cf = job.compensation.cf;
     for (int c = 0; c < kMaxChannels; ++c) {
         ui::Graph* graph = GraphOf(s.cfPages[c]);
-        graph->plotXY(Axis(), std::span<const std::uint16_t>(cf[c]), ui::PlotStyle::Trace, ChannelColours[c]);
+        graph->plotXY(Axis(s), std::span<const std::uint16_t>(cf[c]), ui::PlotStyle::Trace, ChannelColours[c]);
         NameLast(graph, Channel(c) + QStringLiteral(" CF"));
     }
     ui::Graph* all = GraphOf(s.cfPages[kAllChannels]);
-    for (int c = 0; c < PlottedChannels(); ++c) {
-        all->plotXY(Axis(), std::span<const std::uint16_t>(cf[c]), ui::PlotStyle::Trace, ChannelColours[c]);
+    for (int c = 0; c < PlottedChannels(job); ++c) {
+        all->plotXY(Axis(s), std::span<const std::uint16_t>(cf[c]), ui::PlotStyle::Trace, ChannelColours[c]);
         NameLast(all, Channel(c));
     }
-    MarkSetPoint();
+    MarkSetPoint(s, job);
 }
 
-void PlotFitOverlay()
+void PlotFitOverlay(const MainWindow& s, const Job& job)
 {
-    auto& s = app();
-    const TlCurves& tl = s.job.compensation.tl;
-    const int n = PlottedChannels();
+    const TlCurves& tl = job.compensation.tl;
+    const int n = PlottedChannels(job);
     for (int c = 0; c < n; ++c) {
         // Black stands out on the red, green and blue traces; the dark traces of
         // channels 3..5 get the orange overlay instead.
         const ui::Rgb colour = c < 3 ? 0x000000 : OverlayColour;
         ui::Graph* graph = GraphOf(s.dataPages[c]);
-        graph->plotXY(Axis(), std::span<const double>(tl[c]), ui::PlotStyle::Overlay, colour);
+        graph->plotXY(Axis(s), std::span<const double>(tl[c]), ui::PlotStyle::Overlay, colour);
         NameLast(graph, Channel(c) + QStringLiteral(" fit"));
     }
     // All fits share one colour and one dashed line on the all-channels page:
     // one legend entry says what they are.
     ui::Graph* all = GraphOf(s.dataPages[kAllChannels]);
     for (int c = 0; c < n; ++c) {
-        all->plotXY(Axis(), std::span<const double>(tl[c]), ui::PlotStyle::Overlay, OverlayColour);
+        all->plotXY(Axis(s), std::span<const double>(tl[c]), ui::PlotStyle::Overlay, OverlayColour);
         if (c == 0)
             NameLast(all, QStringLiteral("fit"));
     }
 }
 
-void MarkSetPoint()
+void MarkSetPoint(const MainWindow& s, const Job& job)
 {
-    auto& s = app();
     if (!s.mainPanel)
         return;
-    const int temperature = s.job.compensation.setPoint.temperature;
+    const int temperature = job.compensation.setPoint.temperature;
     const QString caption = QStringLiteral("set point %1 \u00b0C").arg(temperature);
     for (const auto* group : {&s.tlPages, &s.cfPages})
         for (ui::Panel* page : *group)
             GraphOf(page)->setMarkX(temperature, caption);
 }
 
-void DimMissingChannelPages(const QString& tabControl, int firstChannelPage, int channelPages)
+void DimMissingChannelPages(ui::Panel& main, const Job& job, const QString& tabControl, int firstChannelPage,
+                            int channelPages)
 {
-    ui::Panel& main = *app().mainPanel;
     // The job's model, whether or not a file has been read with it yet.
     ChannelLayout selected;
-    ApplySensorModel(app().job.model, selected);
+    ApplySensorModel(job.model, selected);
     const int channels = std::min<int>(selected.ChannelCount, kMaxChannels);
     const int active = main.activeTabPage(tabControl);
     for (int k = 0; k < channelPages; ++k)
@@ -238,32 +234,33 @@ void DimMissingChannelPages(const QString& tabControl, int firstChannelPage, int
         main.setActiveTabPage(tabControl, active);
 }
 
-void DimMissingChannelPagesOfAllGroups()
+void DimMissingChannelPagesOfAllGroups(const MainWindow& window, const Job& job)
 {
-    if (!app().mainPanel)
+    if (!window.mainPanel)
         return;
-    DimMissingChannelPages(ctl::TAB_DATA, 0, kMaxChannels);
-    DimMissingChannelPages(ctl::TAB_DATA, ctl::kFirstTlPage, kMaxChannels);
-    DimMissingChannelPages(ctl::TAB_CF, 0, kMaxChannels);
-    DimMissingChannelPages(ctl::TAB_CF, ctl::kFirstCompPage, kMaxChannels);
+    ui::Panel& main = *window.mainPanel;
+    DimMissingChannelPages(main, job, ctl::TAB_DATA, 0, kMaxChannels);
+    DimMissingChannelPages(main, job, ctl::TAB_DATA, ctl::kFirstTlPage, kMaxChannels);
+    DimMissingChannelPages(main, job, ctl::TAB_CF, 0, kMaxChannels);
+    DimMissingChannelPages(main, job, ctl::TAB_CF, ctl::kFirstCompPage, kMaxChannels);
 }
 
 // Left click: y axes of the group autoscale. Right click: fixed 0..4100 and x 0..100.
 KORVALIX_CALLBACK(CBF_Graph_Dat)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::LeftClick)
-        ScaleGroup(app().dataPages, true, false);
+        ScaleGroup(app().window.dataPages, true, false);
     else if (e.event == ui::Event::RightClick)
-        ScaleGroup(app().dataPages, false, true);
+        ScaleGroup(app().window.dataPages, false, true);
     return 0;
 }
 
 KORVALIX_CALLBACK(CBF_Graph_TL)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::LeftClick)
-        ScaleGroup(app().tlPages, true, false);
+        ScaleGroup(app().window.tlPages, true, false);
     else if (e.event == ui::Event::RightClick)
-        ScaleGroup(app().tlPages, false, true);
+        ScaleGroup(app().window.tlPages, false, true);
     return 0;
 }
 
@@ -271,7 +268,7 @@ KORVALIX_CALLBACK(CBF_Graph_TL)(const ui::EventInfo& e)
 KORVALIX_CALLBACK(CBF_Graph_CC)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::RightClick)
-        ScaleGroup(app().cfPages, true, true);
+        ScaleGroup(app().window.cfPages, true, true);
     return 0;
 }
 
@@ -279,7 +276,7 @@ KORVALIX_CALLBACK(CBF_Graph_CC)(const ui::EventInfo& e)
 KORVALIX_CALLBACK(CBF_Graph_Comp)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::RightClick)
-        ScaleGroup(app().compPages, true, true);
+        ScaleGroup(app().window.compPages, true, true);
     return 0;
 }
 

@@ -19,20 +19,16 @@ namespace korvalix {
 
 namespace {
 
-ui::Panel& Iface()
+void DimAccept(ui::Panel& iface)
 {
-    return *app().interfacePanel;
-}
-void DimAccept()
-{
-    Iface().setDimmed(ctl::BTN_ACCEPT, true);
+    iface.setDimmed(ctl::BTN_ACCEPT, true);
 }
 
 // Commit: dim the accept button. Right click: the control's help.
-int SettingCallback(const ui::EventInfo& e, const char* name)
+int SettingCallback(ui::Panel& iface, const ui::EventInfo& e, const char* name)
 {
     if (e.event == ui::Event::Commit)
-        DimAccept();
+        DimAccept(iface);
     else if (e.event == ui::Event::RightClick)
         ShowHelp(QLatin1String(name));
     return 0;
@@ -40,26 +36,26 @@ int SettingCallback(const ui::EventInfo& e, const char* name)
 
 }  // namespace
 
-void InitConnectPanel()
+void InitConnectPanel(ui::Panel& iface)
 {
     // The protocol shown decides the controls; the link keeps its settings
     // until the next connection attempt.
-    const int protocol = Iface().intValue(ctl::PROTOCOL);
+    const int protocol = iface.intValue(ctl::PROTOCOL);
     const bool tcp = protocol == kProtocolTcp;
     if (protocol != kProtocolRs232 && !tcp)
         return;
-    Iface().setCtrlVisible(ctl::COMPORT, !tcp);
-    Iface().setCtrlVisible(ctl::BAUDRATE, !tcp);
-    Iface().setCtrlVisible(ctl::SERVER_ADDRESS, tcp);
-    Iface().setCtrlVisible(ctl::PORT_NUMBER, tcp);
+    iface.setCtrlVisible(ctl::COMPORT, !tcp);
+    iface.setCtrlVisible(ctl::BAUDRATE, !tcp);
+    iface.setCtrlVisible(ctl::SERVER_ADDRESS, tcp);
+    iface.setCtrlVisible(ctl::PORT_NUMBER, tcp);
 }
 
 KORVALIX_CALLBACK(CBF_ButtonConnect)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit) {
-        DimAccept();
-        FillComPortSelector();
-        Iface().display();
+        DimAccept(*app().window.interfacePanel);
+        FillComPortSelector(app().window, app().linkControl);
+        app().window.interfacePanel->display();
     } else if (e.event == ui::Event::RightClick) {
         ShowHelp(QStringLiteral("CBF_ButtonConnect"));
     }
@@ -71,7 +67,7 @@ KORVALIX_CALLBACK(CBF_ButtonTryToConnect)(const ui::EventInfo& e)
     if (e.event == ui::Event::Commit) {
         // Refused while another exchange waits for the sensor; the waits of
         // the attempt dim the test button with the other settings.
-        TryToConnect();
+        TryToConnect(app().window, app().linkControl, app().workbench);
     } else if (e.event == ui::Event::RightClick) {
         ShowHelp(QStringLiteral("CBF_ButtonTryToConnect"));
     }
@@ -81,11 +77,13 @@ KORVALIX_CALLBACK(CBF_ButtonTryToConnect)(const ui::EventInfo& e)
 KORVALIX_CALLBACK(CBF_ButtonAccept)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit) {
-        ReadConnectionControls();
-        const std::string failure = AcceptConnectionSettings(app().link->settings());
+        auto& s = app();
+        ReadConnectionControls(s.window, *s.linkControl.link);
+        const std::string failure = AcceptConnectionSettings(s.window, s.places, s.linkControl, s.workbench.job(),
+                                                             s.linkControl.link->settings());
         if (!failure.empty())
             ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(failure));
-        Iface().hide();
+        s.window.interfacePanel->hide();
     } else if (e.event == ui::Event::RightClick) {
         ShowHelp(QStringLiteral("CBF_ButtonAccept"));
     }
@@ -95,10 +93,11 @@ KORVALIX_CALLBACK(CBF_ButtonAccept)(const ui::EventInfo& e)
 KORVALIX_CALLBACK(CBF_EditCommunicationProtocol)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit) {
-        InitConnectPanel();
-        DimAccept();
+        const MainWindow& window = app().window;
+        InitConnectPanel(*window.interfacePanel);
+        DimAccept(*window.interfacePanel);
         // The last failure belongs to the other protocol's settings.
-        ClearLinkError();
+        ClearLinkError(window);
     } else if (e.event == ui::Event::RightClick) {
         ShowHelp(QStringLiteral("CBF_EditCommunicationProtocol"));
     }
@@ -108,33 +107,35 @@ KORVALIX_CALLBACK(CBF_EditCommunicationProtocol)(const ui::EventInfo& e)
 // Commit: a port picked, or typed in (COMn, a device path or a by-id name).
 KORVALIX_CALLBACK(CBF_EditSelectComPort)(const ui::EventInfo& e)
 {
+    const MainWindow& window = app().window;
+    ui::Panel& iface = *window.interfacePanel;
     if (e.event == ui::Event::Commit) {
-        const QString typed = Iface().text(ctl::COMPORT);
+        const QString typed = iface.text(ctl::COMPORT);
         const int number = ComPortFromText(typed);
         if (number > 0) {
-            FillComPortSelector(number);
-            Iface().setInt(ctl::COMPORT, number);
-            ClearLinkError();
+            FillComPortSelector(window, app().linkControl, number);
+            iface.setInt(ctl::COMPORT, number);
+            ClearLinkError(window);
         } else {
             // What was picked stays selected, the typed text stays to be
             // corrected; the error text says what can be used.
-            Iface().setText(ctl::ERROR_TEXT,
-                            QStringLiteral("\"%1\" names no port this program can use.\nGive a COM number or a device: "
-                                           "COM1-99 are ttyS0-98, COM100-199 ttyUSB0-99, COM200-299 ttyACM0-99, "
-                                           "COM300-399 /dev/pts/0-99; /dev/serial/by-id names are taken for the "
-                                           "device they name.")
-                                .arg(typed.trimmed().left(200)));
+            iface.setText(ctl::ERROR_TEXT,
+                          QStringLiteral("\"%1\" names no port this program can use.\nGive a COM number or a device: "
+                                         "COM1-99 are ttyS0-98, COM100-199 ttyUSB0-99, COM200-299 ttyACM0-99, "
+                                         "COM300-399 /dev/pts/0-99; /dev/serial/by-id names are taken for the "
+                                         "device they name.")
+                              .arg(typed.trimmed().left(200)));
         }
     }
-    return SettingCallback(e, "CBF_EditSelectComPort");
+    return SettingCallback(iface, e, "CBF_EditSelectComPort");
 }
 KORVALIX_CALLBACK(CBF_EditSelectBaudrate)(const ui::EventInfo& e)
 {
-    return SettingCallback(e, "CBF_EditSelectBaudrate");
+    return SettingCallback(*app().window.interfacePanel, e, "CBF_EditSelectBaudrate");
 }
 KORVALIX_CALLBACK(CBF_StringPortNumber)(const ui::EventInfo& e)
 {
-    return SettingCallback(e, "CBF_StringPortNumber");
+    return SettingCallback(*app().window.interfacePanel, e, "CBF_StringPortNumber");
 }
 
 // Commit: the address goes to the top of the history, without duplicates, at most kHistoryLength.
@@ -146,38 +147,40 @@ KORVALIX_CALLBACK(CBF_StringIpAdress)(const ui::EventInfo& e)
     }
     if (e.event != ui::Event::Commit)
         return 0;
-    DimAccept();
-    const QString address = Iface().text(ctl::SERVER_ADDRESS);
-    ConnectionSettings settings = app().link->settings();
+    ui::Panel& iface = *app().window.interfacePanel;
+    SensorLink& link = *app().linkControl.link;
+    DimAccept(iface);
+    const QString address = iface.text(ctl::SERVER_ADDRESS);
+    ConnectionSettings settings = link.settings();
     settings.ServerAddress = CutToBytes(address, kMaxServerAddress);
-    app().link->configure(settings);
-    const int existing = Iface().comboIndexOf(ctl::SERVER_ADDRESS, address);
+    link.configure(settings);
+    const int existing = iface.comboIndexOf(ctl::SERVER_ADDRESS, address);
     if (existing >= 0)
-        Iface().deleteComboItems(ctl::SERVER_ADDRESS, existing, 1);
-    Iface().insertComboItem(ctl::SERVER_ADDRESS, 0, address);
-    if (Iface().comboItemCount(ctl::SERVER_ADDRESS) > kHistoryLength)
-        Iface().deleteComboItems(ctl::SERVER_ADDRESS, kHistoryLength, -1);
+        iface.deleteComboItems(ctl::SERVER_ADDRESS, existing, 1);
+    iface.insertComboItem(ctl::SERVER_ADDRESS, 0, address);
+    if (iface.comboItemCount(ctl::SERVER_ADDRESS) > kHistoryLength)
+        iface.deleteComboItems(ctl::SERVER_ADDRESS, kHistoryLength, -1);
     return 0;
 }
 
-void RestoreAcceptedConnection()
+void RestoreAcceptedConnection(const MainWindow& window, LinkController& s)
 {
-    auto& s = app();
-    PutConnectionSettingsOnPanel(s.acceptedConnection);
-    InitConnectPanel();
-    DimAccept();
+    ui::Panel& iface = *window.interfacePanel;
+    PutConnectionSettingsOnPanel(iface, s.acceptedConnection);
+    InitConnectPanel(iface);
+    DimAccept(iface);
     if (s.link->settings() == s.acceptedConnection)
         return;
     // The last attempt went to a link that was never accepted: it is closed,
     // and the next exchange goes where the stored settings say.
-    ClearLinkError();
+    ClearLinkError(window);
     if (!s.link->busy()) {
         s.link->CloseCom();
         if (s.link->connection().TcpConnected != 0)
             s.link->DisconnectTCP();
     }
     s.link->configure(s.acceptedConnection);
-    SetStatusTexts(QStringLiteral("NOT CONNECTED"));
+    SetStatusTexts(window, QStringLiteral("NOT CONNECTED"));
 }
 
 // Closing the interface panel stores nothing: it is hidden and shows the
@@ -185,8 +188,8 @@ void RestoreAcceptedConnection()
 KORVALIX_CALLBACK(CBF_INTERFACEP)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Close) {
-        Iface().hide();
-        RestoreAcceptedConnection();
+        app().window.interfacePanel->hide();
+        RestoreAcceptedConnection(app().window, app().linkControl);
     }
     return 0;
 }

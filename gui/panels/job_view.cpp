@@ -29,9 +29,8 @@ QString Percent(double value)
 // Beside the set point: a set point outside the data, and each set-point
 // value the tables cannot be made from ("CH0 set-point value 66000 outside
 // 1…65535"); empty when neither.
-void WriteSetPointWarning(const Job& job)
+void WriteSetPointWarning(ui::Panel& main, const Job& job)
 {
-    ui::Panel& main = *app().mainPanel;
     QStringList parts, tips;
     if (job.setPointOutsideData) {
         parts << QStringLiteral("set point outside the data");
@@ -56,9 +55,8 @@ void WriteSetPointWarning(const Job& job)
     main.setCtrlVisible(ctl::SETPOINT_WARNING, !parts.isEmpty());
 }
 
-void WriteDriftTable(const Job& job, bool withRows)
+void WriteDriftTable(ui::Panel& main, const Job& job, bool withRows)
 {
-    ui::Panel& main = *app().mainPanel;
     const int n = std::min<int>(job.channels(), kMaxChannels);
     for (int k = 0; k < kMaxChannels; ++k) {
         const ChannelDrift& d = job.drift.channels[k];
@@ -77,7 +75,7 @@ void WriteDriftTable(const Job& job, bool withRows)
     main.setText(ctl::MEASURED_RANGE,
                  withRows && range.any ? QStringLiteral("data %1\u2026%2 \u00B0C").arg(range.lowest).arg(range.highest)
                                        : QString());
-    WriteSetPointWarning(job);
+    WriteSetPointWarning(main, job);
 }
 
 QString Degrees(double t)
@@ -125,9 +123,8 @@ const QString kNoAdviceTip = QStringLiteral("The degree the data support, once a
 
 // Beside each degree control the recommended degree, and on its page the
 // coverage and a warning while the chosen degree swings outside the data.
-void WriteAdvice(const Job& job, const MeasurementTable* rows)
+void WriteAdvice(const MainWindow& s, const Job& job, const MeasurementTable* rows)
 {
-    auto& s = app();
     const bool shown = rows && job.advised;
     const int n = std::min<int>(job.channels(), kMaxChannels);
     for (int k = 0; k < kMaxChannels; ++k) {
@@ -150,9 +147,8 @@ void WriteAdvice(const Job& job, const MeasurementTable* rows)
 // What the job was told to use: the degrees, the set point (150 reads back
 // as 99), the model and the weighting. None of these controls is read back:
 // their commits go into the job and the job draws them.
-void WriteJobSettings(const Job& job)
+void WriteJobSettings(const MainWindow& s, const Job& job)
 {
-    auto& s = app();
     ui::Panel& main = *s.mainPanel;
     for (int k = 0; k < kMaxChannels; ++k)
         if (ui::Panel* page = s.dataPages[k]; page && page->intValue(ctl::POTENCY) != job.degrees[k])
@@ -167,24 +163,25 @@ void WriteJobSettings(const Job& job)
     main.setMenuChecked(QString::fromLatin1(kMenuEvenWeighting), job.weighting == FitWeighting::Even);
 }
 
-void WriteFigures(const Job& job, const MeasurementTable* rows)
+void WriteFigures(const MainWindow& window, const Job& job, const MeasurementTable* rows)
 {
-    ui::Panel& main = *app().mainPanel;
+    ui::Panel& main = *window.mainPanel;
     for (int k = 0; k < kMaxChannels; ++k)
         for (int j = 0; j < 5; ++j)
             main.setDouble(ctl::coeff(j, k), job.coefficients[k][j]);
     for (int k = 0; k < kMaxChannels; ++k)
         main.setInt(ctl::setPointValue(k), job.compensation.setPoint.values[k]);
-    WriteJobSettings(job);
-    WriteDriftTable(job, rows != nullptr);
-    WriteAdvice(job, rows);
-    MarkSetPoint();
-    MarkMeasuredRange(rows ? job.range : MeasuredRange{});
+    WriteJobSettings(window, job);
+    WriteDriftTable(main, job, rows != nullptr);
+    WriteAdvice(window, job, rows);
+    MarkSetPoint(window, job);
+    MarkMeasuredRange(window, rows ? job.range : MeasuredRange{});
 }
 
-void ComputeCompensatedRows(const Job& job, const MeasurementTable& rows)
+void ComputeCompensatedRows(Workbench& bench, const MeasurementTable& rows)
 {
-    auto& out = *app().compensated;
+    const Job& job = bench.job();
+    auto& out = bench.compensatedRows();
     for (int k = 0; k < std::min<int>(job.channels(), kMaxChannels); ++k)
         CompensatedSignal(rows, job.layout, k, job.compensation.cf[k], out[k].data());
 }
@@ -202,73 +199,79 @@ bool CoefficientOf(const QString& control, int& power, int& channel)
     return false;
 }
 
+void CommitCoefficient(const MainWindow& window, Workbench& bench, const QString& control)
+{
+    int power = 0, channel = 0;
+    if (!window.mainPanel || !CoefficientOf(control, power, channel))
+        return;
+    FitCoefficients coefficients = bench.job().coefficients;
+    coefficients[channel][power] = window.mainPanel->doubleValue(control);
+    bench.setCoefficients(coefficients);
+}
+
+// Bound to every coefficient field's commit.
 int OnCoefficientCommit(const ui::EventInfo& e)
 {
-    auto& s = app();
-    int power = 0, channel = 0;
-    if (e.event != ui::Event::Commit || !s.mainPanel || !CoefficientOf(e.control, power, channel))
-        return 0;
-    FitCoefficients coefficients = s.job.coefficients;
-    coefficients[channel][power] = s.mainPanel->doubleValue(e.control);
-    s.workbench.setCoefficients(coefficients);
+    if (e.event == ui::Event::Commit)
+        CommitCoefficient(app().window, app().workbench, e.control);
     return 0;
 }
 
 // Draws the parts from the job.
-void DrawJob(unsigned parts)
+void DrawJob(const MainWindow& s, Workbench& bench, unsigned parts)
 {
-    auto& s = app();
     if (!s.mainPanel)
         return;
-    const Job& job = s.job;
+    const Job& job = bench.job();
     const MeasurementTable* rows = job.rowsInUse();
     if (parts & kViewDataPages) {
-        DeletePlotDataGraph();
-        PlotDataFile();
+        DeletePlotDataGraph(s);
+        PlotDataFile(s, bench);
         if (rows && job.tablesCurrent)
-            PlotFitOverlay();
+            PlotFitOverlay(s, job);
     }
     if (parts & kViewTlPages) {
-        DeletePlotTLGraph();
-        if (s.workbench.curvesShown() && job.tablesCurrent)
-            PlotTlCurves();
+        DeletePlotTLGraph(s);
+        if (bench.curvesShown() && job.tablesCurrent)
+            PlotTlCurves(s, job);
     }
     if (parts & kViewCfPages) {
-        DeletePlotCFGraph();
-        if (s.workbench.tablesShown() && job.tablesCurrent)
-            PlotCfTables();
+        DeletePlotCFGraph(s);
+        if (bench.tablesShown() && job.tablesCurrent)
+            PlotCfTables(s, job);
     }
     if (parts & kViewCompPages) {
-        DeletePlotCompGraph();
+        DeletePlotCompGraph(s);
         if (rows && job.tablesCurrent) {
-            ComputeCompensatedRows(job, *rows);
-            PlotCompensated();
+            ComputeCompensatedRows(bench, *rows);
+            PlotCompensated(s, bench);
         }
     }
     if (parts & kViewFigures)
-        WriteFigures(job, rows);
+        WriteFigures(s, job, rows);
 }
 
 // The graphs keep views of the table's rows: none may show them while it is read into.
-void ForgetRows()
+void ForgetRows(const MainWindow& window)
 {
-    if (!app().mainPanel)
+    if (!window.mainPanel)
         return;
-    DeletePlotDataGraph();
-    DeletePlotCompGraph();
+    DeletePlotDataGraph(window);
+    DeletePlotCompGraph(window);
 }
 
 }  // namespace
 
-void AttachJobView()
+void AttachJobView(const MainWindow& window, Workbench& bench)
 {
-    auto& s = app();
     for (int k = 0; k < kMaxChannels; ++k)
         for (int j = 0; j < 5; ++j)
-            s.mainPanel->bindCommit(ctl::coeff(j, k), &OnCoefficientCommit);
-    DrawJob(kViewFigures);
-    QObject::connect(&s.workbench, &Workbench::changed, &s.workbench, &DrawJob);
-    QObject::connect(&s.workbench, &Workbench::rowsAboutToBeRead, &s.workbench, &ForgetRows);
+            window.mainPanel->bindCommit(ctl::coeff(j, k), &OnCoefficientCommit);
+    DrawJob(window, bench, kViewFigures);
+    // Both live as long as the program's state: the workbench goes first.
+    QObject::connect(&bench, &Workbench::changed, &bench,
+                     [&window, &bench](unsigned parts) { DrawJob(window, bench, parts); });
+    QObject::connect(&bench, &Workbench::rowsAboutToBeRead, &bench, [&window] { ForgetRows(window); });
 }
 
 }  // namespace korvalix

@@ -1,10 +1,11 @@
 #pragma once
-// The main panel drawn from the compensation job (app().workbench). Nothing
+// The main panel drawn from the compensation job (the workbench's). Nothing
 // on the panel shows numbers of another state than the job's: a control's
 // commit goes into the job through the workbench, the workbench says which
 // parts changed, the view draws those again from the job, and no control is
 // read back to compute, send, save or record.
 
+#include "gui/panels/main_window.h"
 #include "gui/panels/workbench.h"
 
 namespace korvalix {
@@ -14,6 +15,6 @@ namespace korvalix {
 // them), then follows every change the workbench reports. A coefficient
 // field's commit goes into the job at once (the resource file names no
 // callback for them).
-void AttachJobView();
+void AttachJobView(const MainWindow& window, Workbench& bench);
 
 }  // namespace korvalix

@@ -5,7 +5,6 @@
 #include "gui/panels/file_commands.h"
 #include "gui/panels/measurement.h"
 #include "gui/panels/recent_files.h"
-#include "gui/panels/state.h"
 #include "gui/panels/upload_journal.h"
 #include "gui/platform/ui.h"
 
@@ -23,9 +22,9 @@ const QString kHelp = QStringLiteral("&Help");
 const QString kRecent = QStringLiteral("&Recent data files");
 
 // Presses a control as the user would: its own callback gets the event.
-void Press(bool onInterfacePanel, const QString& control, ui::Event event)
+void Press(const MainWindow& window, bool onInterfacePanel, const QString& control, ui::Event event)
 {
-    ui::Panel* panel = onInterfacePanel ? app().interfacePanel : app().mainPanel;
+    ui::Panel* panel = onInterfacePanel ? window.interfacePanel : window.mainPanel;
     if (panel)
         panel->fire(control, event);
 }
@@ -40,9 +39,8 @@ struct ButtonEntry {
     QString tip;
 };
 
-void AddButtonEntry(const ButtonEntry& e)
+void AddButtonEntry(const MainWindow& s, const ButtonEntry& e)
 {
-    auto& s = app();
     ui::Panel* panel = e.onInterfacePanel ? s.interfacePanel : s.mainPanel;
     ui::MenuCommand command;
     command.menu = e.menu;
@@ -54,26 +52,26 @@ void AddButtonEntry(const ButtonEntry& e)
     command.followControl = e.control;
     const bool iface = e.onInterfacePanel;
     const QString control = e.control;
-    command.run = [iface, control] { Press(iface, control, ui::Event::Commit); };
+    command.run = [&s, iface, control] { Press(s, iface, control, ui::Event::Commit); };
     s.mainPanel->addMenuCommand(command);
 }
 
 // A command of the File menu that no button stands for: the function itself.
-void AddFileEntry(const QString& text, ui::Callback command, const QString& name)
+void AddFileEntry(const MainWindow& window, const QString& text, ui::Callback command, const QString& name)
 {
     ui::MenuCommand entry;
     entry.menu = kFile;
     entry.text = text;
     entry.name = name;
-    entry.run = [command] {
-        if (app().mainPanel)
-            command(ui::EventInfo{app().mainPanel, QString(), ui::Event::Commit});
+    entry.run = [&window, command] {
+        if (window.mainPanel)
+            command(ui::EventInfo{window.mainPanel, QString(), ui::Event::Commit});
     };
-    app().mainPanel->addMenuCommand(entry);
+    window.mainPanel->addMenuCommand(entry);
 }
 
-void AddAction(const QString& menu, const QString& text, const QString& shortcut, const QString& name,
-               std::function<void()> run)
+void AddAction(const MainWindow& window, const QString& menu, const QString& text, const QString& shortcut,
+               const QString& name, std::function<void()> run)
 {
     ui::MenuCommand command;
     command.menu = menu;
@@ -81,37 +79,31 @@ void AddAction(const QString& menu, const QString& text, const QString& shortcut
     command.shortcut = shortcut;
     command.name = name;
     command.run = std::move(run);
-    app().mainPanel->addMenuCommand(command);
+    window.mainPanel->addMenuCommand(command);
 }
 
-RecentPlaces& Recent()
-{
-    // Read once per start of the panels; the file is rewritten on every change.
-    return app().recent;
-}
-
-void SaveRecent()
+void SaveRecent(const Places& places)
 {
     // A recent-files list that cannot be written costs nothing but the list.
-    WriteRecentPlaces(RecentPlacesFile(), Recent());
+    WriteRecentPlaces(RecentPlacesFile(places.settingsPath), places.recent);
 }
 
-void RefreshRecentMenu()
+void RefreshRecentMenu(const MainWindow& window, Places& places)
 {
     std::vector<ui::MenuChoice> entries;
     int number = 0;
-    for (const QString& path : Recent().dataFiles) {
+    for (const QString& path : places.recent.dataFiles) {
         ++number;
         // The number is the entry's mnemonic; an "&" in a path is text.
         QString text = QStringLiteral("&%1  %2").arg(number).arg(QString(path).replace(QLatin1Char('&'), "&&"));
-        entries.push_back({text, [path] { LoadDataFileFrom(path); }});
+        entries.push_back({text, [&window, &places, path] { LoadDataFileFrom(window, places, path); }});
     }
-    app().mainPanel->setSubmenu(kFile, kRecent, entries);
+    window.mainPanel->setSubmenu(kFile, kRecent, entries);
 }
 
-bool Usable(const QString& control)
+bool Usable(const MainWindow& window, const QString& control)
 {
-    const ui::Panel* main = app().mainPanel;
+    const ui::Panel* main = window.mainPanel;
     return main && !main->isDimmed(control);
 }
 
@@ -122,14 +114,14 @@ bool HasSuffix(const QString& path, const char* suffix)
 
 }  // namespace
 
-QString LastDataFolder()
+QString LastDataFolder(const Places& places)
 {
-    return Recent().dataFolder;
+    return places.recent.dataFolder;
 }
 
-QString LastEquationFolder()
+QString LastEquationFolder(const Places& places)
 {
-    return Recent().equationFolder;
+    return places.recent.equationFolder;
 }
 
 bool IsOpenableFile(const QString& path)
@@ -137,15 +129,15 @@ bool IsOpenableFile(const QString& path)
     return HasSuffix(path, "dat") || HasSuffix(path, "equ");
 }
 
-void OpenNamedFile(const QString& path)
+void OpenNamedFile(const MainWindow& window, Places& places, const QString& path)
 {
     if (HasSuffix(path, "dat"))
-        LoadDataFileFrom(path);
+        LoadDataFileFrom(window, places, path);
     else if (HasSuffix(path, "equ"))
-        LoadEquationFileFrom(path);
+        LoadEquationFileFrom(window, path);
 }
 
-QString AboutText()
+QString AboutText(const Places& places)
 {
     return QStringLiteral(
                "Korvalix %1\n"
@@ -155,9 +147,9 @@ QString AboutText()
                "Journal: %5\n"
                "Recent files: %6")
         .arg(QLatin1String(korvalix::kVersion), QLatin1String(korvalix::kBuildId), QLatin1String(qVersion()),
-             QDir::toNativeSeparators(QString::fromStdString(app().settingsPath)),
-             QDir::toNativeSeparators(QString::fromStdString(ProgramJournalPath())),
-             QDir::toNativeSeparators(RecentPlacesFile()));
+             QDir::toNativeSeparators(QString::fromStdString(places.settingsPath)),
+             QDir::toNativeSeparators(QString::fromStdString(ProgramJournalPath(places))),
+             QDir::toNativeSeparators(RecentPlacesFile(places.settingsPath)));
 }
 
 QString ControlsHelpText()
@@ -181,86 +173,87 @@ QString ControlsHelpText()
         "on the main panel is loaded.");
 }
 
-void NoteDataFileLoaded(const std::string& path)
+void NoteDataFileLoaded(const MainWindow& window, Places& places, const std::string& path)
 {
-    if (!app().mainPanel)
+    if (!window.mainPanel)
         return;
-    AddRecentDataFile(Recent(), QString::fromStdString(path));
-    SaveRecent();
-    RefreshRecentMenu();
+    AddRecentDataFile(places.recent, QString::fromStdString(path));
+    SaveRecent(places);
+    RefreshRecentMenu(window, places);
 }
 
-void NoteEquationFileUsed(const std::string& path)
+void NoteEquationFileUsed(Places& places, const std::string& path)
 {
-    Recent().equationFolder = QFileInfo(QString::fromStdString(path)).absolutePath();
-    SaveRecent();
+    places.recent.equationFolder = QFileInfo(QString::fromStdString(path)).absolutePath();
+    SaveRecent(places);
 }
 
-void LoadDataFileFrom(const QString& path)
+void LoadDataFileFrom(const MainWindow& window, Places& places, const QString& path)
 {
-    if (!Usable(ctl::BTN_LOAD_DATA))
+    if (!Usable(window, ctl::BTN_LOAD_DATA))
         return;
     if (!QFileInfo(path).isFile()) {
         ui::messagePopup(QStringLiteral("ATTENTION!"),
                          QStringLiteral("The data file \"%1\" is no longer there.\n"
                                         "It has been taken off the list of recent data files.")
                              .arg(path));
-        Recent().dataFiles.removeAll(path);
-        SaveRecent();
-        RefreshRecentMenu();
+        places.recent.dataFiles.removeAll(path);
+        SaveRecent(places);
+        RefreshRecentMenu(window, places);
         return;
     }
     const ui::FileRequestAnswer answer(path);
-    Press(false, ctl::BTN_LOAD_DATA, ui::Event::Commit);
+    Press(window, false, ctl::BTN_LOAD_DATA, ui::Event::Commit);
 }
 
-void LoadEquationFileFrom(const QString& path)
+void LoadEquationFileFrom(const MainWindow& window, const QString& path)
 {
-    if (!Usable(ctl::BTN_LOAD_EQU))
+    if (!Usable(window, ctl::BTN_LOAD_EQU))
         return;
     const ui::FileRequestAnswer answer(path);
-    Press(false, ctl::BTN_LOAD_EQU, ui::Event::Commit);
+    Press(window, false, ctl::BTN_LOAD_EQU, ui::Event::Commit);
 }
 
-void InstallMainMenu()
+void InstallMainMenu(const MainWindow& s, Places& places, Workbench& bench)
 {
-    auto& s = app();
     ui::Panel& main = *s.mainPanel;
-    Recent() = ReadRecentPlaces(RecentPlacesFile());
+    // Read once per start of the panels; the file is rewritten on every change.
+    places.recent = ReadRecentPlaces(RecentPlacesFile(places.settingsPath));
 
-    AddButtonEntry({kFile, QStringLiteral("&Load data\u2026"), QStringLiteral("Ctrl+O"), false, ctl::BTN_LOAD_DATA,
-                    QStringLiteral("MENU_LOAD_DATA"),
-                    QStringLiteral("Read a data file of a temperature run and plot it")});
-    AddButtonEntry({kFile, QStringLiteral("Load &equation\u2026"), QString(), false, ctl::BTN_LOAD_EQU,
-                    QStringLiteral("MENU_LOAD_EQU"), QStringLiteral("Read the coefficients from an equation file")});
-    AddButtonEntry({kFile, QStringLiteral("&Save equation\u2026"), QStringLiteral("Ctrl+S"), false, ctl::BTN_SAVE_EQU,
+    AddButtonEntry(
+        s, {kFile, QStringLiteral("&Load data\u2026"), QStringLiteral("Ctrl+O"), false, ctl::BTN_LOAD_DATA,
+            QStringLiteral("MENU_LOAD_DATA"), QStringLiteral("Read a data file of a temperature run and plot it")});
+    AddButtonEntry(s, {kFile, QStringLiteral("Load &equation\u2026"), QString(), false, ctl::BTN_LOAD_EQU,
+                       QStringLiteral("MENU_LOAD_EQU"), QStringLiteral("Read the coefficients from an equation file")});
+    AddButtonEntry(s,
+                   {kFile, QStringLiteral("&Save equation\u2026"), QStringLiteral("Ctrl+S"), false, ctl::BTN_SAVE_EQU,
                     QStringLiteral("MENU_SAVE_EQU"), QStringLiteral("Write the coefficients into an equation file")});
-    AddButtonEntry({kFile, QStringLiteral("Reset &coefficients"), QString(), false, ctl::BTN_RESET_COEFF,
-                    QStringLiteral("MENU_RESET_COEFF"), QStringLiteral("Set every channel to the constant 1000")});
+    AddButtonEntry(s, {kFile, QStringLiteral("Reset &coefficients"), QString(), false, ctl::BTN_RESET_COEFF,
+                       QStringLiteral("MENU_RESET_COEFF"), QStringLiteral("Set every channel to the constant 1000")});
     main.addMenuSeparator(kFile);
-    AddFileEntry(QStringLiteral("Save &report\u2026"), &CBF_MenuSaveReport, QStringLiteral("MENU_SAVE_REPORT"));
-    AddFileEntry(QStringLiteral("Export CF &tables (CSV)\u2026"), &CBF_MenuExportCfCsv,
+    AddFileEntry(s, QStringLiteral("Save &report\u2026"), &CBF_MenuSaveReport, QStringLiteral("MENU_SAVE_REPORT"));
+    AddFileEntry(s, QStringLiteral("Export CF &tables (CSV)\u2026"), &CBF_MenuExportCfCsv,
                  QStringLiteral("MENU_EXPORT_CF_CSV"));
-    AddFileEntry(QStringLiteral("Export T&L curves (CSV)\u2026"), &CBF_MenuExportTlCsv,
+    AddFileEntry(s, QStringLiteral("Export T&L curves (CSV)\u2026"), &CBF_MenuExportTlCsv,
                  QStringLiteral("MENU_EXPORT_TL_CSV"));
-    AddFileEntry(QStringLiteral("Export coe&fficients (CSV)\u2026"), &CBF_MenuExportCoefficientsCsv,
+    AddFileEntry(s, QStringLiteral("Export coe&fficients (CSV)\u2026"), &CBF_MenuExportCoefficientsCsv,
                  QStringLiteral("MENU_EXPORT_COEFFICIENTS_CSV"));
-    AddFileEntry(QStringLiteral("Export &graph image\u2026"), &CBF_MenuExportGraphImage,
+    AddFileEntry(s, QStringLiteral("Export &graph image\u2026"), &CBF_MenuExportGraphImage,
                  QStringLiteral("MENU_EXPORT_GRAPH_IMAGE"));
-    AddFileEntry(QStringLiteral("&Push journal now"), &CBF_MenuPushJournal, QStringLiteral("MENU_PUSH_JOURNAL"));
+    AddFileEntry(s, QStringLiteral("&Push journal now"), &CBF_MenuPushJournal, QStringLiteral("MENU_PUSH_JOURNAL"));
     main.addMenuSeparator(kFile);
-    RefreshRecentMenu();
+    RefreshRecentMenu(s, places);
     main.addMenuSeparator(kFile);
     // Quitting is closing the main panel, with its questions.
-    AddAction(kFile, QStringLiteral("&Quit"), QStringLiteral("Ctrl+Q"), QStringLiteral("MENU_QUIT"),
-              [] { Press(false, QString(), ui::Event::Close); });
+    AddAction(s, kFile, QStringLiteral("&Quit"), QStringLiteral("Ctrl+Q"), QStringLiteral("MENU_QUIT"),
+              [&s] { Press(s, false, QString(), ui::Event::Close); });
 
-    AddButtonEntry({kCalculate, QStringLiteral("Calculate c&urves"), QStringLiteral("F5"), false, ctl::BTN_CALC_CURVES,
-                    QStringLiteral("MENU_CALC_CURVES"),
-                    QStringLiteral("Draw the TL curves of the coefficients below")});
-    AddButtonEntry({kCalculate, QStringLiteral("Calculate &CF"), QStringLiteral("F6"), false, ctl::BTN_CALC_CF,
-                    QStringLiteral("MENU_CALC_CF"),
-                    QStringLiteral("Compute the compensation factors for the set-point temperature")});
+    AddButtonEntry(
+        s, {kCalculate, QStringLiteral("Calculate c&urves"), QStringLiteral("F5"), false, ctl::BTN_CALC_CURVES,
+            QStringLiteral("MENU_CALC_CURVES"), QStringLiteral("Draw the TL curves of the coefficients below")});
+    AddButtonEntry(s, {kCalculate, QStringLiteral("Calculate &CF"), QStringLiteral("F6"), false, ctl::BTN_CALC_CF,
+                       QStringLiteral("MENU_CALC_CF"),
+                       QStringLiteral("Compute the compensation factors for the set-point temperature")});
 
     // The weighting is kept in recent.ini, never in the settings file; it is
     // dimmed with Load data (a wait for the sensor must not change the tables).
@@ -270,38 +263,39 @@ void InstallMainMenu()
     weighting.name = QString::fromLatin1(kMenuEvenWeighting);
     weighting.statusTip = QStringLiteral("Each temperature weighs the same in the fit, however many rows it has");
     weighting.checkable = true;
-    weighting.checked = Recent().evenWeighting;
+    weighting.checked = places.recent.evenWeighting;
     weighting.followPanel = s.mainPanel;
     weighting.followControl = ctl::BTN_LOAD_DATA;
-    weighting.run = [] {
-        const bool even = app().mainPanel->isMenuChecked(QString::fromLatin1(kMenuEvenWeighting));
-        SetFitWeighting(even);
-        Recent().evenWeighting = even;
-        SaveRecent();
+    weighting.run = [&s, &places, &bench] {
+        const bool even = s.mainPanel->isMenuChecked(QString::fromLatin1(kMenuEvenWeighting));
+        SetFitWeighting(bench, even);
+        places.recent.evenWeighting = even;
+        SaveRecent(places);
     };
     main.addMenuSeparator(kCalculate);
     main.addMenuCommand(weighting);
     // No rows yet: the job only keeps it for the first file.
-    s.workbench.setWeighting(Recent().evenWeighting ? FitWeighting::Even : FitWeighting::Rows);
+    bench.setWeighting(places.recent.evenWeighting ? FitWeighting::Even : FitWeighting::Rows);
 
-    AddButtonEntry({kSensor, QStringLiteral("&Interface\u2026"), QString(), false, ctl::BTN_INTERFACE,
-                    QStringLiteral("MENU_INTERFACE"), QStringLiteral("Choose and test the link to the sensor")});
-    AddButtonEntry({kSensor, QStringLiteral("&Test connection"), QString(), true, ctl::BTN_TEST,
+    AddButtonEntry(s, {kSensor, QStringLiteral("&Interface\u2026"), QString(), false, ctl::BTN_INTERFACE,
+                       QStringLiteral("MENU_INTERFACE"), QStringLiteral("Choose and test the link to the sensor")});
+    AddButtonEntry(s,
+                   {kSensor, QStringLiteral("&Test connection"), QString(), true, ctl::BTN_TEST,
                     QStringLiteral("MENU_TEST_CONNECTION"),
                     QStringLiteral("Open the link with the interface settings and ask the sensor for its firmware")});
-    AddButtonEntry({kSensor, QStringLiteral("&Accept interface settings"), QString(), true, ctl::BTN_ACCEPT,
-                    QStringLiteral("MENU_ACCEPT"),
-                    QStringLiteral("Store the interface settings a sensor has answered to")});
-    AddButtonEntry({kSensor, QStringLiteral("&Upload CF"), QStringLiteral("Ctrl+U"), false, ctl::BTN_UPLOAD,
-                    QStringLiteral("MENU_UPLOAD"),
-                    QStringLiteral("Compute the CF tables and write them into the sensor")});
+    AddButtonEntry(
+        s, {kSensor, QStringLiteral("&Accept interface settings"), QString(), true, ctl::BTN_ACCEPT,
+            QStringLiteral("MENU_ACCEPT"), QStringLiteral("Store the interface settings a sensor has answered to")});
+    AddButtonEntry(
+        s, {kSensor, QStringLiteral("&Upload CF"), QStringLiteral("Ctrl+U"), false, ctl::BTN_UPLOAD,
+            QStringLiteral("MENU_UPLOAD"), QStringLiteral("Compute the CF tables and write them into the sensor")});
 
-    AddAction(kHelp, QStringLiteral("&Help on controls"), QStringLiteral("F1"), QStringLiteral("MENU_HELP_CONTROLS"),
+    AddAction(s, kHelp, QStringLiteral("&Help on controls"), QStringLiteral("F1"), QStringLiteral("MENU_HELP_CONTROLS"),
               [] { ui::messagePopup(QStringLiteral("Help on controls"), ControlsHelpText()); });
-    AddAction(kHelp, QStringLiteral("&About Korvalix"), QString(), QStringLiteral("MENU_ABOUT"),
-              [] { ui::messagePopup(QStringLiteral("About Korvalix"), AboutText()); });
+    AddAction(s, kHelp, QStringLiteral("&About Korvalix"), QString(), QStringLiteral("MENU_ABOUT"),
+              [&places] { ui::messagePopup(QStringLiteral("About Korvalix"), AboutText(places)); });
 
-    main.acceptFileDrops(IsOpenableFile, OpenNamedFile);
+    main.acceptFileDrops(IsOpenableFile, [&s, &places](const QString& path) { OpenNamedFile(s, places, path); });
 }
 
 }  // namespace korvalix

@@ -20,9 +20,9 @@ struct WaitCursor {
 };
 
 // The channel of a data page; -1 for any other panel.
-int ChannelOfDataPage(const ui::Panel* page)
+int ChannelOfDataPage(const MainWindow& window, const ui::Panel* page)
 {
-    const auto& pages = app().dataPages;
+    const auto& pages = window.dataPages;
     for (int k = 0; k < kMaxChannels; ++k)
         if (pages[k] == page)
             return k;
@@ -36,43 +36,41 @@ std::string DialogFolderOf(const std::string& rememberedPath)
     return QFileInfo(QString::fromStdString(rememberedPath)).absolutePath().toStdString();
 }
 
-void ReadDataFromFile()
+void ReadDataFromFile(Workbench& bench, const std::string& path)
 {
-    auto& s = app();
-    const JobResult result = s.workbench.loadDataFile(s.dataFilePath);
+    const JobResult result = bench.loadDataFile(path);
     // A file that cannot be opened says nothing; one that is no data file says why.
     if (!result.done() && result.status != JobStatus::OpenFailed)
         ui::messagePopup(QStringLiteral("ATTENTION!"), QString::fromStdString(result.text));
 }
 
-void SetDegreeOfChannel(int channel, int degree)
+void SetDegreeOfChannel(Workbench& bench, int channel, int degree)
 {
-    auto& s = app();
     if (channel < 0 || channel >= kMaxChannels)
         return;
-    FitDegrees degrees = s.job.degrees;
+    FitDegrees degrees = bench.job().degrees;
     degrees[channel] = degree;
-    s.workbench.setDegrees(degrees);
+    bench.setDegrees(degrees);
 }
 
-void SetFitWeighting(bool even)
+void SetFitWeighting(Workbench& bench, bool even)
 {
-    app().workbench.setWeighting(even ? FitWeighting::Even : FitWeighting::Rows);
+    bench.setWeighting(even ? FitWeighting::Even : FitWeighting::Rows);
 }
 
-void CalcCurves()
+void CalcCurves(Workbench& bench)
 {
-    app().workbench.showCurves();
+    bench.showCurves();
 }
 
-void CalcSetPoint(unsigned temperature)
+void CalcSetPoint(Workbench& bench, unsigned temperature)
 {
-    app().workbench.setSetPoint({false, temperature});
+    bench.setSetPoint({false, temperature});
 }
 
-void CalcCfCurves()
+void CalcCfCurves(Workbench& bench)
 {
-    app().workbench.showTables();
+    bench.showTables();
 }
 
 KORVALIX_CALLBACK(CBF_LoadDataFile)(const ui::EventInfo& e)
@@ -80,10 +78,11 @@ KORVALIX_CALLBACK(CBF_LoadDataFile)(const ui::EventInfo& e)
     if (e.event != ui::Event::Commit)
         return 0;
     auto& s = app();
+    Places& places = s.places;
     ui::FileRequest request;
-    request.startDir = s.dataFilePath.empty() && !LastDataFolder().isEmpty()
-                           ? LastDataFolder()
-                           : QString::fromStdString(DialogFolderOf(s.dataFilePath));
+    request.startDir = places.dataFilePath.empty() && !LastDataFolder(places).isEmpty()
+                           ? LastDataFolder(places)
+                           : QString::fromStdString(DialogFolderOf(places.dataFilePath));
     request.defaultName = QStringLiteral("*.dat");
     request.filter = QStringLiteral("*.dat");
     request.title = QStringLiteral("Data File");
@@ -91,40 +90,40 @@ KORVALIX_CALLBACK(CBF_LoadDataFile)(const ui::EventInfo& e)
     // A cancelled dialog keeps the remembered path, the table and the graphs.
     if (answer.result != 1)
         return 0;
-    s.dataFilePath = answer.path.toStdString();
-    s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsPage);
+    places.dataFilePath = answer.path.toStdString();
+    s.window.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsPage);
     WaitCursor busy;
-    ReadDataFromFile();
-    if (s.job.rowsInUse())
-        NoteDataFileLoaded(s.dataFilePath);
+    ReadDataFromFile(s.workbench, places.dataFilePath);
+    if (s.workbench.job().rowsInUse())
+        NoteDataFileLoaded(s.window, places, places.dataFilePath);
     return 0;
 }
 
 KORVALIX_CALLBACK(CBF_EditPotence)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit)
-        SetDegreeOfChannel(ChannelOfDataPage(e.panel), e.panel->intValue(e.control));
+        SetDegreeOfChannel(app().workbench, ChannelOfDataPage(app().window, e.panel), e.panel->intValue(e.control));
     return 0;
 }
 
 KORVALIX_CALLBACK(CBF_ButtonCalcCurves)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit)
-        CalcCurves();
+        CalcCurves(app().workbench);
     return 0;
 }
 
 KORVALIX_CALLBACK(CBF_ButtonCalcCalib)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit)
-        CalcCfCurves();
+        CalcCfCurves(app().workbench);
     return 0;
 }
 
 KORVALIX_CALLBACK(CBF_EditTemp)(const ui::EventInfo& e)
 {
     if (e.event == ui::Event::Commit)
-        CalcSetPoint(static_cast<unsigned>(std::max(0, e.panel->intValue(e.control))));
+        CalcSetPoint(app().workbench, static_cast<unsigned>(std::max(0, e.panel->intValue(e.control))));
     return 0;
 }
 

@@ -1,7 +1,5 @@
 #include "gui/panels/recent_files.h"
 
-#include "gui/panels/state.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
@@ -71,9 +69,9 @@ void AddRecentDataFile(RecentPlaces& places, const QString& path)
     places.dataFolder = QFileInfo(clean).absolutePath();
 }
 
-QString RecentPlacesFile()
+QString RecentPlacesFile(const std::string& settingsPath)
 {
-    const QString settings = QString::fromStdString(app().settingsPath);
+    const QString settings = QString::fromStdString(settingsPath);
     return QFileInfo(settings).absolutePath() + QLatin1Char('/') + QLatin1String(kRecentFileName);
 }
 

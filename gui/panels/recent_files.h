@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 namespace korvalix {
 
 inline constexpr int kRecentDataFiles = 8;
@@ -26,7 +28,7 @@ bool WriteRecentPlaces(const QString& file, const RecentPlaces& places);
 // `path` goes to the top of the list (once), the oldest beyond the limit goes.
 void AddRecentDataFile(RecentPlaces& places, const QString& path);
 
-// recent.ini beside the settings file in use.
-QString RecentPlacesFile();
+// recent.ini beside the settings file at `settingsPath`.
+QString RecentPlacesFile(const std::string& settingsPath);
 
 }  // namespace korvalix

@@ -1,7 +1,6 @@
 #include "gui/panels/sensor_wait.h"
 
 #include "gui/panels/controls.h"
-#include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "core/sensor_models.h"
 
@@ -33,24 +32,25 @@ std::vector<Control> WaitDimmedControls()
     return list;
 }
 
-ui::Panel* PanelOf(bool onMain)
+ui::Panel* PanelOf(const MainWindow& window, bool onMain)
 {
-    return onMain ? app().mainPanel : app().interfacePanel;
+    return onMain ? window.mainPanel : window.interfacePanel;
 }
 
 }  // namespace
 
-SensorWaitScope::SensorWaitScope()
+SensorWaitScope::SensorWaitScope(const MainWindow& window, LinkController& linkControl)
+    : window_(window), linkControl_(linkControl)
 {
-    auto& s = app().sensorWait;
+    auto& s = linkControl_.sensorWait;
     if (s.depth++ > 0)
         return;
     s.controls.clear();
     s.statusBeforeBusy.reset();
-    if (!app().mainPanel || !app().interfacePanel)
+    if (!window_.mainPanel || !window_.interfacePanel)
         return;
     for (const Control& c : WaitDimmedControls()) {
-        ui::Panel* panel = PanelOf(c.onMain);
+        ui::Panel* panel = PanelOf(window_, c.onMain);
         s.controls.push_back({c.onMain, c.name, panel->isDimmed(c.name)});
         panel->setDimmed(c.name, true);
     }
@@ -61,28 +61,27 @@ SensorWaitScope::SensorWaitScope()
 
 SensorWaitScope::~SensorWaitScope()
 {
-    auto& s = app().sensorWait;
+    auto& s = linkControl_.sensorWait;
     if (--s.depth > 0)
         return;
     // The panels are gone when the program was closed during the wait.
-    if (!app().mainPanel || !app().interfacePanel)
+    if (!window_.mainPanel || !window_.interfacePanel)
         return;
     for (const auto& c : s.controls)
-        PanelOf(c.onMain)->setDimmed(c.name, c.dimmedBefore);
+        PanelOf(window_, c.onMain)->setDimmed(c.name, c.dimmedBefore);
     s.controls.clear();
-    if (s.statusBeforeBusy && app().mainPanel->text(ctl::STATUS_TEXT) == QLatin1String(kLinkBusyText)) {
-        app().mainPanel->setText(ctl::STATUS_TEXT, *s.statusBeforeBusy);
-        app().interfacePanel->setText(ctl::STATUS_TEXT, *s.statusBeforeBusy);
+    if (s.statusBeforeBusy && window_.mainPanel->text(ctl::STATUS_TEXT) == QLatin1String(kLinkBusyText)) {
+        window_.mainPanel->setText(ctl::STATUS_TEXT, *s.statusBeforeBusy);
+        window_.interfacePanel->setText(ctl::STATUS_TEXT, *s.statusBeforeBusy);
     }
     s.statusBeforeBusy.reset();
 }
 
-void SayLinkBusy()
+void SayLinkBusy(const MainWindow& a, LinkController& linkControl)
 {
-    auto& a = app();
     if (!a.mainPanel || !a.interfacePanel)
         return;
-    auto& s = a.sensorWait;
+    auto& s = linkControl.sensorWait;
     const QString shown = a.mainPanel->text(ctl::STATUS_TEXT);
     if (s.depth > 0 && shown != QLatin1String(kLinkBusyText))
         s.statusBeforeBusy = shown;

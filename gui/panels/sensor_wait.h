@@ -4,22 +4,30 @@
 // its result, are dimmed, and come back as they were when the wait ends,
 // whatever its outcome.
 
+#include "gui/panels/link_controller.h"
+#include "gui/panels/main_window.h"
+
 namespace korvalix {
 
 // Dims for its lifetime. Scopes nest; the outermost one restores. The
-// outermost one also draws what is pending before the wait starts.
+// outermost one also draws what is pending before the wait starts. The
+// controller keeps the wait's bookkeeping; both outlive the scope.
 class SensorWaitScope {
 public:
-    SensorWaitScope();
+    SensorWaitScope(const MainWindow& window, LinkController& linkControl);
     ~SensorWaitScope();
     SensorWaitScope(const SensorWaitScope&) = delete;
     SensorWaitScope& operator=(const SensorWaitScope&) = delete;
+
+private:
+    const MainWindow& window_;
+    LinkController& linkControl_;
 };
 
 // A press refused because the link is busy: both status texts say so until
 // the wait ends, when the text they replaced comes back (unless the wait has
 // written a result of its own there).
-void SayLinkBusy();
+void SayLinkBusy(const MainWindow& window, LinkController& linkControl);
 
 inline constexpr const char* kLinkBusyText = "LINK BUSY";
 

@@ -16,6 +16,8 @@
 #include "link/upload_lock.h"
 #include "gui/panels/plant_push.h"
 #include "gui/panels/upload_journal.h"
+#include "records/acceptance.h"
+#include "records/plant_settings.h"
 #include "session/upload_run.h"
 
 #include <QTime>
@@ -32,10 +34,10 @@ namespace {
 constexpr ui::Rgb kUploadRunning = 0xFF0000;
 constexpr ui::Rgb kUploadIdle = 0xE0E0E0;
 
-void ShowProgress(double value)
+void ShowProgress(ui::Panel& main, double value)
 {
-    app().mainPanel->setDouble(ctl::UPLOAD_PROGRESS, value);
-    app().mainPanel->setInt(ctl::UPLOAD_PROGRESS_BAR, static_cast<int>(value));
+    main.setDouble(ctl::UPLOAD_PROGRESS, value);
+    main.setInt(ctl::UPLOAD_PROGRESS_BAR, static_cast<int>(value));
 }
 
 // Nothing is sent: the channel and the cause, or the missing sensor model.
@@ -56,9 +58,8 @@ void ShowRefusal(const UploadDecision& refused)
 
 // Beside the result word: how many tables reached the sensor, and when; and
 // when the outcome could not be recorded, that the journal lacks it.
-void ShowUploadSummary(int written, int total, bool recorded = true)
+void ShowUploadSummary(ui::Panel& main, int written, int total, bool recorded = true)
 {
-    ui::Panel& main = *app().mainPanel;
     if (!main.has(ctl::UPLOAD_SUMMARY))
         return;
     QString text = QStringLiteral("%1 of %2 tables, %3")
@@ -72,14 +73,14 @@ void ShowUploadSummary(int written, int total, bool recorded = true)
 
 }  // namespace
 
-bool ConfirmCloseDuringUpload()
+bool ConfirmCloseDuringUpload(const LinkController& linkControl)
 {
-    const auto& upload = app().upload;
+    const auto& upload = linkControl.upload;
     if (!upload.running)
         return true;
     // The request waiting for its reply says what is on the line: the
     // parameter requests first, then the tables one by one.
-    const bool tableOnLine = app().link->tableWriteOnLine();
+    const bool tableOnLine = linkControl.link->tableWriteOnLine();
     const QString onLine = tableOnLine ? QStringLiteral("table %1 of %2 on the line")
                                              .arg(std::min(upload.written + 1, upload.total))
                                              .arg(upload.total)
@@ -96,35 +97,46 @@ namespace {
 // What the upload run shows and asks on the panels.
 class PanelHooks : public UploadRunHooks {
 public:
+    PanelHooks(const MainWindow& window, LinkController& linkControl) : window_(window), linkControl_(linkControl) {}
+
     bool confirm(const UploadDecision& decision) override
     {
         return ui::confirmPopup(QStringLiteral("ATTENTION!"), QString::fromStdString(decision.question()));
     }
+    bool acceptFail(const Verdict& verdict) override
+    {
+        return ui::confirmPopup(QStringLiteral("ATTENTION!"),
+                                QStringLiteral("This unit is outside the acceptance limits:\n%1\n"
+                                               "Upload its tables all the same? The record keeps the verdict FAIL.")
+                                    .arg(QString::fromStdString(VerdictFailureLines(verdict))));
+    }
     void sending(int total) override
     {
-        wait_.emplace();
-        app().upload = {true, 0, total};
+        wait_.emplace(window_, linkControl_);
+        linkControl_.upload = {true, 0, total};
     }
     void tableAccepted(int acknowledged, double progress) override
     {
-        app().upload.written = acknowledged;
-        ShowProgress(progress);
+        linkControl_.upload.written = acknowledged;
+        ShowProgress(*window_.mainPanel, progress);
     }
     void sent() override
     {
-        app().upload.running = false;
+        linkControl_.upload.running = false;
         wait_.reset();
     }
 
 private:
+    const MainWindow& window_;
+    LinkController& linkControl_;
     std::optional<SensorWaitScope> wait_;
 };
 
-UploadRecords PanelUploadRecords()
+UploadRecords PanelUploadRecords(const Places& places, const LinkController& linkControl)
 {
-    UploadRecords records(ProgramJournalPath(), ProgramUploadContext());
+    UploadRecords records(ProgramJournalPath(places), ProgramUploadContext(places, linkControl));
     records.makeFolder = true;  // a journal folder start-up could not make is tried again
-    records.afterRecord = [] { AfterJournalRecord(); };
+    records.afterRecord = [&places] { AfterJournalRecord(places); };
     return records;
 }
 
@@ -142,37 +154,56 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
     if (e.event != ui::Event::Commit)
         return 0;
     auto& s = app();
-    UploadRecords records = PanelUploadRecords();
+    const MainWindow& window = s.window;
+    LinkController& linkControl = s.linkControl;
+    Workbench& bench = s.workbench;
+    UploadRecords records = PanelUploadRecords(s.places, linkControl);
     // One exchange at a time: the link's buffers belong to the one waiting.
-    if (s.link->busy()) {
-        records.takeJob(s.job, false);
+    if (linkControl.link->busy()) {
+        records.takeJob(bench.job(), false);
         if (const std::string lost = records.finish(UploadResult::NothingSent, reasons::kLinkBusy, 0); !lost.empty())
             SayRecordLost(records, lost);
-        SayLinkBusy();
+        SayLinkBusy(window, linkControl);
         return 0;
     }
-    ui::Panel& main = *s.mainPanel;
+    ui::Panel& main = *window.mainPanel;
     main.setText(ctl::UPLOAD_RESULT, QStringLiteral("TRY TO SAVE"));
     main.setColour(ctl::UPLOAD_LED, kUploadRunning);
     // Every page shows the job, and the job's tables are what go out: a field
     // being typed into has committed before the press reaches here.
-    s.workbench.showJobAsTaken();
+    bench.showJobAsTaken();
 
     // The panels stay live during the waits: the run takes the tables and the
     // record at the press, and nothing changed meanwhile reaches them.
-    PanelHooks hooks;
+    // The bench's quality settings: its acceptance limits (limits.ini) and
+    // whether a unit serial number is required (plant.ini), read at the press.
+    UploadRunOptions options;
+    options.requireSerial = ReadPlantSettings(PlantSettingsPathBeside(s.places.settingsPath)).requireSerial;
+    if (const Status read = ReadAcceptanceLimits(LimitsPathBeside(s.places.settingsPath), records.context().limits);
+        !read) {
+        records.takeJob(bench.job(), false);
+        const std::string reason = "the acceptance limits " + read.reason();
+        if (const std::string lost = records.finish(UploadResult::NothingSent, reason, 0); !lost.empty())
+            SayRecordLost(records, lost);
+        ui::messagePopup(QStringLiteral("ATTENTION!"),
+                         QStringLiteral("No table was sent: %1.\nCorrect the limits file and try again!")
+                             .arg(QString::fromStdString(reason)));
+        main.setColour(ctl::UPLOAD_LED, kUploadIdle);
+        return 0;
+    }
+    PanelHooks hooks(window, linkControl);
     UploadLock lock;
-    const UploadRunResult run = RunUpload(*s.link, s.job, lock, records, hooks);
+    const UploadRunResult run = RunUpload(*linkControl.link, bench.job(), lock, records, hooks, options);
     if (!run.recorded() && run.stage != UploadStage::JournalNotWritable)
         SayRecordLost(records, run.recordLost);
-    if (!s.mainPanel)  // the program was closed during the upload
+    if (!window.mainPanel)  // the program was closed during the upload
         return 0;
     switch (run.stage) {
         case UploadStage::Refused:
             ShowRefusal(run.decision);
             main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
             main.setColour(ctl::UPLOAD_LED, kUploadIdle);
-            ShowUploadSummary(0, run.total);
+            ShowUploadSummary(main, 0, run.total);
             return 0;
         case UploadStage::NotConfirmed:
             // The result word stays "TRY TO SAVE"; the note goes beside it.
@@ -182,9 +213,22 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
                                                       ? QStringLiteral("nothing sent: suspect CF entries")
                                                       : QStringLiteral("nothing sent: drift raised"));
             return 0;
+        case UploadStage::VerdictNotAccepted:
+            main.setColour(ctl::UPLOAD_LED, kUploadIdle);
+            if (main.has(ctl::UPLOAD_SUMMARY))
+                main.setText(ctl::UPLOAD_SUMMARY, QStringLiteral("nothing sent: outside the acceptance limits"));
+            return 0;
+        case UploadStage::NoUnitSerial:
+            ui::messagePopup(QStringLiteral("ATTENTION!"),
+                             QStringLiteral("No table was sent: this bench requires the unit's serial number.\n"
+                                            "Type or scan it and try again!"));
+            main.setColour(ctl::UPLOAD_LED, kUploadIdle);
+            if (main.has(ctl::UPLOAD_SUMMARY))
+                main.setText(ctl::UPLOAD_SUMMARY, QStringLiteral("nothing sent: no unit serial number"));
+            return 0;
         case UploadStage::SensorBusy:
         case UploadStage::LockNotTaken:
-            SayLinkBusy();
+            SayLinkBusy(window, linkControl);
             main.setColour(ctl::UPLOAD_LED, kUploadIdle);
             if (main.has(ctl::UPLOAD_SUMMARY))
                 main.setText(ctl::UPLOAD_SUMMARY,
@@ -199,7 +243,7 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
                     .arg(QString::fromStdString(records.path()), QString::fromStdString(run.journalProblem)));
             main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
             main.setColour(ctl::UPLOAD_LED, kUploadIdle);
-            ShowUploadSummary(0, run.total);
+            ShowUploadSummary(main, 0, run.total);
             return 0;
         case UploadStage::Sent:
             break;
@@ -219,8 +263,8 @@ KORVALIX_CALLBACK(CBF_ButtonSendCF)(const ui::EventInfo& e)
             main.setText(ctl::UPLOAD_RESULT, QStringLiteral("FAILURE"));
             break;
     }
-    ShowUploadSummary(run.tables.acknowledged, run.total, run.recorded());
-    ShowProgress(0.0);
+    ShowUploadSummary(main, run.tables.acknowledged, run.total, run.recorded());
+    ShowProgress(main, 0.0);
     main.setColour(ctl::UPLOAD_LED, kUploadIdle);
     return 0;
 }

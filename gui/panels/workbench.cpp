@@ -2,9 +2,27 @@
 
 #include "records/job_record.h"
 
+#include <cstdlib>
+#include <new>
+
 namespace korvalix {
 
 namespace {
+
+// Zeroed memory that stays untouched until written: the kernel hands a large
+// allocation out as zero pages, so the table's 12.6 MB become resident only as
+// far as a file fills them, and nothing of it before the first file.
+template <class T>
+std::shared_ptr<T> NewUntouched()
+{
+    void* memory = std::calloc(1, sizeof(T));
+    if (!memory)
+        throw std::bad_alloc();
+    return std::shared_ptr<T>(new (memory) T, [](T* p) {
+        p->~T();
+        std::free(p);
+    });
+}
 
 // Degrees or a weighting: with rows read, a refit changes everything; without,
 // nothing is fitted and only the controls change.
@@ -15,9 +33,9 @@ unsigned FitParts(const Job& job)
 
 }  // namespace
 
-Workbench::Workbench(MeasurementTable* table)
+Workbench::Workbench() : table_(NewUntouched<MeasurementTable>()), compensated_(NewUntouched<CompensatedRows>())
 {
-    job_.table = table;
+    job_.table = table_.get();
 }
 
 unsigned Workbench::showGroups(bool curves, bool tables)

@@ -9,6 +9,8 @@
 
 #include <QObject>
 
+#include <array>
+#include <memory>
 #include <string>
 
 namespace korvalix {
@@ -29,10 +31,23 @@ class Workbench : public QObject {
     Q_OBJECT
 
 public:
-    // The rows are read into `table`, which the caller keeps (the graphs share it).
-    explicit Workbench(MeasurementTable* table);
+    // The compensated signal of each channel for the job's rows, as the
+    // compensated pages show it.
+    using CompensatedRows = std::array<std::array<double, kTableRows>, kMaxChannels>;
+
+    // Allocates the table the rows are read into and the compensated rows,
+    // once: 32 x 32767 in both forms, untouched until a file fills them.
+    Workbench();
 
     const Job& job() const { return job_; }
+    const MeasurementTable& table() const { return *table_; }
+    // The graphs that show the rows keep these (views, not copies): nothing
+    // shows the rows while they are read into (rowsAboutToBeRead).
+    std::shared_ptr<const MeasurementTable> tableOwner() const { return table_; }
+    std::shared_ptr<const CompensatedRows> compensatedOwner() const { return compensated_; }
+    // Worked out by the view from the job's rows and tables when it draws
+    // the compensated pages.
+    CompensatedRows& compensatedRows() { return *compensated_; }
     // The TL pages show the job once curves were asked for (a load, a fit, a
     // file, typed coefficients, a reset), the CF pages once tables were asked
     // for (calculate CF, upload, report, export) until a new load or fit.
@@ -74,6 +89,8 @@ private:
     unsigned showGroups(bool curves, bool tables);
     void emitChanged(unsigned parts);
 
+    std::shared_ptr<MeasurementTable> table_;
+    std::shared_ptr<CompensatedRows> compensated_;
     Job job_;
     bool curvesShown_ = false;
     bool tablesShown_ = false;

@@ -260,7 +260,7 @@ int main(int argc, char** argv)
         korvalix::ReleaseAppState();
         return -1;
     }
-    if (!korvalix::app().quitRequested)
+    if (!korvalix::app().window.quitRequested)
         ui::runUserInterface();
     korvalix::ShutdownApplication();
     korvalix::ReleaseAppState();

@@ -17,23 +17,23 @@ KORVALIX_CALLBACK(CBF_MAINP)(const ui::EventInfo& e)
     auto& s = app();
     if (e.event == ui::Event::Close) {
         // An upload stopped halfway leaves the sensor with mixed tables.
-        if (!ConfirmCloseDuringUpload())
+        if (!ConfirmCloseDuringUpload(s.linkControl))
             return 0;
         // The link settings stored are the accepted ones, whatever the
         // interface panel shows now.
-        const std::string failure = StorePanelSettings();
+        const std::string failure = StorePanelSettings(s.window, s.places, s.linkControl, s.workbench.job());
         if (!failure.empty() &&
             !ui::confirmPopup(QStringLiteral("ATTENTION!"), QString::fromStdString(failure + " \nClose anyway?")))
             return 0;
-        RecordStartAtClose();
-        s.quitRequested = true;
+        RecordStartAtClose(s.places, s.linkControl, s.workbench.job());
+        s.window.quitRequested = true;
         // A wait for the sensor may be running underneath: end it, so that the
         // program closes at once instead of finishing an upload or a connect.
-        s.link->shutdown();
+        s.linkControl.link->shutdown();
         ui::quitUserInterface(0);
     } else if (e.event == ui::Event::RightDoubleClick) {
-        s.mainPanel->setSize(548, 790);
-        s.mainPanel->centre();
+        s.window.mainPanel->setSize(548, 790);
+        s.window.mainPanel->centre();
     }
     return 0;
 }

@@ -3,6 +3,9 @@
 
 #include "core/program_files.h"
 #include "core/version.h"
+#include "gui/panels/link_controller.h"
+#include "gui/panels/places.h"
+#include "gui/panels/workbench.h"
 
 #include <QStringList>
 #include <string>
@@ -22,7 +25,7 @@ int InitApplication(const std::string& programDir, const QStringList& files = {}
 // for the next start whether this one had a sensor set up (a settings file
 // stored without one makes the next start quiet until someone changes it)
 // and the model in use.
-void RecordStartAtClose();
+void RecordStartAtClose(const Places& places, const LinkController& linkControl, const Job& job);
 
 // Ends every callback of both panels, closes an open TCP conversation and
 // discards the panels.

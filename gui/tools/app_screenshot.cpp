@@ -72,7 +72,7 @@ int main(int argc, char** argv)
     ui::setPopupHandler(&popups);
     if (korvalix::InitApplication(dir.path().toStdString()) != 0)
         return 1;
-    auto& s = korvalix::app();
+    auto& s = korvalix::app().window;
     s.interfacePanel->hide();
     s.mainPanel->fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
     s.mainPanel->setInt(ctl::SETPOINT_TEMP, 35);

@@ -71,11 +71,11 @@ protected:
     }
     void setDegree(int channel, int degree)
     {
-        app().dataPages[channel]->setInt(ctl::POTENCY, degree);
-        app().dataPages[channel]->fire(ctl::POTENCY, ui::Event::Commit);
+        app().window.dataPages[channel]->setInt(ctl::POTENCY, degree);
+        app().window.dataPages[channel]->fire(ctl::POTENCY, ui::Event::Commit);
     }
     QAction* weightingEntry() { return main().widget()->findChild<QAction*>(QString::fromLatin1(kMenuEvenWeighting)); }
-    ui::Panel& page(int k) { return *app().dataPages[k]; }
+    ui::Panel& page(int k) { return *app().window.dataPages[k]; }
     QByteArray settingsBytes() const
     {
         QFile f(dir.filePath(kSettingsFile));
@@ -106,7 +106,7 @@ TEST_F(AdviceGui, AdviceAndWarningsFollowDataDegreesAndWeighting)
     EXPECT_EQ(page(0).text(ctl::COVERAGE), QString());
 
     load(write("narrow.dat", NarrowNoisyRun()));
-    const Job& job = app().job;
+    const Job& job = app().workbench.job();
     ASSERT_TRUE(job.advised);
     const DegreeAdvice& a = job.advice.channels[0];
     ASSERT_TRUE(a.swings[4] && a.swingsBelow[4] && a.swingsAbove[4]);
@@ -179,16 +179,16 @@ TEST_F(AdviceGui, EvenWeightingIsKeptInRecentIniAndOffByDefault)
     start();
     ASSERT_NE(weightingEntry(), nullptr);
     EXPECT_FALSE(weightingEntry()->isChecked());
-    EXPECT_EQ(app().job.weighting, FitWeighting::Rows);
+    EXPECT_EQ(app().workbench.job().weighting, FitWeighting::Rows);
     // While data cannot be loaded (a wait for the sensor) the weighting stays.
     main().setDimmed(ctl::BTN_LOAD_DATA, true);
     EXPECT_FALSE(weightingEntry()->isEnabled());
     weightingEntry()->trigger();
     EXPECT_FALSE(weightingEntry()->isChecked());
-    EXPECT_EQ(app().job.weighting, FitWeighting::Rows);
+    EXPECT_EQ(app().workbench.job().weighting, FitWeighting::Rows);
     main().setDimmed(ctl::BTN_LOAD_DATA, false);
     weightingEntry()->trigger();
-    EXPECT_EQ(app().job.weighting, FitWeighting::Even);
+    EXPECT_EQ(app().workbench.job().weighting, FitWeighting::Even);
     ShutdownApplication();
     started = false;
     EXPECT_FALSE(settingsBytes().contains("eighting"));
@@ -200,7 +200,8 @@ TEST_F(AdviceGui, EvenWeightingIsKeptInRecentIniAndOffByDefault)
     selectModel(100);
     const QString dwell = write("dwell.dat", DwellRun());
     load(dwell);
-    EXPECT_EQ(app().job.coefficients[0], referenceFit(dwell, app().job.degrees, FitWeighting::Even)[0]);
+    EXPECT_EQ(app().workbench.job().coefficients[0],
+              referenceFit(dwell, app().workbench.job().degrees, FitWeighting::Even)[0]);
 
     // Anything but "even" in the file is the default.
     for (const char* stored : {"EVEN", "1", "true", ""}) {
@@ -211,7 +212,7 @@ TEST_F(AdviceGui, EvenWeightingIsKeptInRecentIniAndOffByDefault)
         ResetAppState();
         start();
         EXPECT_FALSE(weightingEntry()->isChecked());
-        EXPECT_EQ(app().job.weighting, FitWeighting::Rows);
+        EXPECT_EQ(app().workbench.job().weighting, FitWeighting::Rows);
     }
 }
 

@@ -98,8 +98,8 @@ protected:
                 popups.confirmAnswers.push_back(true);  // it raises the drift: asked, and answered yes
                 break;
             case Change::Degree:
-                app().dataPages[1]->setInt(ctl::POTENCY, 2);
-                app().dataPages[1]->fire(ctl::POTENCY, ui::Event::Commit);
+                app().window.dataPages[1]->setInt(ctl::POTENCY, 2);
+                app().window.dataPages[1]->fire(ctl::POTENCY, ui::Event::Commit);
                 break;
             case Change::Reset:
                 popups.confirmAnswers.push_back(true);  // a fit is loaded: asked first
@@ -139,7 +139,7 @@ TEST_F(JobGui, UploadSendsWhatThePagesShowAfterEveryChange)
     for (const auto& c : changes) {
         SCOPED_TRACE(c.name);
         make(c.change);
-        const int channels = app().job.channels();
+        const int channels = app().workbench.job().channels();
         std::vector<std::optional<Table>> shown;
         for (int k = 0; k < channels; ++k)
             shown.push_back(cfPage(k));
@@ -183,7 +183,7 @@ TEST_F(JobGui, ResetAndADriftRaisedByTypingAskFirst)
     EXPECT_EQ(int(tlGraph(0).plot(0).points[50].y()), tlPoint);
 
     typeCoefficient(1, 0, 20.0);
-    EXPECT_EQ(int(tlGraph(0).plot(0).points[50].y()), int(app().job.compensation.tl[0][50]));
+    EXPECT_EQ(int(tlGraph(0).plot(0).points[50].y()), int(app().workbench.job().compensation.tl[0][50]));
     EXPECT_NE(int(tlGraph(0).plot(0).points[50].y()), tlPoint);  // drawn at once
     EXPECT_GT(main().text(ctl::driftAfter(0)).toDouble(), main().text(ctl::driftBefore(0)).toDouble());
     const qsizetype frames = sim.received().size();
@@ -209,12 +209,12 @@ TEST_F(JobGui, ResetAndADriftRaisedByTypingAskFirst)
 // draw the fields from it again.
 TEST_F(JobGui, ExportsReportAndUploadTakeTheJobNotUncommittedText)
 {
-    const FitCoefficients coefficients = app().job.coefficients;
-    const CfTables cf = app().job.compensation.cf;
-    ASSERT_EQ(app().job.compensation.setPoint.temperature, 35u);
+    const FitCoefficients coefficients = app().workbench.job().coefficients;
+    const CfTables cf = app().workbench.job().compensation.cf;
+    ASSERT_EQ(app().workbench.job().compensation.setPoint.temperature, 35u);
     main().setDouble(ctl::coeff(1, 0), 20.0);  // would raise the drift: Upload would ask
     main().setInt(ctl::SETPOINT_TEMP, 60);
-    app().dataPages[1]->setInt(ctl::POTENCY, 1);
+    app().window.dataPages[1]->setInt(ctl::POTENCY, 1);
 
     const auto exportTo = [&](const char* callback, const QString& name) {
         const QString path = dir.filePath(name);
@@ -222,7 +222,7 @@ TEST_F(JobGui, ExportsReportAndUploadTakeTheJobNotUncommittedText)
         const ui::Callback cb = ui::CallbackRegistry::instance().find(QString::fromLatin1(callback));
         EXPECT_NE(cb, nullptr) << callback;
         if (cb)
-            cb(ui::EventInfo{app().mainPanel, {}, ui::Event::Commit});
+            cb(ui::EventInfo{app().window.mainPanel, {}, ui::Event::Commit});
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << callback;
         return f.readAll().split('\n');
@@ -240,12 +240,12 @@ TEST_F(JobGui, ExportsReportAndUploadTakeTheJobNotUncommittedText)
     // The fields show the job again.
     EXPECT_EQ(main().doubleValue(ctl::coeff(1, 0)), coefficients[0][1]);
     EXPECT_EQ(main().intValue(ctl::SETPOINT_TEMP), 35);
-    EXPECT_EQ(app().dataPages[1]->intValue(ctl::POTENCY), 4);
+    EXPECT_EQ(app().window.dataPages[1]->intValue(ctl::POTENCY), 4);
 
     main().setDouble(ctl::coeff(1, 0), 20.0);
     main().setInt(ctl::SETPOINT_TEMP, 60);
     exportTo("CBF_MenuSaveReport", "report.pdf");
-    EXPECT_EQ(app().job.compensation.cf, cf);
+    EXPECT_EQ(app().workbench.job().compensation.cf, cf);
 
     main().setDouble(ctl::coeff(1, 0), 20.0);
     main().setInt(ctl::SETPOINT_TEMP, 60);
@@ -267,12 +267,12 @@ TEST_F(JobGui, DegreeControlsAreDrawnFromTheJobAndTheSettingsFileStoresItsDegree
 {
     app().workbench.setDegrees({1, 2, 3, 4, 0, 4});
     for (int k = 0; k < 6; ++k)
-        EXPECT_EQ(app().dataPages[k]->intValue(ctl::POTENCY), app().job.degrees[k]) << k;
+        EXPECT_EQ(app().window.dataPages[k]->intValue(ctl::POTENCY), app().workbench.job().degrees[k]) << k;
 
-    app().dataPages[2]->setInt(ctl::POTENCY, 0);  // no commit: not the job's
-    main().fire(QString(), ui::Event::Close);     // the store at quit
-    ASSERT_TRUE(app().quitRequested);
-    const PanelSettingsLoad stored = ReadPanelSettings(app().settingsPath, app().projectDir);
+    app().window.dataPages[2]->setInt(ctl::POTENCY, 0);  // no commit: not the job's
+    main().fire(QString(), ui::Event::Close);            // the store at quit
+    ASSERT_TRUE(app().window.quitRequested);
+    const PanelSettingsLoad stored = ReadPanelSettings(app().places.settingsPath, app().places.projectDir);
     EXPECT_EQ(stored.potency, (std::array<int, 6>{1, 2, 3, 4, 0, 4}));
 }
 
@@ -282,9 +282,9 @@ TEST_F(JobGui, DegreeControlsAreDrawnFromTheJobAndTheSettingsFileStoresItsDegree
 TEST_F(JobGui, EachChangeRedrawsExactlyThePartsItNames)
 {
     Workbench& bench = app().workbench;
-    const auto compGraph = [&]() -> ui::Graph& { return *app().compPages[0]->graph(ctl::GRAPH); };
+    const auto compGraph = [&]() -> ui::Graph& { return *app().window.compPages[0]->graph(ctl::GRAPH); };
     const auto withChannel0Slope = [&](double a1) {
-        FitCoefficients a = app().job.coefficients;
+        FitCoefficients a = app().workbench.job().coefficients;
         a[0][1] = a1;
         return a;
     };
@@ -306,10 +306,11 @@ TEST_F(JobGui, EachChangeRedrawsExactlyThePartsItNames)
          kViewCfPages | kViewCompPages | kViewFigures, true},
         {"curves asked for", [&] { bench.showCurves(); }, kViewTlPages, true},
         {"tables asked for", [&] { bench.showTables(); }, kViewCfPages, true},
-        {"the model already selected", [&] { EXPECT_FALSE(bench.setModel(app().job.model)); }, 0, true},
-        {"the coefficients as they are", [&] { EXPECT_FALSE(bench.setCoefficients(app().job.coefficients)); }, 0, true},
+        {"the model already selected", [&] { EXPECT_FALSE(bench.setModel(app().workbench.job().model)); }, 0, true},
+        {"the coefficients as they are",
+         [&] { EXPECT_FALSE(bench.setCoefficients(app().workbench.job().coefficients)); }, 0, true},
         {"a typed coefficient", [&] { EXPECT_TRUE(bench.setCoefficients(withChannel0Slope(20.0))); }, kViewAll, true},
-        {"the weighting in use", [&] { bench.setWeighting(app().job.weighting); }, 0, true},
+        {"the weighting in use", [&] { bench.setWeighting(app().workbench.job().weighting); }, 0, true},
         {"new degrees",
          [&] {
              bench.setDegrees({2, 2, 2, 4, 4, 4});
@@ -340,17 +341,18 @@ TEST_F(JobGui, EachChangeRedrawsExactlyThePartsItNames)
         EXPECT_EQ(bench.tablesShown(), c.tablesShownAfter);
         // Whatever was drawn shows the job: the fields, the TL curve and the CF table of channel 0.
         if (c.parts & kViewFigures) {
-            EXPECT_EQ(main().doubleValue(ctl::coeff(1, 0)), app().job.coefficients[0][1]);
-            EXPECT_EQ(main().intValue(ctl::SETPOINT_TEMP), int(app().job.compensation.setPoint.temperature));
+            EXPECT_EQ(main().doubleValue(ctl::coeff(1, 0)), app().workbench.job().coefficients[0][1]);
+            EXPECT_EQ(main().intValue(ctl::SETPOINT_TEMP),
+                      int(app().workbench.job().compensation.setPoint.temperature));
         }
         if (c.parts & kViewTlPages) {
             ASSERT_EQ(tlGraph(0).plotCount(), 1);
-            EXPECT_EQ(tlGraph(0).plot(0).points[50].y(), app().job.compensation.tl[0][50]);
+            EXPECT_EQ(tlGraph(0).plot(0).points[50].y(), app().workbench.job().compensation.tl[0][50]);
         }
         if (c.parts & kViewCfPages) {
             ASSERT_EQ(cfPage(0).has_value(), c.tablesShownAfter);
             if (c.tablesShownAfter) {
-                EXPECT_EQ((*cfPage(0))[20], app().job.compensation.cf[0][20]);
+                EXPECT_EQ((*cfPage(0))[20], app().workbench.job().compensation.cf[0][20]);
             }
         }
     }

@@ -122,15 +122,15 @@ TEST_F(Keyboard, EveryButtonIsInAMenu)
     // The calculate entries run their buttons' commands.
     selectModel(200);
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);  // every channel the constant 1000
-    ASSERT_EQ(app().job.compensation.tl[0][50], 1000.0);
+    ASSERT_EQ(app().workbench.job().compensation.tl[0][50], 1000.0);
     enter(main(), ctl::coeff(0, 0), 500.0);
     main().widget()->findChild<QAction*>("MENU_CALC_CURVES")->trigger();
-    EXPECT_EQ(app().job.compensation.tl[0][50], 500.0);
+    EXPECT_EQ(app().workbench.job().compensation.tl[0][50], 500.0);
     EXPECT_EQ(tlGraph(0).plotCount(), 1);
     enter(main(), ctl::SETPOINT_TEMP, 35);
     main().widget()->findChild<QAction*>("MENU_CALC_CF")->trigger();
     for (int k = 0; k < 3; ++k)
-        EXPECT_EQ(app().job.compensation.cf[k][35], 1024) << k;
+        EXPECT_EQ(app().workbench.job().compensation.cf[k][35], 1024) << k;
 }
 
 // Ctrl+U pressed while a set point is being typed takes the typed value first
@@ -140,14 +140,14 @@ TEST_F(Keyboard, UploadShortcutTakesTheTypedSetPointFirst)
     startWithSimulator({"--firmware", "LUMAVEX3 V1.07"});
     popups.fileAnswers.push_back({1, QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model200_three_channels.dat")});
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
-    ASSERT_GT(app().table->RowCount, 0);
+    ASSERT_GT(app().workbench.table().RowCount, 0);
     // The tables for 40 °C, computed by the button.
     enter(main(), ctl::SETPOINT_TEMP, 40);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
-    const CfTables for40 = app().job.compensation.cf;
+    const CfTables for40 = app().workbench.job().compensation.cf;
     enter(main(), ctl::SETPOINT_TEMP, 35);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
-    ASSERT_NE(app().job.compensation.cf, for40);
+    ASSERT_NE(app().workbench.job().compensation.cf, for40);
     activate();
     QWidget* field = main().widget()->findChild<QWidget*>(ctl::SETPOINT_TEMP);
     field->setFocus(Qt::TabFocusReason);
@@ -156,9 +156,9 @@ TEST_F(Keyboard, UploadShortcutTakesTheTypedSetPointFirst)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_U, Qt::ControlModifier);
     EXPECT_EQ(main().intValue(ctl::SETPOINT_TEMP), 40);
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
-    EXPECT_TRUE(app().job.compensation.cf == for40) << "the tables sent are not those of 40 \u00b0C";
+    EXPECT_TRUE(app().workbench.job().compensation.cf == for40) << "the tables sent are not those of 40 \u00b0C";
     EXPECT_EQ(sim.received().size(), 5);  // identification, parameter request, three tables
-    EXPECT_EQ(app().tlPages[0]->graph(ctl::GRAPH)->markX(), 40.0) << "the field's own commit ran";
+    EXPECT_EQ(app().window.tlPages[0]->graph(ctl::GRAPH)->markX(), 40.0) << "the field's own commit ran";
 }
 
 // The same tests on an X11 display (a virtual one), where a line edit takes

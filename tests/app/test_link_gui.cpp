@@ -26,8 +26,8 @@ TEST_F(LinkPanel, StartUpIdentifiesTheSensorAndSelectsItsModel)
     EXPECT_FALSE(iface().isDimmed(ctl::BTN_ACCEPT));
     EXPECT_FALSE(iface().isDisplayed());
     EXPECT_EQ(main().intValue(ctl::SENSOR_SELECT), 520);
-    EXPECT_EQ(app().job.layout.ChannelCount, 3);
-    EXPECT_EQ(app().link->connection().TcpConnected, 1);
+    EXPECT_EQ(app().workbench.job().layout.ChannelCount, 3);
+    EXPECT_EQ(app().linkControl.link->connection().TcpConnected, 1);
     EXPECT_TRUE(main().isCtrlVisible(ctl::SERVER_DISPLAY));
     EXPECT_FALSE(main().isCtrlVisible(ctl::COMPORT_DISPLAY));
     EXPECT_EQ(main().text(ctl::SERVER_DISPLAY), "127.0.0.1");
@@ -40,7 +40,7 @@ TEST_F(LinkPanel, UnknownFirmwareSelectsNoModel)
     startWithSimulator({"--firmware", "SPECTRO V9"});
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "SPECTRO V9");
     EXPECT_EQ(main().intValue(ctl::SENSOR_SELECT), 0);
-    EXPECT_EQ(app().job.layout.ChannelCount, 0);
+    EXPECT_EQ(app().workbench.job().layout.ChannelCount, 0);
 }
 
 TEST_F(LinkPanel, EveryCommitDimsAcceptAndOnlyAnAnsweringSensorUndimsIt)
@@ -70,7 +70,7 @@ TEST_F(LinkPanel, EveryCommitDimsAcceptAndOnlyAnAnsweringSensorUndimsIt)
     EXPECT_EQ(iface().text(ctl::STATUS_TEXT), "TIMEOUT");
     EXPECT_TRUE(iface().isDimmed(ctl::BTN_ACCEPT));
     EXPECT_FALSE(iface().text(ctl::ERROR_TEXT).isEmpty());
-    EXPECT_EQ(app().link->connection().TcpConnected, 0);
+    EXPECT_EQ(app().linkControl.link->connection().TcpConnected, 0);
 
     iface().setText(ctl::PORT_NUMBER, "");
     connectTest();
@@ -135,13 +135,13 @@ TEST_F(LinkPanel, ServerClosingWhileIdleShowsTimeout)
     iface().hide();
     QElapsedTimer t;
     t.start();
-    while (app().link->connection().TcpConnected != 0 && t.elapsed() < 5000)
+    while (app().linkControl.link->connection().TcpConnected != 0 && t.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    EXPECT_EQ(app().link->connection().TcpConnected, 0);
-    EXPECT_EQ(app().link->connection().TcpHandle, 0u);
+    EXPECT_EQ(app().linkControl.link->connection().TcpConnected, 0);
+    EXPECT_EQ(app().linkControl.link->connection().TcpHandle, 0u);
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "TIMEOUT");
     EXPECT_TRUE(iface().isDisplayed());
-    EXPECT_EQ(app().link->connection().LastErrorText, "SERVER HAS CLOSED CONNECTION!");
+    EXPECT_EQ(app().linkControl.link->connection().LastErrorText, "SERVER HAS CLOSED CONNECTION!");
     EXPECT_TRUE(iface().text(ctl::ERROR_TEXT).startsWith("The sensor's adapter closed the connection"));
 }
 
@@ -238,7 +238,7 @@ TEST_F(LinkPanel, PortListFollowsTheDevicesAndTakesTypedPaths)
     // Typed but not committed: the connect test takes it as well.
     iface().setText(ctl::COMPORT, sim.ptyPath());
     iface().fire(ctl::BTN_TEST, ui::Event::Commit);
-    EXPECT_EQ(app().link->settings().ComPort, sim.comPort());
+    EXPECT_EQ(app().linkControl.link->settings().ComPort, sim.comPort());
 
     iface().setText(ctl::COMPORT, "/dev/ttyAMA0");
     iface().fire(ctl::COMPORT, ui::Event::Commit);
@@ -271,7 +271,7 @@ TEST_F(LinkPanel, StatusSaysWhyTheLinkFailed)
     };
     EXPECT_EQ(iface().text(ctl::STATUS_TEXT), "TIMEOUT");
     EXPECT_EQ(iface().text(ctl::STATUS_REASON), "connection refused");
-    app().link->setReplyTimeLimit(0.3);  // the silent peer's wait, shortened
+    app().linkControl.link->setReplyTimeLimit(0.3);  // the silent peer's wait, shortened
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         iface().setText(ctl::PORT_NUMBER, QString::number(c.port));

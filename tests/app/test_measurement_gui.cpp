@@ -52,8 +52,8 @@ TEST_F(Measurement, LoadPlotsFitsAndDrawsByThePlotScheme)
     const QString file = WriteModel200File(dir.filePath("run.dat"), 40);
     main().setActiveTabPage(ctl::TAB_DATA, 2);
     load(file);
-    ASSERT_EQ(app().table->RowCount, 40);
-    EXPECT_EQ(app().dataFilePath, file.toStdString());
+    ASSERT_EQ(app().workbench.table().RowCount, 40);
+    EXPECT_EQ(app().places.dataFilePath, file.toStdString());
     EXPECT_EQ(main().activeTabPage(ctl::TAB_DATA), 6);
     // The dialog was asked for data files in the folder of the remembered path.
     ASSERT_EQ(popups.fileRequests.size(), 1u);
@@ -101,7 +101,7 @@ TEST_F(Measurement, LoadPlotsFitsAndDrawsByThePlotScheme)
     // A second load leaves nothing of the first.
     const QString shorter = WriteModel200File(dir.filePath("short.dat"), 5);
     load(shorter);
-    EXPECT_EQ(app().table->RowCount, 5);
+    EXPECT_EQ(app().workbench.table().RowCount, 5);
     EXPECT_EQ(dataGraph(0).plotCount(), 2);
     EXPECT_EQ(dataGraph(0).plot(0).points.size(), 5u);
     EXPECT_EQ(dataGraph(6).plotCount(), 6);
@@ -115,8 +115,8 @@ TEST_F(Measurement, CancelledDialogAndBadFilesLeaveEverythingAsItWas)
 
     popups.fileAnswers.push_back({0, QString()});
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
-    EXPECT_EQ(app().dataFilePath, file.toStdString());
-    EXPECT_EQ(app().table->RowCount, 20);
+    EXPECT_EQ(app().places.dataFilePath, file.toStdString());
+    EXPECT_EQ(app().workbench.table().RowCount, 20);
     EXPECT_EQ(dataGraph(0).plotCount(), 2);
 
     QFile noDate(dir.filePath("nodate.dat"));
@@ -130,7 +130,7 @@ TEST_F(Measurement, CancelledDialogAndBadFilesLeaveEverythingAsItWas)
     ASSERT_EQ(popups.messages().size(), 1u);
     EXPECT_EQ(popups.messages()[0].title, "ATTENTION!");
     EXPECT_EQ(popups.messages()[0].text, "Can not find string DATE. \nCheck data file and try again!");
-    EXPECT_EQ(app().table->RowCount, 0);
+    EXPECT_EQ(app().workbench.table().RowCount, 0);
     EXPECT_EQ(dataGraph(0).plotCount(), 0);
 
     QFile bad(dir.filePath("bad.dat"));
@@ -179,7 +179,7 @@ TEST_F(Measurement, FilesThatAreNoDataFilesChangeNothing)
         ASSERT_EQ(popups.messages().size(), 1u);
         EXPECT_EQ(popups.messages()[0].title, "ATTENTION!");
         EXPECT_EQ(popups.messages()[0].text, c.message);
-        EXPECT_EQ(app().table->RowCount, 0);
+        EXPECT_EQ(app().workbench.table().RowCount, 0);
         EXPECT_EQ(main().doubleValue(ctl::coeff(1, 0)), a1);
         EXPECT_EQ(dataGraph(0).plotCount(), 0);
         EXPECT_EQ(tlGraph(0).plotCount(), 0);
@@ -196,7 +196,7 @@ TEST_F(Measurement, RunEndingBelowZeroProposesZero)
     f.close();
     enter(main(), ctl::SETPOINT_TEMP, 42);
     load(f.fileName());
-    ASSERT_EQ(app().table->RowCount, 5);
+    ASSERT_EQ(app().workbench.table().RowCount, 5);
     EXPECT_EQ(main().intValue(ctl::SETPOINT_TEMP), 0);
 }
 
@@ -206,8 +206,8 @@ TEST_F(Measurement, PotencyCommitRefitsEveryChannelAndEmptiesTheCfPages)
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     ASSERT_EQ(cfGraph(0).plotCount(), 1);
 
-    enter(*app().dataPages[2], ctl::POTENCY, 0);
-    enter(*app().dataPages[0], ctl::POTENCY, 1);
+    enter(*app().window.dataPages[2], ctl::POTENCY, 0);
+    enter(*app().window.dataPages[0], ctl::POTENCY, 1);
     EXPECT_NEAR(main().doubleValue(ctl::coeff(1, 0)), 2.0, 1e-9);
     EXPECT_EQ(main().doubleValue(ctl::coeff(2, 0)), 0.0);  // above the degree: 0
     EXPECT_EQ(main().doubleValue(ctl::coeff(1, 2)), 0.0);  // degree 0: only a0
@@ -234,7 +234,7 @@ TEST_F(Measurement, CurvesSetPointAndCfFromTheFields)
     EXPECT_EQ(main().intValue(ctl::setPointValue(0)), 975);
     const std::vector<std::pair<int, int>> expected{{0, 997}, {10, 1009}, {25, 1023}, {60, 1038}, {99, 1024}};
     for (auto [i, cf] : expected)
-        EXPECT_EQ(app().job.compensation.cf[0][i], cf) << i;
+        EXPECT_EQ(app().workbench.job().compensation.cf[0][i], cf) << i;
     ASSERT_EQ(cfGraph(0).plotCount(), 1);
     EXPECT_EQ(cfGraph(0).plot(0).points[25].y(), 1023);
     EXPECT_EQ(cfGraph(6).plotCount(), 1);
@@ -244,7 +244,7 @@ TEST_F(Measurement, CurvesSetPointAndCfFromTheFields)
     // A field changed without its commit reaches nothing: CF is the job's.
     main().setDouble(ctl::coeff(0, 0), 5000.0);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
-    EXPECT_EQ(app().job.compensation.cf[0][25], 1023);
+    EXPECT_EQ(app().workbench.job().compensation.cf[0][25], 1023);
 
     // 150 becomes 99 in the field.
     main().setInt(ctl::SETPOINT_TEMP, 150);
@@ -259,16 +259,16 @@ TEST_F(Measurement, GraphClicksScaleTheirOwnGroupOnly)
     // Data: left click autoscales y of all seven data graphs only.
     const ui::AxisScaling tlBefore = yOf(tlGraph(3));
     const ui::AxisScaling cfBefore = yOf(cfGraph(3));
-    app().dataPages[4]->fire(ctl::GRAPH, ui::Event::LeftClick);
+    app().window.dataPages[4]->fire(ctl::GRAPH, ui::Event::LeftClick);
     for (int p = 0; p < 7; ++p)
         EXPECT_TRUE(yOf(dataGraph(p)).autoscale) << p;
     EXPECT_EQ(yOf(tlGraph(3)).autoscale, tlBefore.autoscale);
     EXPECT_EQ(yOf(cfGraph(3)).autoscale, cfBefore.autoscale);
 
     // TL: right click fixes y to 0..4100 and x to 0..100.
-    app().tlPages[0]->fire(ctl::GRAPH, ui::Event::LeftClick);
+    app().window.tlPages[0]->fire(ctl::GRAPH, ui::Event::LeftClick);
     tlGraph(5).setXScaling(false, 20.0, 30.0);
-    app().tlPages[2]->fire(ctl::GRAPH, ui::Event::RightClick);
+    app().window.tlPages[2]->fire(ctl::GRAPH, ui::Event::RightClick);
     for (int p = 0; p < 7; ++p) {
         EXPECT_FALSE(yOf(tlGraph(p)).autoscale);
         EXPECT_EQ(yOf(tlGraph(p)).max, 4100.0);
@@ -277,16 +277,16 @@ TEST_F(Measurement, GraphClicksScaleTheirOwnGroupOnly)
     }
     // CF: left click nothing; right click autoscales y, x to 0..100.
     cfGraph(1).setYScaling(false, 0.0, 2000.0);
-    app().cfPages[1]->fire(ctl::GRAPH, ui::Event::LeftClick);
+    app().window.cfPages[1]->fire(ctl::GRAPH, ui::Event::LeftClick);
     EXPECT_FALSE(yOf(cfGraph(1)).autoscale);
-    app().cfPages[1]->fire(ctl::GRAPH, ui::Event::RightClick);
+    app().window.cfPages[1]->fire(ctl::GRAPH, ui::Event::RightClick);
     for (int p = 0; p < 7; ++p) {
         EXPECT_TRUE(yOf(cfGraph(p)).autoscale);
         EXPECT_EQ(cfGraph(p).xScaling().max, 100.0);
     }
     // Clearing a group resets x and leaves y as it is.
     dataGraph(0).setXScaling(false, 5.0, 50.0);
-    DeletePlotDataGraph();
+    DeletePlotDataGraph(app().window);
     EXPECT_EQ(dataGraph(0).xScaling().min, 0.0);
     EXPECT_EQ(dataGraph(0).xScaling().max, 100.0);
     EXPECT_TRUE(yOf(dataGraph(0)).autoscale);

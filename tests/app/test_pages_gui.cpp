@@ -46,7 +46,7 @@ TEST_F(PagesTest, EveryPageNamesItsPlotsAndTheFitIsDrawnApartFromTheData)
     start();
     selectModel(200);
     load(kExampleData);
-    ASSERT_GT(app().table->RowCount, 0);
+    ASSERT_GT(app().workbench.table().RowCount, 0);
     EXPECT_EQ(names(dataGraph(1)), (QStringList{"CH1 data", "CH1 fit"}));
     EXPECT_EQ(dataGraph(1).plot(0).style, ui::PlotStyle::Trace);
     EXPECT_EQ(dataGraph(1).plot(1).style, ui::PlotStyle::Overlay);
@@ -97,11 +97,13 @@ TEST_F(PagesTest, ALoadDrawsEachGraphInFrontOnce)
     main().widget()->resize(1280, 800);
     main().setActiveTabPage(ctl::TAB_CF, ctl::kFirstCompPage + ctl::kAllChannelsPage);
     load(kExampleData);
-    ASSERT_GT(app().table->RowCount, 0);
+    ASSERT_GT(app().workbench.table().RowCount, 0);
     ui::drawPendingChanges();
     PaintCounter counter;
-    QWidget* data = dynamic_cast<QGraphicsView*>(app().dataPages[ctl::kAllChannelsPage]->graph(ctl::GRAPH))->viewport();
-    QWidget* comp = dynamic_cast<QGraphicsView*>(app().compPages[ctl::kAllChannelsPage]->graph(ctl::GRAPH))->viewport();
+    QWidget* data =
+        dynamic_cast<QGraphicsView*>(app().window.dataPages[ctl::kAllChannelsPage]->graph(ctl::GRAPH))->viewport();
+    QWidget* comp =
+        dynamic_cast<QGraphicsView*>(app().window.compPages[ctl::kAllChannelsPage]->graph(ctl::GRAPH))->viewport();
     counter.watch(data);
     counter.watch(comp);
     load(kExampleData);
@@ -135,7 +137,7 @@ TEST_F(PagesTest, PagesOfChannelsTheModelLacksAreGreyedAndKeepTheirPlaces)
         // A page that went grey gives way to its group's all-channels page.
         EXPECT_EQ(main().activeTabPage(ctl::TAB_DATA), c.channels > 2 ? 2 : 6);
         EXPECT_EQ(main().activeTabPage(ctl::TAB_CF), c.channels > 0 ? 0 : 6);
-        EXPECT_EQ(app().dataPages[3], main().tabPage(ctl::TAB_DATA, 3));
+        EXPECT_EQ(app().window.dataPages[3], main().tabPage(ctl::TAB_DATA, 3));
     }
 }
 
@@ -189,11 +191,11 @@ TEST_F(PagesTest, ASilentSensorBehindAnOpenPortIsNamedAsSuch)
         "[GENERAL INFO]\r\nFILE TYPE = \"Panel Settings\"\r\n\r\n"
         "[COMMUNICATION SETTINGS]\r\nCOMPROTOCOL = 0\r\nCOMPORT = " +
         std::to_string(300 + pts) + "\r\nBAUDRATE = 4\r\nIP ADRESS = \"\"\r\nPORT NUMBER = \"10001\"\r\n\r\n");
-    app().link->setReplyTimeLimit(0.3);  // a silent sensor: no need to wait the full 3 s
+    app().linkControl.link->setReplyTimeLimit(0.3);  // a silent sensor: no need to wait the full 3 s
     start();
     EXPECT_EQ(iface().text(ctl::ERROR_TEXT),
               "The sensor did not answer within 0.3 s: check cable, baud rate and sensor power.");
-    EXPECT_NE(iface().text(ctl::ERROR_TEXT).toStdString(), app().link->connection().LastErrorText);
+    EXPECT_NE(iface().text(ctl::ERROR_TEXT).toStdString(), app().linkControl.link->connection().LastErrorText);
     ShutdownApplication();
     started = false;
     ::close(master);
@@ -204,7 +206,7 @@ TEST_F(PagesTest, ConnectFailuresReadAsSentencesAndGoWithTheProtocol)
 {
     start();  // a closed loopback port: the connect is refused
     const QString text = iface().text(ctl::ERROR_TEXT);
-    EXPECT_EQ(app().link->connection().LastErrorText, "FailedToConnect");
+    EXPECT_EQ(app().linkControl.link->connection().LastErrorText, "FailedToConnect");
     EXPECT_TRUE(text.startsWith("The server refused the connection.")) << text.toStdString();
     EXPECT_FALSE(text.contains("FailedToConnect")) << text.toStdString();
 
@@ -220,7 +222,7 @@ TEST_F(PagesTest, AnAdapterWithoutItsSensorIsNamedAsSuch)
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     writeSettings(tcpSettings("127.0.0.1", server.serverPort()));
-    app().link->setReplyTimeLimit(0.3);
+    app().linkControl.link->setReplyTimeLimit(0.3);
     start();
     const QString text = iface().text(ctl::ERROR_TEXT);
     EXPECT_TRUE(text.startsWith("The sensor did not answer within 0.3 s")) << text.toStdString();

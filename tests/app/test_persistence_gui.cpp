@@ -82,7 +82,7 @@ TEST_F(Persistence, EquationSaveAndLoadRoundTrip)
     }
     EXPECT_EQ(tlGraph(0).plotCount(), 1);
     EXPECT_EQ(tlGraph(6).plotCount(), 2);  // model 600: two channels on the all-channels page
-    EXPECT_EQ(app().equationFilePath, path.toStdString());
+    EXPECT_EQ(app().places.equationFilePath, path.toStdString());
 }
 
 TEST_F(Persistence, LoadDialogCancelledAndForeignFiles)
@@ -90,14 +90,14 @@ TEST_F(Persistence, LoadDialogCancelledAndForeignFiles)
     startQuiet();
     fillCoefficients();
     const double a0 = main().doubleValue(ctl::coeff(0, 2));
-    const std::string remembered = app().equationFilePath;
+    const std::string remembered = app().places.equationFilePath;
 
     popups.fileAnswers.push_back({0, QString()});
     main().fire(ctl::BTN_LOAD_EQU, ui::Event::Commit);
     ASSERT_EQ(popups.messages().size(), 1u);
     EXPECT_EQ(popups.messages()[0].title, "ATTENTION!");
     EXPECT_EQ(popups.messages()[0].text, "No file was selected!");
-    EXPECT_EQ(app().equationFilePath, remembered);
+    EXPECT_EQ(app().places.equationFilePath, remembered);
 
     // Cancelling the save dialog says nothing.
     popups.shown.clear();
@@ -141,7 +141,7 @@ TEST_F(Persistence, ResetSetsEveryChannelToAConstantAndEveryPageFollows)
     fillCoefficients();
     main().fire(ctl::BTN_CALC_CURVES, ui::Event::Commit);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
-    ASSERT_NE(app().job.compensation.tl[1][50], 1000.0);
+    ASSERT_NE(app().workbench.job().compensation.tl[1][50], 1000.0);
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
     EXPECT_TRUE(popups.shown.empty());  // no fit was loaded: nothing to ask
     for (int k = 0; k < 6; ++k) {
@@ -154,7 +154,7 @@ TEST_F(Persistence, ResetSetsEveryChannelToAConstantAndEveryPageFollows)
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(main().intValue(ctl::setPointValue(k)), 1000);
         for (int i = 0; i < 100; ++i) {
-            ASSERT_EQ(app().job.compensation.cf[k][i], 1024);
+            ASSERT_EQ(app().workbench.job().compensation.cf[k][i], 1024);
             ASSERT_EQ(cfGraph(k).plot(0).points[i].y(), 1024.0);
         }
     }
@@ -178,12 +178,12 @@ TEST_F(Persistence, SettingsAreRestoredAndStoredByteForByte)
     file.replace("192.0.2.10", "127.0.0.1");
     writeSettings(file.toStdString());
     start();
-    EXPECT_EQ(app().dataFilePath, "D:\\Bench\\run1.dat");
-    EXPECT_EQ(app().equationFilePath, "D:\\Bench\\equation.equ");
+    EXPECT_EQ(app().places.dataFilePath, "D:\\Bench\\run1.dat");
+    EXPECT_EQ(app().places.equationFilePath, "D:\\Bench\\equation.equ");
     EXPECT_EQ(iface().intValue(ctl::PROTOCOL), 1);
     EXPECT_EQ(iface().comboItemCount(ctl::SERVER_ADDRESS), 1);
     EXPECT_EQ(iface().comboItem(ctl::SERVER_ADDRESS, 0), "127.0.0.1");
-    EXPECT_EQ(app().dataPages[3]->intValue(ctl::POTENCY), 2);
+    EXPECT_EQ(app().window.dataPages[3]->intValue(ctl::POTENCY), 2);
     EXPECT_EQ(main().width(), 790);
     EXPECT_EQ(main().height(), 548);
     EXPECT_TRUE(iface().isCtrlVisible(ctl::SERVER_ADDRESS));
@@ -202,7 +202,7 @@ TEST_F(Persistence, SettingsAreRestoredAndStoredByteForByte)
     QByteArray expected = stored;
     expected.replace("PORTTEXT", "10001");
     EXPECT_EQ(ReadAll(dir.filePath(kSettingsFile)).toStdString(), expected.toStdString());
-    EXPECT_EQ(app().link->settings().ServerAddress, "192.0.2.10");
+    EXPECT_EQ(app().linkControl.link->settings().ServerAddress, "192.0.2.10");
 }
 
 // A stored number beyond its 16-bit field comes back clamped, not wrapped
@@ -217,9 +217,9 @@ TEST_F(Persistence, OutOfRangeComPortIsStoredBackClamped)
     text.replace("COMPORT = 1\r\n", "COMPORT = 70000\r\n");
     writeSettings(text.toStdString());
     start();
-    EXPECT_EQ(app().link->settings().ComPort, 65535);
+    EXPECT_EQ(app().linkControl.link->settings().ComPort, 65535);
     main().fire(QString(), ui::Event::Close);  // the store at quit
-    ASSERT_TRUE(app().quitRequested);
+    ASSERT_TRUE(app().window.quitRequested);
     EXPECT_EQ(ReadConnectionSettings(dir.filePath(kSettingsFile).toStdString()).ComPort, 65535);
     EXPECT_TRUE(ReadAll(dir.filePath(kSettingsFile)).contains("COMPORT = 65535\r\n"));
 }
@@ -232,9 +232,9 @@ TEST_F(Persistence, StoredDegreesOutsideTheRangeAreTakenAsTheNearest)
     store.potency = {9, -2, 3, 4, 4, 4};
     writeSettings(store);
     start();
-    EXPECT_EQ(app().job.degrees, (FitDegrees{4, 0, 3, 4, 4, 4}));
+    EXPECT_EQ(app().workbench.job().degrees, (FitDegrees{4, 0, 3, 4, 4, 4}));
     for (int k = 0; k < 6; ++k)
-        EXPECT_EQ(app().dataPages[k]->intValue(ctl::POTENCY), app().job.degrees[k]) << k;
+        EXPECT_EQ(app().window.dataPages[k]->intValue(ctl::POTENCY), app().workbench.job().degrees[k]) << k;
 }
 
 // Changes on the interface panel count only after Accept: closing it without
@@ -248,7 +248,7 @@ TEST_F(Persistence, InterfacePanelChangesCountOnlyAfterAccept)
     start();
     ASSERT_EQ(main().text(ctl::STATUS_TEXT), "OKA V1");
     const QByteArray before = ReadAll(dir.filePath(kSettingsFile));
-    const ConnectionSettings stored = app().link->settings();
+    const ConnectionSettings stored = app().linkControl.link->settings();
 
     // Picked, not tried, closed.
     main().fire(ctl::BTN_INTERFACE, ui::Event::Commit);
@@ -261,8 +261,8 @@ TEST_F(Persistence, InterfacePanelChangesCountOnlyAfterAccept)
     EXPECT_EQ(iface().text(ctl::PORT_NUMBER), QString::number(sim.tcpPort()));
     EXPECT_TRUE(iface().isCtrlVisible(ctl::SERVER_ADDRESS));
     EXPECT_FALSE(iface().isCtrlVisible(ctl::COMPORT));
-    EXPECT_EQ(app().link->settings(), stored);
-    EXPECT_EQ(app().link->connection().TcpConnected, 1) << "nothing was tried: the link stays as it was";
+    EXPECT_EQ(app().linkControl.link->settings(), stored);
+    EXPECT_EQ(app().linkControl.link->connection().TcpConnected, 1) << "nothing was tried: the link stays as it was";
     EXPECT_EQ(ReadAll(dir.filePath(kSettingsFile)), before);
 
     // Tried with success over the pseudo-terminal, closed without Accept: the
@@ -273,11 +273,11 @@ TEST_F(Persistence, InterfacePanelChangesCountOnlyAfterAccept)
     iface().setInt(ctl::COMPORT, sim.comPort());
     iface().fire(ctl::BTN_TEST, ui::Event::Commit);
     ASSERT_EQ(iface().text(ctl::STATUS_TEXT), "OKA V1");
-    ASSERT_TRUE(app().link->serialOpen());
+    ASSERT_TRUE(app().linkControl.link->serialOpen());
     iface().fire(QString(), ui::Event::Close);
     EXPECT_EQ(iface().intValue(ctl::PROTOCOL), 1);
-    EXPECT_EQ(app().link->settings(), stored);
-    EXPECT_FALSE(app().link->serialOpen());
+    EXPECT_EQ(app().linkControl.link->settings(), stored);
+    EXPECT_FALSE(app().linkControl.link->serialOpen());
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "NOT CONNECTED");
     EXPECT_EQ(ReadAll(dir.filePath(kSettingsFile)), before);
 
@@ -300,7 +300,7 @@ TEST_F(Persistence, InterfacePanelChangesCountOnlyAfterAccept)
     iface().setInt(ctl::PROTOCOL, 1);
     iface().fire(ctl::PROTOCOL, ui::Event::Commit);
     main().fire(QString(), ui::Event::Close);
-    ASSERT_TRUE(app().quitRequested);
+    ASSERT_TRUE(app().window.quitRequested);
     EXPECT_EQ(ReadConnectionSettings(settings).ComProtocol, kProtocolRs232);
     EXPECT_TRUE(SensorSetUp(settings));
 }
@@ -328,12 +328,12 @@ TEST_F(Persistence, UnwritableSettingsFileIsReported)
     ASSERT_EQ(popups.shown.size(), 1u);
     EXPECT_EQ(popups.shown[0].kind, "confirm");
     EXPECT_EQ(popups.shown[0].text, failure + " \nClose anyway?");
-    EXPECT_FALSE(app().quitRequested);
+    EXPECT_FALSE(app().window.quitRequested);
     EXPECT_TRUE(main().isDisplayed());
 
     popups.confirmAnswers.push_back(true);
     main().fire(QString(), ui::Event::Close);
-    EXPECT_TRUE(app().quitRequested);
+    EXPECT_TRUE(app().window.quitRequested);
     EXPECT_TRUE(QFileInfo(dir.filePath(kSettingsFile)).isDir());
     // No temporary file is left behind.
     QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
@@ -376,7 +376,7 @@ TEST_F(Persistence, SettingsFileNotReadIsKeptUnlessTheUserSaysSo)
         else
             ASSERT_TRUE(QDir(dir.path()).mkdir(kSettingsFile));
         popups.shown.clear();
-        LoadPanelSettings();
+        LoadPanelSettings(app().window, app().places, app().workbench);
         ASSERT_EQ(popups.messages().size(), 1u);
         const QString problem = popups.messages()[0].text.section(" \n", 0, 0);
         EXPECT_TRUE(problem.startsWith("\"" + path + "\" is ")) << problem.toStdString();
@@ -387,7 +387,7 @@ TEST_F(Persistence, SettingsFileNotReadIsKeptUnlessTheUserSaysSo)
         ASSERT_EQ(popups.shown.size(), 1u);
         EXPECT_EQ(popups.shown[0].kind, "confirm");
         EXPECT_EQ(popups.shown[0].text, problem + " \nReplace it with the settings shown? No keeps it as it is.");
-        EXPECT_TRUE(app().quitRequested);
+        EXPECT_TRUE(app().window.quitRequested);
         const QFileInfo after(path);
         if (std::string(c.name) == "a FIFO") {
             struct stat status {};
@@ -481,7 +481,7 @@ TEST_F(Persistence, EquationFileWithAnUnreadableCoefficientLoadsNothing)
             before[k][j] = main().doubleValue(ctl::coeff(j, k));
     const int cfPlots = cfGraph(0).plotCount();
     ASSERT_GT(cfPlots, 0);
-    const JobSource source = app().job.source;
+    const JobSource source = app().workbench.job().source;
     popups.shown.clear();
     popups.fileAnswers.push_back({1, path});
     main().fire(ctl::BTN_LOAD_EQU, ui::Event::Commit);
@@ -494,7 +494,7 @@ TEST_F(Persistence, EquationFileWithAnUnreadableCoefficientLoadsNothing)
         for (int j = 0; j < 5; ++j)
             EXPECT_EQ(main().doubleValue(ctl::coeff(j, k)), before[k][j]) << k << j;
     EXPECT_EQ(cfGraph(0).plotCount(), cfPlots);
-    EXPECT_EQ(app().job.source, source);
+    EXPECT_EQ(app().workbench.job().source, source);
 }
 
 TEST_F(Persistence, EquationFilesThatAreNoneOrAreCutShort)

@@ -39,7 +39,7 @@ int Fire(const char* callback)
 {
     const ui::Callback cb = ui::CallbackRegistry::instance().find(QString::fromLatin1(callback));
     EXPECT_NE(cb, nullptr) << callback;
-    return cb ? cb(ui::EventInfo{app().mainPanel, {}, ui::Event::Commit}) : -1;
+    return cb ? cb(ui::EventInfo{app().window.mainPanel, {}, ui::Event::Commit}) : -1;
 }
 
 }  // namespace
@@ -87,12 +87,12 @@ TEST_F(Records, JournalAfterSuccessFailureAndRefusal)
 {
     // Requests: 1 identification; first upload 2..5; second: 6 parameter, 7 table 1, 8 table 2 unanswered.
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "no-reply-to=8"});
-    app().link->setReplyTimeLimit(0.3);  // the silent sensor's wait, shortened
-    EXPECT_EQ(ProgramJournalPath(), dir.filePath("journal.jsonl").toStdString());
+    app().linkControl.link->setReplyTimeLimit(0.3);  // the silent sensor's wait, shortened
+    EXPECT_EQ(ProgramJournalPath(app().places), dir.filePath("journal.jsonl").toStdString());
     loadExample();
     upload();
     ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
-    const auto driftAtSuccess = app().job.drift.channels;
+    const auto driftAtSuccess = app().workbench.job().drift.channels;
     upload();
     ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
     enter(main(), ctl::coeff(0, 2), std::numeric_limits<double>::infinity());
@@ -203,7 +203,7 @@ TEST_F(Records, AJournalFolderThatCannotBeMadeIsNamedWithItsReason)
     startConnected({"--firmware", "LUMAVEX1 V2.01"});
     const QString folder = dir.filePath("journal folder");
     ASSERT_TRUE(QFile::link(dir.filePath("gone"), folder));  // a link to nothing in the folder's place
-    app().journalPath = (folder + "/journal.jsonl").toStdString();
+    app().places.journalPath = (folder + "/journal.jsonl").toStdString();
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
     upload();
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
@@ -248,9 +248,9 @@ TEST_F(Records, ReportAndExportsThroughTheFileMenu)
     for (int i = 0; i < 100; ++i)
         EXPECT_EQ(rows[i + 1], QStringLiteral("%1,%2,%3,%4")
                                    .arg(i)
-                                   .arg(app().job.compensation.cf[0][i])
-                                   .arg(app().job.compensation.cf[1][i])
-                                   .arg(app().job.compensation.cf[2][i])
+                                   .arg(app().workbench.job().compensation.cf[0][i])
+                                   .arg(app().workbench.job().compensation.cf[1][i])
+                                   .arg(app().workbench.job().compensation.cf[2][i])
                                    .toLatin1());
 
     const QString coefficients = saveTo("coefficients.csv");
@@ -268,7 +268,7 @@ TEST_F(Records, ReportAndExportsThroughTheFileMenu)
     Fire("CBF_MenuExportTlCsv");
     QFile t(tl);
     ASSERT_TRUE(t.open(QIODevice::ReadOnly));
-    EXPECT_EQ(t.readAll().split('\n')[36].split(',')[2].toDouble(), app().job.compensation.tl[1][35]);
+    EXPECT_EQ(t.readAll().split('\n')[36].split(',')[2].toDouble(), app().workbench.job().compensation.tl[1][35]);
 }
 
 // Measured: the report cited the upload of another file loaded earlier, and a
@@ -324,13 +324,13 @@ TEST_F(Records, GraphImageAtThePageSizeOrAChosenOne)
     Fire("CBF_MenuExportGraphImage");
     QImage shown(png);
     ASSERT_FALSE(shown.isNull());
-    EXPECT_EQ(shown.size(), ui::graphImageSize(*app().dataPages[6]));
+    EXPECT_EQ(shown.size(), ui::graphImageSize(*app().window.dataPages[6]));
 
     const QString big = saveTo("graph big.png");
     popups.textAnswers.push_back("1600 x 900");
     Fire("CBF_MenuExportGraphImage");
     EXPECT_EQ(QImage(big).size(), QSize(1600, 900));
-    EXPECT_EQ(ui::graphImageSize(*app().dataPages[6]), shown.size());  // laid out as before
+    EXPECT_EQ(ui::graphImageSize(*app().window.dataPages[6]), shown.size());  // laid out as before
 
     const QString svg = saveTo("graph.svg");
     popups.textAnswers.push_back("800x600");
@@ -410,7 +410,7 @@ TEST_F(Records, AnotherUploadToTheSameSensorKeepsThisOneOut)
 {
     startConnected({"--firmware", "LUMAVEX3 V1.07"});
     UploadLock other;  // as a korvalix-cli upload to the same sensor holds it
-    ASSERT_TRUE(other.tryAcquire(UploadLockKeyFor(app().link->settings()), "korvalix-cli 5.9.0"));
+    ASSERT_TRUE(other.tryAcquire(UploadLockKeyFor(app().linkControl.link->settings()), "korvalix-cli 5.9.0"));
     loadExample();
     upload();
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "LINK BUSY");

@@ -58,13 +58,13 @@ protected:
         main().setInt(ctl::SETPOINT_TEMP, t);
         main().fire(ctl::SETPOINT_TEMP, ui::Event::Commit);
     }
-    ui::Graph& compGraph(int page) { return *app().compPages[page]->graph(ctl::GRAPH); }
+    ui::Graph& compGraph(int page) { return *app().window.compPages[page]->graph(ctl::GRAPH); }
 };
 
 TEST_F(ResidualDriftGui, AnExactPolynomialDriftCompensatesFlatOnTheCompensatedPages)
 {
     load(WriteRun(dir.filePath("run.dat")));
-    ASSERT_EQ(app().table->RowCount, 93);
+    ASSERT_EQ(app().workbench.table().RowCount, 93);
     setPoint(30);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
 
@@ -115,8 +115,8 @@ TEST_F(ResidualDriftGui, AnExactPolynomialDriftCompensatesFlatOnTheCompensatedPa
     }
 
     // A lower degree leaves drift behind, and the table says so at once.
-    app().dataPages[0]->setInt(ctl::POTENCY, 1);
-    app().dataPages[0]->fire(ctl::POTENCY, ui::Event::Commit);
+    app().window.dataPages[0]->setInt(ctl::POTENCY, 1);
+    app().window.dataPages[0]->fire(ctl::POTENCY, ui::Event::Commit);
     EXPECT_GT(main().text(ctl::driftAfter(0)).toDouble(), 5.0);
     EXPECT_GT(main().text(ctl::rmsResidual(0)).toDouble(), 10.0);
 
@@ -146,7 +146,7 @@ TEST_F(ResidualDriftGui, ASetPointOutsideTheMeasuredRangeIsSaidBesideTheFieldAnd
         // The set-point value comes from the curve as always.
         const int clamped = std::min(t, 99);
         EXPECT_EQ(main().intValue(ctl::setPointValue(0)),
-                  static_cast<int>(std::trunc(app().job.compensation.tl[0][clamped])));
+                  static_cast<int>(std::trunc(app().workbench.job().compensation.tl[0][clamped])));
     }
     setPoint(10);
     EXPECT_EQ(main().text(ctl::SETPOINT_WARNING), "");
@@ -169,7 +169,7 @@ QAccessibleInterface* Heard(ui::Panel& panel, const QString& control)
 // showing; every graph describes what it shows.
 TEST_F(ResidualDriftGui, ValuesAndGraphsAreHeardByAssistiveTechnology)
 {
-    QAccessibleInterface* data = Heard(*app().dataPages[0], ctl::GRAPH);
+    QAccessibleInterface* data = Heard(*app().window.dataPages[0], ctl::GRAPH);
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->text(QAccessible::Name), "data graph channel 0");
     EXPECT_EQ(data->text(QAccessible::Description), "Temperature (\u00b0C) across, Signal up; nothing plotted.");
@@ -217,10 +217,10 @@ TEST_F(ResidualDriftGui, ValuesAndGraphsAreHeardByAssistiveTechnology)
                          "\u00b0C, values 1600 to 1825; CH0 fit (dashed), "))
         << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("; shaded outside 10 to 70 \u00b0C.")) << shown.toStdString();
-    const QString tl = Heard(*app().tlPages[ctl::kAllChannelsPage], ctl::GRAPH)->text(QAccessible::Description);
+    const QString tl = Heard(*app().window.tlPages[ctl::kAllChannelsPage], ctl::GRAPH)->text(QAccessible::Description);
     EXPECT_TRUE(tl.contains("CH0 (solid), 100 points, 0 to 99 \u00b0C")) << tl.toStdString();
     EXPECT_TRUE(tl.contains("mark at 30 \u00b0C")) << tl.toStdString();
-    const QString comp = Heard(*app().compPages[0], ctl::GRAPH)->text(QAccessible::Description);
+    const QString comp = Heard(*app().window.compPages[0], ctl::GRAPH)->text(QAccessible::Description);
     EXPECT_TRUE(comp.contains("faint trace, 93 points") &&
                 comp.contains("; reference line at 1625; solid trace, 93 points"))
         << comp.toStdString();

@@ -136,7 +136,7 @@ TEST_F(ScreenFit, GraphsKeepTheirTitlesAndLegendWhole)
     selectModel(200);
     popups.fileAnswers.push_back({1, kThreeChannels});
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
-    ASSERT_GT(app().table->RowCount, 0);
+    ASSERT_GT(app().workbench.table().RowCount, 0);
     enter(main(), ctl::SETPOINT_TEMP, 35);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     main().setSize(1, 1);
@@ -177,7 +177,7 @@ TEST_F(ScreenFit, UploadingAndLoadingAgainKeepTheLayout)
     window->resize(1280, 800);
     popups.fileAnswers.push_back({1, kThreeChannels});
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
-    ASSERT_GT(app().table->RowCount, 0);
+    ASSERT_GT(app().workbench.table().RowCount, 0);
     enter(main(), ctl::SETPOINT_TEMP, 35);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
     const auto drawn = [&] {

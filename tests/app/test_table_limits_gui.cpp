@@ -110,6 +110,6 @@ TEST_F(TableLimits, RowsFollowedByZeroBytesAreRefusedAtTheirRow)
     ASSERT_EQ(popups.messages().size(), 1u);
     EXPECT_EQ(popups.messages()[0].text.toStdString(),
               "Data row 401 is not text: it holds a zero byte. \nCheck data file and try again!");
-    EXPECT_EQ(app().table->RowCount, 0);
+    EXPECT_EQ(app().workbench.table().RowCount, 0);
     EXPECT_EQ(dataGraph(0).plotCount(), 0);
 }

@@ -44,7 +44,7 @@ TEST_P(CliSameAsGui, CoefficientsEquationFileAndFrames)
     const QString data = ExampleFile(job.file);
     startWithSimulator({"--firmware", job.firmware});
     iface().hide();
-    const int channels = app().job.layout.ChannelCount;
+    const int channels = app().workbench.job().layout.ChannelCount;
     ASSERT_GT(channels, 0);
     const QString degrees = QStringLiteral("%1,%2,%3").arg(job.degrees[0]).arg(job.degrees[1]).arg(job.degrees[2]);
 
@@ -52,7 +52,7 @@ TEST_P(CliSameAsGui, CoefficientsEquationFileAndFrames)
     popups.fileAnswers.push_back({1, data});
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
     for (int k = 0; k < channels; ++k)
-        enter(*app().dataPages[k], ctl::POTENCY, job.degrees[k]);
+        enter(*app().window.dataPages[k], ctl::POTENCY, job.degrees[k]);
     if (QByteArray(job.setPoint) != "auto") {
         main().setInt(ctl::SETPOINT_TEMP, QByteArray(job.setPoint).toInt());
         main().fire(ctl::SETPOINT_TEMP, ui::Event::Commit);
@@ -61,7 +61,7 @@ TEST_P(CliSameAsGui, CoefficientsEquationFileAndFrames)
     // the sensor: both take the job.
     main().setDouble(ctl::coeff(0, 0), 12345.0);
     main().setInt(ctl::SETPOINT_TEMP, 77);
-    app().dataPages[0]->setInt(ctl::POTENCY, job.degrees[0] == 0 ? 1 : 0);
+    app().window.dataPages[0]->setInt(ctl::POTENCY, job.degrees[0] == 0 ? 1 : 0);
     const QString guiEquation = dir.filePath("gui.equ");
     popups.fileAnswers.push_back({1, guiEquation});
     main().fire(ctl::BTN_SAVE_EQU, ui::Event::Commit);
@@ -166,7 +166,8 @@ TEST_F(AppTest, TheSameJobLeavesTheSameRecordAndReportInBothPrograms)
 
     const QString guiPdf = dir.filePath("gui.pdf"), cliPdf = dir.filePath("cli.pdf");
     popups.fileAnswers.push_back({2, guiPdf});
-    ui::CallbackRegistry::instance().find("CBF_MenuSaveReport")(ui::EventInfo{app().mainPanel, {}, ui::Event::Commit});
+    ui::CallbackRegistry::instance().find("CBF_MenuSaveReport")(
+        ui::EventInfo{app().window.mainPanel, {}, ui::Event::Commit});
     const CliRun report =
         RunCli({"report", data, "--model", "200", "--setpoint", "35", "-o", cliPdf, "--journal", journal});
     ASSERT_EQ(report.status, 0) << report.err.toStdString();

@@ -83,7 +83,7 @@ TEST_F(PlantGui, PushesAfterEachRecordInTheBackgroundAndCatchesUp)
     popups.shown.clear();
     const ui::Callback push = ui::CallbackRegistry::instance().find(QStringLiteral("CBF_MenuPushJournal"));
     ASSERT_NE(push, nullptr);
-    push(ui::EventInfo{app().mainPanel, {}, ui::Event::Commit});
+    push(ui::EventInfo{app().window.mainPanel, {}, ui::Event::Commit});
     ASSERT_TRUE(pushDone());
     EXPECT_EQ(rows("SELECT count(*), count(DISTINCT record_id) FROM upload_records"), QStringList{"6|6"});
     EXPECT_EQ(main().menuBarNote(), "");
@@ -108,7 +108,7 @@ TEST_F(PlantGui, ALockedTableEndsThePushAndTheNoteCountsOnlyWhatTheDatabaseLacks
 
     // A record the database refuses as data (a journal line edited by hand)
     // lacks in the database: it alone waits, the next upload's records are stored.
-    QFile journal(QString::fromStdString(ProgramJournalPath()));
+    QFile journal(QString::fromStdString(ProgramJournalPath(app().places)));
     ASSERT_TRUE(journal.open(QIODevice::Append));
     journal.write(R"({"version":1,"id":"0b4e28ba-2fa1-41d2-883f-0016d3cca427","time":"2026-03-02T08:00:00.000Z",)"
                   R"("firmware":"\u0000","outcome":"SUCCESS"})"
@@ -133,7 +133,7 @@ TEST_F(PlantGui, ALockedTableEndsThePushAndTheNoteCountsOnlyWhatTheDatabaseLacks
     popups.shown.clear();
     const ui::Callback push = ui::CallbackRegistry::instance().find(QStringLiteral("CBF_MenuPushJournal"));
     ASSERT_NE(push, nullptr);
-    push(ui::EventInfo{app().mainPanel, {}, ui::Event::Commit});
+    push(ui::EventInfo{app().window.mainPanel, {}, ui::Event::Commit});
     ASSERT_TRUE(pushDone());
     EXPECT_EQ(rows("SELECT count(*) FROM upload_records"), QStringList{"6"});
     EXPECT_EQ(main().menuBarNote(), "1 journal record waits for the plant database");
