@@ -69,13 +69,13 @@ int main(int argc, char** argv)
     JournalRecord record = UploadRecordOf(job, {"korvalix 5.9.0", "LUMAVEX3 V1.07", "127.0.0.1:10001", {}});
     FinishUploadRecord(record, UploadResult::Success, {}, 3);
     std::printf("journal record: %zu bytes\n", JournalLine(record).size());
-    const auto append = Time(200, [&] { AppendJournalRecord(journal, record); });
+    const auto append = Time(200, [&] { (void)AppendJournalRecord(journal, record); });
     std::printf("journal append incl. fsync (200 runs): median %.3f ms, worst %.3f ms\n", Median(append),
                 *std::max_element(append.begin(), append.end()));
 
     const ReportInput in = ReportInputOf(job, "korvalix 5.9.0", "LUMAVEX3 V1.07", std::nullopt);
     const std::string pdf = (folder / "report.pdf").string();
-    const auto report = Time(21, [&] { WriteReportPdf(pdf, in); });
+    const auto report = Time(21, [&] { (void)WriteReportPdf(pdf, in); });
     std::printf("report of %d rows x 3 channels, drawn and written (PDF %.0f kB, 21 runs): median %.1f ms\n",
                 table->RowCount, std::filesystem::file_size(pdf) / 1e3, Median(report));
     std::filesystem::remove_all(folder);

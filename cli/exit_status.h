@@ -2,6 +2,8 @@
 // Exit statuses of korvalix-cli, after the BSD sysexits convention so that a
 // script can tell a bad command line from a bad file from a sensor problem.
 
+#include "core/status.h"
+
 namespace korvalix::cli {
 
 enum ExitStatus : int {
@@ -17,5 +19,27 @@ enum ExitStatus : int {
     kExitParamFailed = 75,   // EX_TEMPFAIL: upload parameter request failed, nothing written
     kExitTableFailed = 76,   // EX_PROTOCOL: upload table write failed, some tables written
 };
+
+// The exit status of a core operation that was not done, by what kind of
+// failure it was: the one place where the cores' failures become statuses.
+constexpr int ExitStatusFor(Failure kind)
+{
+    switch (kind) {
+        case Failure::None:
+            return kExitOk;
+        case Failure::NoInput:
+            return kExitNoInput;
+        case Failure::BadData:
+            return kExitDataError;
+        case Failure::CannotWrite:
+            return kExitCantCreate;
+        case Failure::LinkFailed:
+        case Failure::Unavailable:
+            return kExitUnavailable;
+        case Failure::Busy:
+            return kExitParamFailed;  // nothing was done; try again when the other holder is done
+    }
+    return kExitSoftware;
+}
 
 }  // namespace korvalix::cli

@@ -231,16 +231,15 @@ int RunFleet(const QStringList& arguments)
 
     FleetCollector fleet(filter);
     if (fromDatabase) {
-        std::string error;
-        const bool read = ReadPlantRecords(
+        const Status read = ReadPlantRecords(
             uri, {filter.since, filter.model, filter.bench},
             [&](const std::string& id, const std::string& text) {
                 const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text));
                 fleet.add(id, document.object());
             },
-            &error, access);
+            access);
         if (!read)
-            throw CliError(kExitUnavailable, error + ".");
+            throw CliError(ExitStatusFor(read.failure()), read.reason() + ".");
     } else {
         for (const std::string& path : journals) {
             const std::string shown = Printable(path);
@@ -281,9 +280,8 @@ int RunFleet(const QStringList& arguments)
         in.source = fromDatabase ? "plant database " + database : source;
         in.filter = filter;
         const std::string pdf = line.value(line.opt().output);
-        std::string reason;
-        if (WriteFleetPdf(pdf, view, in, &reason) != 0)
-            throw CliError(kExitCantCreate, pdf + ": cannot be written (" + reason + ").");
+        if (const Status written = WriteFleetPdf(pdf, view, in); !written)
+            throw CliError(ExitStatusFor(written.failure()), pdf + ": cannot be written (" + written.reason() + ").");
     }
     if (line.isSet(line.opt().json))
         WriteOutput({}, FleetJson(view, filter, database, journals));

@@ -29,9 +29,10 @@ void WriteOutput(const std::string& path, std::string_view text, const InputFile
             throw CliError(kExitCantCreate, std::string("standard output: ") + std::strerror(errno) + ".");
         return;
     }
-    std::string reason;
-    if (WriteFileAtomically(path, text, &reason, inputs) != 0)
-        throw CliError(kExitCantCreate, path + ": cannot be written" + (reason.empty() ? "." : " (" + reason + ")."));
+    if (const Status written = WriteFileAtomically(path, text, inputs); !written)
+        throw CliError(
+            ExitStatusFor(written.failure()),
+            path + ": cannot be written" + (written.reason().empty() ? "." : " (" + written.reason() + ")."));
 }
 
 void CheckOutputTarget(const std::string& path, const InputFiles* inputs)

@@ -59,9 +59,8 @@ int RunReport(const QStringList& arguments)
     inputs.add(job.sourceFile().path);
     inputs.add(JournalPath(line));
     CheckOutputTarget(output, &inputs);
-    std::string reason;
-    if (WriteReportPdf(output, in, &reason) != 0)
-        throw CliError(kExitCantCreate, output + ": cannot be written (" + reason + ").");
+    if (const Status written = WriteReportPdf(output, in); !written)
+        throw CliError(ExitStatusFor(written.failure()), output + ": cannot be written (" + written.reason() + ").");
     if (line.isSet(line.opt().json)) {
         JsonWriter json = BeginDocument("report");
         WriteSourceJson(json, job);

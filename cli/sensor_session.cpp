@@ -99,7 +99,7 @@ SensorSession::SensorSession(const LinkTarget& target)
         const std::string hint = link_->LinkErrorHint();
         if (!hint.empty())
             message += " (" + hint + ")";
-        throw CliError(kExitUnavailable, message);
+        throw CliError(ExitStatusFor(opened.failure()), message);
     }
 }
 

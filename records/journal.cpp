@@ -25,10 +25,9 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void Fail(std::string* reason, const std::string& text)
+Status NotWritten(const std::string& why)
 {
-    if (reason)
-        *reason = text;
+    return Status::Failed(Failure::CannotWrite, why);
 }
 
 void WriteFile(JsonWriter& json, const char* key, const RecordedFile& file)
@@ -231,22 +230,19 @@ std::string JournalLine(const JournalRecord& r)
     return json.text();
 }
 
-int AppendJournalLine(const std::string& path, std::string_view line, std::string* reason)
+Status AppendJournalLine(const std::string& path, std::string_view line)
 {
     struct stat before {};
     const bool existed = ::lstat(path.c_str(), &before) == 0;
     // O_NONBLOCK: a FIFO put in the journal's place must not hang the upload.
     // Read as well: the last byte tells whether a torn line must be closed first.
     const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd < 0) {
-        Fail(reason, std::strerror(errno));
-        return -1;
-    }
+    if (fd < 0)
+        return NotWritten(std::strerror(errno));
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        Fail(reason, "not a regular file");
-        return -1;
+        return NotWritten("not a regular file");
     }
     // A line cut short by a kill or a full disk is closed here, so that it
     // stays one unreadable line and does not swallow this record.
@@ -259,48 +255,36 @@ int AppendJournalLine(const std::string& path, std::string_view line, std::strin
     text.append(line);
     const ssize_t written = ::write(fd, text.data(), text.size());
     const int writeErrno = errno;
-    int result = 0;
-    if (written < 0) {
-        Fail(reason, std::strerror(writeErrno));
-        result = -1;
-    } else if (static_cast<std::size_t>(written) != text.size()) {
-        Fail(reason, "the record was written only in part (is the disk full?)");
-        result = -1;
-    } else if (::fsync(fd) != 0) {
-        Fail(reason, std::string("it could not be flushed to the disk: ") + std::strerror(errno));
-        result = -1;
-    }
-    if (::close(fd) != 0 && result == 0) {
-        Fail(reason, std::strerror(errno));
-        result = -1;
-    }
-    if (result == 0 && !existed)
+    Status result;
+    if (written < 0)
+        result = NotWritten(std::strerror(writeErrno));
+    else if (static_cast<std::size_t>(written) != text.size())
+        result = NotWritten("the record was written only in part (is the disk full?)");
+    else if (::fsync(fd) != 0)
+        result = NotWritten(std::string("it could not be flushed to the disk: ") + std::strerror(errno));
+    if (::close(fd) != 0 && result.ok())
+        result = NotWritten(std::strerror(errno));
+    if (result.ok() && !existed)
         SyncFolder(FolderOf(path));
     return result;
 }
 
-int CheckJournalWritable(const std::string& path, std::string* reason)
+Status CheckJournalWritable(const std::string& path)
 {
-    if (path.empty()) {
-        Fail(reason, "no journal file is named");
-        return -1;
-    }
+    if (path.empty())
+        return NotWritten("no journal file is named");
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
-    if (fd < 0) {
-        Fail(reason, std::strerror(errno));
-        return -1;
-    }
+    if (fd < 0)
+        return NotWritten(std::strerror(errno));
     struct stat info {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
-    if (!regular) {
-        Fail(reason, "not a regular file");
-        return -1;
-    }
-    return 0;
+    if (!regular)
+        return NotWritten("not a regular file");
+    return Status::Done();
 }
 
-int AppendJournalRecord(const std::string& path, JournalRecord record, std::string* reason)
+Status AppendJournalRecord(const std::string& path, JournalRecord record)
 {
     if (record.id.empty())
         record.id = NewRecordId();
@@ -308,7 +292,7 @@ int AppendJournalRecord(const std::string& path, JournalRecord record, std::stri
         record.time = JournalTimeNow();
     if (record.bench.empty())
         record.bench = DefaultBenchName();
-    return AppendJournalLine(path, JournalLine(record), reason);
+    return AppendJournalLine(path, JournalLine(record));
 }
 
 namespace reasons {

@@ -14,6 +14,7 @@
 #include "analysis/residual_drift.h"
 #include "core/program_files.h"
 #include "core/sensor_models.h"
+#include "core/status.h"
 
 #include <array>
 #include <functional>
@@ -119,15 +120,15 @@ std::string JournalTimeNow();
 std::string JournalLine(const JournalRecord& record);
 
 // Appends one line (ending in '\n') with a single write and syncs it. The file
-// is created when missing; anything but a regular file is refused. 0 on
-// success; on failure -1 and `reason` in words.
-int AppendJournalLine(const std::string& path, std::string_view line, std::string* reason = nullptr);
+// is created when missing; anything but a regular file is refused. Not done:
+// CannotWrite, with why in words.
+Status AppendJournalLine(const std::string& path, std::string_view line);
 
 // Whether a record could be appended to `path` now: the folder is there, the
 // file is a regular file (created empty when missing) and opens for
-// appending. Nothing is written. 0, or -1 and `reason` in words. An upload
-// asks this before anything is sent, so that no upload goes unrecorded.
-int CheckJournalWritable(const std::string& path, std::string* reason = nullptr);
+// appending. Nothing is written. Not done: CannotWrite, with why in words. An
+// upload asks this before anything is sent, so that no upload goes unrecorded.
+Status CheckJournalWritable(const std::string& path);
 
 // The `reason` words of the outcomes both programs record, one list, so that
 // the same outcome reads the same whichever program wrote it. No final stop:
@@ -151,6 +152,6 @@ std::string Interrupted(const std::string& signalName, int acknowledged, int tot
 }  // namespace reasons
 
 // Fills id, time and bench when empty, then appends the record's line.
-int AppendJournalRecord(const std::string& path, JournalRecord record, std::string* reason = nullptr);
+Status AppendJournalRecord(const std::string& path, JournalRecord record);
 
 }  // namespace korvalix

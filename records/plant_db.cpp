@@ -782,9 +782,11 @@ PlantPushResult PushJournalToPlant(const std::string& uri, const std::string& jo
     return result;
 }
 
-bool ReadPlantRecords(const std::string& uri, const PlantRecordFilter& filter,
-                      const std::function<void(const std::string& id, const std::string& json)>& onRecord,
-                      std::string* error, const PlantAccess& access)
+namespace {
+
+bool ReadRecords(const std::string& uri, const PlantRecordFilter& filter,
+                 const std::function<void(const std::string& id, const std::string& json)>& onRecord,
+                 std::string* error, const PlantAccess& access)
 {
     Connection db(access);
     bool exists = false;
@@ -836,6 +838,18 @@ bool ReadPlantRecords(const std::string& uri, const PlantRecordFilter& filter,
         }
     }
     return ok;
+}
+
+}  // namespace
+
+Status ReadPlantRecords(const std::string& uri, const PlantRecordFilter& filter,
+                        const std::function<void(const std::string& id, const std::string& json)>& onRecord,
+                        const PlantAccess& access)
+{
+    std::string error;
+    if (ReadRecords(uri, filter, onRecord, &error, access))
+        return Status::Done();
+    return Status::Failed(Failure::Unavailable, error);
 }
 
 }  // namespace korvalix

@@ -7,6 +7,8 @@
 // Values reach the database only as statement parameters. The connection
 // text may carry a password: no message, record or report ever holds it.
 
+#include "core/status.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -91,9 +93,9 @@ struct PlantRecordFilter {
 // Calls `onRecord` with the stored id and the record (JSON text) of every
 // stored record the filter may keep, streaming (the query's time limit is
 // the wait for its next row, so a large table is read to its end). A database without the table
-// holds no records. False and `error` when it cannot be reached or refuses.
-bool ReadPlantRecords(const std::string& uri, const PlantRecordFilter& filter,
-                      const std::function<void(const std::string& id, const std::string& json)>& onRecord,
-                      std::string* error, const PlantAccess& access = {});
+// holds no records. Unavailable, with why, when it cannot be reached or refuses.
+Status ReadPlantRecords(const std::string& uri, const PlantRecordFilter& filter,
+                        const std::function<void(const std::string& id, const std::string& json)>& onRecord,
+                        const PlantAccess& access = {});
 
 }  // namespace korvalix

@@ -56,15 +56,13 @@ std::string BenchNameFrom(const std::string& plantSettingsPath)
     return DefaultBenchName(ReadPlantSettings(plantSettingsPath).bench);
 }
 
-int CreatePlantSettings(const std::string& path, std::string* reason)
+Status CreatePlantSettings(const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         if (errno == EEXIST)
-            return 0;
-        if (reason)
-            *reason = std::strerror(errno);
-        return -1;
+            return Status::Done();
+        return Status::Failed(Failure::CannotWrite, std::strerror(errno));
     }
     const std::size_t size = std::strlen(kTemplate);
     const bool ok = ::write(fd, kTemplate, size) == static_cast<ssize_t>(size) && ::fsync(fd) == 0;
@@ -72,11 +70,9 @@ int CreatePlantSettings(const std::string& path, std::string* reason)
     ::close(fd);
     if (!ok) {
         ::unlink(path.c_str());
-        if (reason)
-            *reason = std::strerror(error);
-        return -1;
+        return Status::Failed(Failure::CannotWrite, std::strerror(error));
     }
-    return 0;
+    return Status::Done();
 }
 
 }  // namespace korvalix

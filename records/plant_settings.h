@@ -9,6 +9,8 @@
 //
 // The URI may hold a password, so the file is made readable by its owner only.
 
+#include "core/status.h"
+
 #include <string>
 
 namespace korvalix {
@@ -36,7 +38,7 @@ std::string BenchNameFrom(const std::string& plantSettingsPath);
 
 // Makes the file with an empty URI and explanations, readable and writable by
 // its owner only; an existing file is left alone. 0 on success (or when it
-// exists), else -1 and `reason`.
-int CreatePlantSettings(const std::string& path, std::string* reason = nullptr);
+// exists); not done: CannotWrite, with why.
+Status CreatePlantSettings(const std::string& path);
 
 }  // namespace korvalix

@@ -95,9 +95,9 @@ std::string CoefficientsCsv(const FitCoefficients& coefficients, int channels)
     return out;
 }
 
-int WriteCsvFile(const std::string& path, const std::string& text, std::string* reason)
+Status WriteCsvFile(const std::string& path, const std::string& text)
 {
-    return WriteFileAtomically(path, text, reason);
+    return WriteFileAtomically(path, text);
 }
 
 }  // namespace korvalix

@@ -5,6 +5,7 @@
 
 #include "analysis/curves.h"
 #include "analysis/fit.h"
+#include "core/status.h"
 
 #include <string>
 #include <string_view>
@@ -24,7 +25,7 @@ std::string CoefficientsCsv(const FitCoefficients& coefficients, int channels);
 // quote or a line end.
 void AppendCsvField(std::string& out, std::string_view text, bool first = false);
 
-// Writes `text` to `path` atomically; 0 on success, else -1 and `reason`.
-int WriteCsvFile(const std::string& path, const std::string& text, std::string* reason = nullptr);
+// Writes `text` to `path` atomically; not done: CannotWrite, with why.
+Status WriteCsvFile(const std::string& path, const std::string& text);
 
 }  // namespace korvalix

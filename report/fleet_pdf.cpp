@@ -295,15 +295,12 @@ QByteArray FleetPdf(const FleetView& view, const FleetPdfInput& given)
     return bytes;
 }
 
-int WriteFleetPdf(const std::string& path, const FleetView& view, const FleetPdfInput& input, std::string* reason)
+Status WriteFleetPdf(const std::string& path, const FleetView& view, const FleetPdfInput& input)
 {
     const QByteArray bytes = FleetPdf(view, input);
-    if (bytes.isEmpty()) {
-        if (reason)
-            *reason = "the PDF could not be drawn";
-        return -1;
-    }
-    return WriteFileAtomically(path, std::string_view(bytes.constData(), std::size_t(bytes.size())), reason);
+    if (bytes.isEmpty())
+        return Status::Failed(Failure::CannotWrite, "the PDF could not be drawn");
+    return WriteFileAtomically(path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 }  // namespace korvalix

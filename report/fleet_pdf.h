@@ -4,6 +4,7 @@
 // within which robust z stays at or below 3.5) and the outliers listed, in
 // the compensation report's style. Needs a QGuiApplication (fonts).
 
+#include "core/status.h"
 #include "records/fleet.h"
 
 #include <QByteArray>
@@ -21,8 +22,7 @@ struct FleetPdfInput {
 
 QByteArray FleetPdf(const FleetView& view, const FleetPdfInput& input);
 
-// Writes the PDF atomically; 0 on success, else -1 and `reason`.
-int WriteFleetPdf(const std::string& path, const FleetView& view, const FleetPdfInput& input,
-                  std::string* reason = nullptr);
+// Writes the PDF atomically; not done: CannotWrite, with why.
+Status WriteFleetPdf(const std::string& path, const FleetView& view, const FleetPdfInput& input);
 
 }  // namespace korvalix

@@ -405,15 +405,12 @@ QByteArray ReportPdf(const ReportInput& given)
     return bytes;
 }
 
-int WriteReportPdf(const std::string& path, const ReportInput& input, std::string* reason)
+Status WriteReportPdf(const std::string& path, const ReportInput& input)
 {
     const QByteArray bytes = ReportPdf(input);
-    if (bytes.isEmpty()) {
-        if (reason)
-            *reason = "the PDF could not be drawn";
-        return -1;
-    }
-    return WriteFileAtomically(path, std::string_view(bytes.constData(), std::size_t(bytes.size())), reason);
+    if (bytes.isEmpty())
+        return Status::Failed(Failure::CannotWrite, "the PDF could not be drawn");
+    return WriteFileAtomically(path, std::string_view(bytes.constData(), std::size_t(bytes.size())));
 }
 
 }  // namespace korvalix

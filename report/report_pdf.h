@@ -4,6 +4,7 @@
 // has its own line style and marker as well as its colour). Needs a
 // QGuiApplication (fonts); no widgets.
 
+#include "core/status.h"
 #include "report/report_input.h"
 
 #include <QByteArray>
@@ -15,7 +16,7 @@ namespace korvalix {
 // The PDF bytes.
 QByteArray ReportPdf(const ReportInput& input);
 
-// Writes the PDF to `path` atomically; 0 on success, else -1 and `reason`.
-int WriteReportPdf(const std::string& path, const ReportInput& input, std::string* reason = nullptr);
+// Writes the PDF to `path` atomically; not done: CannotWrite, with why.
+Status WriteReportPdf(const std::string& path, const ReportInput& input);
 
 }  // namespace korvalix

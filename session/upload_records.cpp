@@ -35,9 +35,8 @@ std::string UploadRecords::problem() const
         if (!why.empty())
             return why;
     }
-    std::string why;
-    if (CheckJournalWritable(path_, &why) != 0)
-        return why.empty() ? std::string("it cannot be opened for appending") : why;
+    if (const Status writable = CheckJournalWritable(path_); !writable)
+        return writable.reason().empty() ? std::string("it cannot be opened for appending") : writable.reason();
     return {};
 }
 
@@ -59,9 +58,8 @@ void UploadRecords::sensor(const std::string& firmware, SensorModelCode model)
 
 std::string UploadRecords::append(JournalRecord record)
 {
-    std::string why;
-    if (AppendJournalRecord(path_, std::move(record), &why) != 0)
-        return why.empty() ? std::string("it could not be written") : why;
+    if (const Status appended = AppendJournalRecord(path_, std::move(record)); !appended)
+        return appended.reason().empty() ? std::string("it could not be written") : appended.reason();
     if (afterRecord)
         afterRecord();
     return {};

@@ -103,7 +103,7 @@ LinkRecord ReadRecord(const std::string& settingsPath)
     return record;
 }
 
-int WriteRecord(const std::string& settingsPath, const LinkRecord& record, std::string* reason)
+Status WriteRecord(const std::string& settingsPath, const LinkRecord& record)
 {
     ini::IniFile file;
     file.putString(kGeneralInfoSection, kFileTypeTag, kAcceptedLinkFileType);
@@ -120,7 +120,7 @@ int WriteRecord(const std::string& settingsPath, const LinkRecord& record, std::
     }
     if (record.lastModel != 0)
         file.putInt(kSensor, "LAST MODEL", record.lastModel);
-    return WriteFileAtomically(AcceptedLinkPath(settingsPath), file.text(), reason) == 0 ? 0 : ini::kFileError;
+    return WriteFileAtomically(AcceptedLinkPath(settingsPath), file.text());
 }
 
 }  // namespace
@@ -133,23 +133,22 @@ std::string AcceptedLinkPath(const std::string& settingsPath)
     return settingsPath.substr(0, slash + 1) + kAcceptedLinkFile;
 }
 
-int WriteAcceptedLink(const std::string& settingsPath, const ConnectionSettings& accepted, std::string* reason)
+Status WriteAcceptedLink(const std::string& settingsPath, const ConnectionSettings& accepted)
 {
     LinkRecord record = ReadRecord(settingsPath);
     record.accepted = true;
     record.link = accepted;
     record.quiet = false;
-    return WriteRecord(settingsPath, record, reason);
+    return WriteRecord(settingsPath, record);
 }
 
-int RecordSettingsStoredAtClose(const std::string& settingsPath, bool quietStart, SensorModelCode lastModel,
-                                std::string* reason)
+Status RecordSettingsStoredAtClose(const std::string& settingsPath, bool quietStart, SensorModelCode lastModel)
 {
     LinkRecord record = ReadRecord(settingsPath);
     record.quiet = quietStart && FingerprintOf(settingsPath, record.quietFile);
     if (lastModel != 0)
         record.lastModel = lastModel;
-    return WriteRecord(settingsPath, record, reason);
+    return WriteRecord(settingsPath, record);
 }
 
 bool SensorSetUp(const std::string& settingsPath)

@@ -13,6 +13,7 @@
 
 #include "core/link_state.h"
 #include "core/sensor_models.h"
+#include "core/status.h"
 
 #include <string>
 
@@ -24,17 +25,14 @@ inline constexpr const char* kAcceptedLinkFile = "link.ini";
 std::string AcceptedLinkPath(const std::string& settingsPath);
 
 // Records `accepted` as the link the user set up; the settings file no longer
-// counts as written without a sensor. 0 or negative; `reason`, when given,
-// then says why.
-int WriteAcceptedLink(const std::string& settingsPath, const ConnectionSettings& accepted,
-                      std::string* reason = nullptr);
+// counts as written without a sensor. Not done: CannotWrite, with why.
+Status WriteAcceptedLink(const std::string& settingsPath, const ConnectionSettings& accepted);
 
 // After the close has stored the settings file: with `quietStart` (no sensor
 // was set up on this start) the file as it now stands is marked as written
 // without a sensor, otherwise any such mark is dropped; `lastModel` is kept
-// as the model used last unless it is 0. 0 or negative, as above.
-int RecordSettingsStoredAtClose(const std::string& settingsPath, bool quietStart, SensorModelCode lastModel,
-                                std::string* reason = nullptr);
+// as the model used last unless it is 0. Not done: CannotWrite, as above.
+Status RecordSettingsStoredAtClose(const std::string& settingsPath, bool quietStart, SensorModelCode lastModel);
 
 // False only when there is no settings file, or when it is the very file a
 // close without a sensor set up wrote (same size, same bytes); true for every

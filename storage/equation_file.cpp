@@ -36,9 +36,9 @@ std::string EquationFileText(const EquationCoefficients& coefficients)
     return file.text();
 }
 
-int WriteEquationFile(const std::string& path, const EquationCoefficients& coefficients, std::string* reason)
+Status WriteEquationFile(const std::string& path, const EquationCoefficients& coefficients)
 {
-    return WriteFileAtomically(path, EquationFileText(coefficients), reason) == 0 ? 0 : ini::kFileError;
+    return WriteFileAtomically(path, EquationFileText(coefficients));
 }
 
 EquationLoad ReadEquationFile(const std::string& path)

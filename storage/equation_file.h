@@ -2,6 +2,8 @@
 // Equation files ("*.equ"): the thirty polynomial coefficients of the six
 // channels, kept outside the program.
 
+#include "core/status.h"
+
 #include <array>
 #include <string>
 #include <vector>
@@ -11,9 +13,8 @@ namespace korvalix {
 using EquationCoefficients = std::array<std::array<double, 5>, 6>;  // [channel][power a0..a4]
 
 std::string EquationFileText(const EquationCoefficients& coefficients);
-// 0 or negative; the old file stays whole when the write fails, and `reason`,
-// when given, then says why.
-int WriteEquationFile(const std::string& path, const EquationCoefficients& coefficients, std::string* reason = nullptr);
+// The old file stays whole when the write fails (CannotWrite, with why).
+Status WriteEquationFile(const std::string& path, const EquationCoefficients& coefficients);
 
 // A coefficient key whose value is there but is no number ("5x", "5,0",
 // "0x10", "NaN", "1e5000"): the file cannot be used.

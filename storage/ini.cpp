@@ -63,7 +63,7 @@ std::string IniFile::text() const
 
 int IniFile::writeToFile(const std::string& path) const
 {
-    return WriteFileAtomically(path, text()) == 0 ? 0 : kFileError;
+    return WriteFileAtomically(path, text()).ok() ? 0 : kFileError;
 }
 
 void IniFile::put(std::string_view section, std::string_view tag, std::string value, bool quoted)

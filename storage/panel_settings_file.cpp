@@ -170,9 +170,9 @@ std::string PanelSettingsText(const PanelSettingsStore& store)
     return file.text();
 }
 
-int WritePanelSettings(const std::string& settingsPath, const PanelSettingsStore& store, std::string* reason)
+Status WritePanelSettings(const std::string& settingsPath, const PanelSettingsStore& store)
 {
-    return WriteFileAtomically(settingsPath, PanelSettingsText(store), reason) == 0 ? 0 : ini::kFileError;
+    return WriteFileAtomically(settingsPath, PanelSettingsText(store));
 }
 
 }  // namespace korvalix

@@ -4,6 +4,7 @@
 // the structs and the panels' controls.
 
 #include "core/link_state.h"
+#include "core/status.h"
 
 #include <array>
 #include <cstdint>
@@ -47,8 +48,7 @@ struct PanelSettingsStore {
 };
 
 std::string PanelSettingsText(const PanelSettingsStore& store);
-// 0 or negative; the old file stays whole when the write fails, and `reason`,
-// when given, then says why.
-int WritePanelSettings(const std::string& settingsPath, const PanelSettingsStore& store, std::string* reason = nullptr);
+// The old file stays whole when the write fails (CannotWrite, with why).
+Status WritePanelSettings(const std::string& settingsPath, const PanelSettingsStore& store);
 
 }  // namespace korvalix

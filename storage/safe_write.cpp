@@ -80,18 +80,14 @@ int createTemporary(const std::string& path, std::string& tempPath)
     return -1;
 }
 
-int fail(std::string* reason, int error)
+Status fail(int error)
 {
-    if (reason)
-        *reason = std::generic_category().message(error);
-    return -1;
+    return Status::Failed(Failure::CannotWrite, std::generic_category().message(error));
 }
 
-int fail(std::string* reason, const std::string& text)
+Status fail(const std::string& text)
 {
-    if (reason)
-        *reason = text;
-    return -1;
+    return Status::Failed(Failure::CannotWrite, text);
 }
 
 // Why an existing target (its stat given) must stay as it is, or empty.
@@ -160,10 +156,10 @@ std::string OutputTargetProblem(const std::string& path, const InputFiles* input
     return targetProblem(target, inputs);
 }
 
-int WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* reason, const InputFiles* inputs)
+Status WriteFileAtomically(const std::string& path, std::string_view bytes, const InputFiles* inputs)
 {
     if (path.empty())
-        return fail(reason, ENOENT);
+        return fail(ENOENT);
     // rename() needs only the folder's permission, so a read-only target
     // would otherwise be replaced behind the user's back; a FIFO or a device
     // would be replaced by a regular file, an input by its own output.
@@ -172,15 +168,15 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes, std::st
     if (targetExists) {
         const std::string problem = targetProblem(target, inputs);
         if (!problem.empty())
-            return fail(reason, problem);
+            return fail(problem);
         if (::access(path.c_str(), W_OK) != 0)
-            return fail(reason, errno);
+            return fail(errno);
     }
 
     std::string tempPath;
     const int fd = createTemporary(path, tempPath);
     if (fd < 0)
-        return fail(reason, errno);
+        return fail(errno);
     if (targetExists)
         (void)::fchmod(fd, target.st_mode & 07777);  // best effort: keep the target's mode
     int error = 0;
@@ -193,7 +189,7 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes, std::st
         error = errno;
     if (error != 0) {
         ::unlink(tempPath.c_str());
-        return fail(reason, error);
+        return fail(error);
     }
     // Makes the rename itself durable. The new content is already in place,
     // so a folder that cannot be synced (some file systems refuse) is no failure.
@@ -202,7 +198,7 @@ int WriteFileAtomically(const std::string& path, std::string_view bytes, std::st
         (void)::fsync(folder);
         ::close(folder);
     }
-    return 0;
+    return Status::Done();
 }
 
 int RemoveLeftoverTemporaries(const std::string& folder)

@@ -2,6 +2,8 @@
 // Replacing a file so that a crash or a failure at any moment leaves either
 // its old or its new content in place, never a missing or half-written file.
 
+#include "core/status.h"
+
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -33,15 +35,14 @@ private:
 // one of `inputs` ("Is the input file \"run.dat\""). Nothing is opened.
 std::string OutputTargetProblem(const std::string& path, const InputFiles* inputs = nullptr);
 
-// 0 on success, negative on failure. Writes a temporary file next to `path`,
+// Writes a temporary file next to `path`,
 // syncs it and renames it over `path`. An existing target that is no regular
 // file, is one of `inputs` or that the user may not write is left alone
 // (failure); after any failure the target keeps its old content and no
-// temporary file is left behind. On failure `reason`, when given, receives
-// why in words ("No space left on device"). The temporary file's name is cut
-// to the folder's name limit, so a target name of any allowed length works.
-int WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* reason = nullptr,
-                        const InputFiles* inputs = nullptr);
+// temporary file is left behind. A failure is CannotWrite with why in words
+// ("No space left on device"). The temporary file's name is cut to the
+// folder's name limit, so a target name of any allowed length works.
+Status WriteFileAtomically(const std::string& path, std::string_view bytes, const InputFiles* inputs = nullptr);
 
 // Removes the temporary files that a save killed before its rename left in
 // `folder`: only names of the form WriteFileAtomically gives them, only regular

@@ -91,14 +91,13 @@ int writeTcp(const std::string& file, const std::string& programDir, const std::
     store.connection.ComProtocol = korvalix::kProtocolTcp;
     store.connection.ServerAddress = address;
     store.connection.PortNumberText = std::string(port);
-    if (korvalix::WritePanelSettings(file, store) != 0) {
-        std::fprintf(stderr, "korvalix_settings: cannot write %s: %s\n", file.c_str(), std::strerror(errno));
+    if (const korvalix::Status written = korvalix::WritePanelSettings(file, store); !written) {
+        std::fprintf(stderr, "korvalix_settings: cannot write %s: %s\n", file.c_str(), written.reason().c_str());
         return kWriteFailed;
     }
-    std::string reason;
-    if (korvalix::WriteAcceptedLink(file, store.connection, &reason) != 0) {
+    if (const korvalix::Status written = korvalix::WriteAcceptedLink(file, store.connection); !written) {
         std::fprintf(stderr, "korvalix_settings: cannot write %s: %s\n", korvalix::AcceptedLinkPath(file).c_str(),
-                     reason.c_str());
+                     written.reason().c_str());
         return kWriteFailed;
     }
     return 0;

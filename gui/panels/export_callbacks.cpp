@@ -17,8 +17,9 @@ namespace {
 
 // The export dialogs share one remembered folder, starting where the other
 // file dialogs of the program start.
-bool ChooseExportFile(Places& s, const QString& title, const QString& defaultName, const QString& filter, QString& path)
+bool ChooseExportFile(const QString& title, const QString& defaultName, const QString& filter, QString& path)
 {
+    auto& s = app();
     ui::FileRequest request;
     request.startDir = QString::fromStdString(s.exportPath.empty() ? s.projectDir : DialogFolderOf(s.exportPath));
     request.defaultName = defaultName;
@@ -40,28 +41,27 @@ void SayNotWritten(const QString& path, const QString& reason)
                          .arg(path, reason));
 }
 
-int Channels(const Job& job)
+int ExportCsv(const QString& title, const QString& defaultName, std::string (*make)())
 {
-    return std::min<int>(job.channels(), kMaxChannels);
+    QString path;
+    if (!ChooseExportFile(title, defaultName, QStringLiteral("*.csv"), path))
+        return 0;
+    if (const Status written = WriteCsvFile(path.toStdString(), make()); !written)
+        SayNotWritten(path, QString::fromStdString(written.reason()));
+    return 0;
+}
+
+int Channels()
+{
+    return std::min<int>(app().job.channels(), kMaxChannels);
 }
 
 // The job as an upload would take it now, its pages drawn as the upload draws them.
-const Job& TakenJob(Workbench& bench)
+const Job& TakenJob()
 {
-    bench.showJobAsTaken();
-    return bench.job();
-}
-
-int ExportCsv(Places& places, Workbench& bench, const QString& title, const QString& defaultName,
-              std::string (*make)(const Job&))
-{
-    QString path;
-    if (!ChooseExportFile(places, title, defaultName, QStringLiteral("*.csv"), path))
-        return 0;
-    std::string reason;
-    if (WriteCsvFile(path.toStdString(), make(TakenJob(bench)), &reason) != 0)
-        SayNotWritten(path, QString::fromStdString(reason));
-    return 0;
+    auto& s = app();
+    s.workbench.showJobAsTaken();
+    return s.job;
 }
 
 }  // namespace
@@ -71,25 +71,24 @@ KORVALIX_CALLBACK(CBF_MenuExportCfCsv)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit)
         return 0;
-    return ExportCsv(app().places, app().workbench, QStringLiteral("Export CF tables"), QStringLiteral("cf_tables.csv"),
-                     [](const Job& job) { return CfTablesCsv(job.compensation.cf, Channels(job)); });
+    return ExportCsv(QStringLiteral("Export CF tables"), QStringLiteral("cf_tables.csv"),
+                     [] { return CfTablesCsv(TakenJob().compensation.cf, Channels()); });
 }
 
 KORVALIX_CALLBACK(CBF_MenuExportTlCsv)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit)
         return 0;
-    return ExportCsv(app().places, app().workbench, QStringLiteral("Export TL curves"), QStringLiteral("tl_curves.csv"),
-                     [](const Job& job) { return TlCurvesCsv(job.compensation.tl, Channels(job)); });
+    return ExportCsv(QStringLiteral("Export TL curves"), QStringLiteral("tl_curves.csv"),
+                     [] { return TlCurvesCsv(TakenJob().compensation.tl, Channels()); });
 }
 
 KORVALIX_CALLBACK(CBF_MenuExportCoefficientsCsv)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit)
         return 0;
-    return ExportCsv(app().places, app().workbench, QStringLiteral("Export coefficients"),
-                     QStringLiteral("coefficients.csv"),
-                     [](const Job& job) { return CoefficientsCsv(job.coefficients, Channels(job)); });
+    return ExportCsv(QStringLiteral("Export coefficients"), QStringLiteral("coefficients.csv"),
+                     [] { return CoefficientsCsv(TakenJob().coefficients, Channels()); });
 }
 
 // The graph of the page shown in the data tab (a data or TL page), at the
@@ -99,11 +98,11 @@ KORVALIX_CALLBACK(CBF_MenuExportGraphImage)(const ui::EventInfo& e)
     if (e.event != ui::Event::Commit)
         return 0;
     auto& s = app();
-    ui::Panel* page = s.window.mainPanel->tabPage(ctl::TAB_DATA, s.window.mainPanel->activeTabPage(ctl::TAB_DATA));
+    ui::Panel* page = s.mainPanel->tabPage(ctl::TAB_DATA, s.mainPanel->activeTabPage(ctl::TAB_DATA));
     if (!page)
         return 0;
     QString path;
-    if (!ChooseExportFile(s.places, QStringLiteral("Export graph image (PNG or SVG)"), QStringLiteral("graph.png"),
+    if (!ChooseExportFile(QStringLiteral("Export graph image (PNG or SVG)"), QStringLiteral("graph.png"),
                           QStringLiteral("*.png *.svg"), path))
         return 0;
     const QSize shown = ui::graphImageSize(*page);

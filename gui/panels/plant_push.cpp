@@ -43,16 +43,13 @@ public:
 
     bool running() const { return busy_; }
 
-    void request(bool announce, const std::string& settingsPath, const std::string& journal)
+    void request(bool announce)
     {
         announce_ = announce_ || announce;
-        settingsPath_ = settingsPath;
-        journal_ = journal;
-        const std::string settings = PlantSettingsPathBeside(settingsPath);
+        const std::string settings = PlantSettingsPathBeside(app().settingsPath);
         PlantSettings plant = ReadPlantSettings(settings);
         if (!plant.found) {
-            std::string why;
-            (void)CreatePlantSettings(settings, &why);
+            (void)CreatePlantSettings(settings);
             plant = ReadPlantSettings(settings);
         }
         if (plant.uri.empty()) {
@@ -70,6 +67,7 @@ public:
             return;
         }
         busy_ = true;
+        const std::string journal = ProgramJournalPath();
         const std::string uri = plant.uri;
         PlantAccess access;
         if (plant.timeoutSeconds > 0)
@@ -87,10 +85,9 @@ public:
     }
 
 private:
-    // Reached from the worker's answer, as a callback: the panels then in place.
     void note(const QString& text)
     {
-        if (ui::Panel* main = app().window.mainPanel)
+        if (ui::Panel* main = app().mainPanel)
             main->setMenuBarNote(text);
     }
 
@@ -132,12 +129,10 @@ private:
         }
         if (again_) {
             again_ = false;
-            request(false, settingsPath_, journal_);
+            request(false);
         }
     }
 
-    // Where the last request pushed from and to, for the push again after one that ran.
-    std::string settingsPath_, journal_;
     QThread* thread_ = nullptr;
     QObject* worker_ = nullptr;
     bool busy_ = false, again_ = false, announce_ = false;
@@ -145,9 +140,9 @@ private:
 
 }  // namespace
 
-void AfterJournalRecord(const Places& places)
+void AfterJournalRecord()
 {
-    PlantPusher::instance().request(false, places.settingsPath, ProgramJournalPath(places));
+    PlantPusher::instance().request(false);
 }
 
 bool PlantPushRunning()
@@ -157,8 +152,7 @@ bool PlantPushRunning()
 
 KORVALIX_CALLBACK(CBF_MenuPushJournal)(const ui::EventInfo&)
 {
-    const Places& places = app().places;
-    PlantPusher::instance().request(true, places.settingsPath, ProgramJournalPath(places));
+    PlantPusher::instance().request(true);
     return 0;
 }
 

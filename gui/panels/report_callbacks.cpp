@@ -16,12 +16,12 @@ namespace {
 // The report shows what an upload now would send: the job, its pages drawn
 // as the upload button draws them, and the last upload is the journal's
 // newest record of this very job.
-ReportInput ReportFromJob(const Places& places, const LinkController& linkControl, Workbench& bench)
+ReportInput ReportFromJob()
 {
-    bench.showJobAsTaken();
-    const Job& job = bench.job();
-    const std::optional<LastUpload> last = FindLastUpload(ProgramJournalPath(places), job);
-    return ReportInputOf(job, ProgramWithVersion("korvalix"), ProgramUploadContext(places, linkControl).firmware,
+    auto& s = app();
+    s.workbench.showJobAsTaken();
+    const std::optional<LastUpload> last = FindLastUpload(ProgramJournalPath(), s.job);
+    return ReportInputOf(s.job, ProgramWithVersion("korvalix"), ProgramUploadContext().firmware,
                          last ? std::optional<ReportUpload>(last->upload) : std::nullopt);
 }
 
@@ -31,8 +31,7 @@ KORVALIX_CALLBACK(CBF_MenuSaveReport)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit)
         return 0;
-    auto& a = app();
-    Places& s = a.places;
+    auto& s = app();
     ui::FileRequest request;
     request.startDir = QString::fromStdString(s.reportPath.empty() ? s.projectDir : DialogFolderOf(s.reportPath));
     request.defaultName = QStringLiteral("report.pdf");
@@ -43,11 +42,10 @@ KORVALIX_CALLBACK(CBF_MenuSaveReport)(const ui::EventInfo& e)
     if (answer.result < 1)
         return 0;
     s.reportPath = answer.path.toStdString();
-    std::string reason;
-    if (WriteReportPdf(s.reportPath, ReportFromJob(s, a.linkControl, a.workbench), &reason) != 0)
+    if (const Status written = WriteReportPdf(s.reportPath, ReportFromJob()); !written)
         ui::messagePopup(QStringLiteral("ATTENTION!"), QStringLiteral("The report \"%1\" could not be written: %2. \n"
                                                                       "A file already there keeps its former content.")
-                                                           .arg(answer.path, QString::fromStdString(reason)));
+                                                           .arg(answer.path, QString::fromStdString(written.reason())));
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "gui/panels/controls.h"
 #include "core/window_placement.h"
+#include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "link/sensor_link.h"
 #include "storage/accepted_link.h"
@@ -16,8 +17,9 @@ namespace {
 
 // A stored geometry from another screen, or a damaged one, would put the window
 // out of reach or make it enormous: it is brought onto the screen first.
-void PlaceMainPanel(ui::Panel& main, const PanelGeometry& stored)
+void PlaceMainPanel(const PanelGeometry& stored)
 {
+    ui::Panel& main = *app().mainPanel;
     const ui::ScreenRoom room = main.screenRoomAt(stored.top, stored.left);
     const QRect& area = room.available;
     if (area.isEmpty()) {  // no screen to go by
@@ -35,8 +37,9 @@ void PlaceMainPanel(ui::Panel& main, const PanelGeometry& stored)
 
 }  // namespace
 
-void LoadPanelSettings(const MainWindow& window, Places& s, Workbench& bench)
+void LoadPanelSettings()
 {
+    auto& s = app();
     const PanelSettingsLoad stored = ReadPanelSettings(s.settingsPath, s.projectDir);
     s.dataFilePath = stored.dataFilePath;
     s.equationFilePath = stored.equationFilePath;
@@ -53,39 +56,42 @@ void LoadPanelSettings(const MainWindow& window, Places& s, Workbench& bench)
         return;
     if (stored.geometryPresent) {
         if (stored.maximised) {
-            window.mainPanel->setZoomState(2);
+            s.mainPanel->setZoomState(2);
         } else {
-            PlaceMainPanel(*window.mainPanel, stored.geometry);
+            PlaceMainPanel(stored.geometry);
         }
     }
     int inserted = 0;
     for (const auto& address : stored.addresses)
-        window.interfacePanel->insertComboItem(ctl::SERVER_ADDRESS, inserted++, QString::fromStdString(address));
+        s.interfacePanel->insertComboItem(ctl::SERVER_ADDRESS, inserted++, QString::fromStdString(address));
     // The stored degrees go into the job, which draws the degree controls;
     // a number outside 0..4 is taken as the nearest degree, as the control
     // would show it.
-    FitDegrees degrees = bench.job().degrees;
+    FitDegrees degrees = s.job.degrees;
     for (int k = 0; k < kMaxChannels; ++k)
         degrees[k] = std::clamp(stored.potency[k], 0, kFitDegreeCount - 1);
-    bench.restoreDegrees(degrees);
+    s.workbench.restoreDegrees(degrees);
 }
 
-void KeepMainPanelOnScreen(ui::Panel& main)
+void KeepMainPanelOnScreen()
 {
+    const ui::Panel& main = *app().mainPanel;
     if (main.zoomState() == 0)
-        PlaceMainPanel(main, {0, main.left(), main.top(), main.width(), main.height()});
+        PlaceMainPanel({0, main.left(), main.top(), main.width(), main.height()});
 }
 
-void GetConnectionSettingsFromFile(const MainWindow& window, const Places& places, LinkController& s)
+void GetConnectionSettingsFromFile()
 {
-    s.link->configure(ReadConnectionSettings(places.settingsPath));
+    auto& s = app();
+    s.link->configure(ReadConnectionSettings(s.settingsPath));
     s.acceptedConnection = s.link->settings();
-    s.sensorSetUp = SensorSetUp(places.settingsPath);
-    PutConnectionSettingsOnPanel(*window.interfacePanel, s.acceptedConnection);
+    s.sensorSetUp = SensorSetUp(s.settingsPath);
+    PutConnectionSettingsOnPanel(s.acceptedConnection);
 }
 
-void PutConnectionSettingsOnPanel(ui::Panel& iface, const ConnectionSettings& settings)
+void PutConnectionSettingsOnPanel(const ConnectionSettings& settings)
 {
+    ui::Panel& iface = *app().interfacePanel;
     iface.setInt(ctl::PROTOCOL, settings.ComProtocol);
     iface.setInt(ctl::COMPORT, settings.ComPort);
     iface.setInt(ctl::BAUDRATE, settings.BaudrateIndex);
@@ -93,10 +99,11 @@ void PutConnectionSettingsOnPanel(ui::Panel& iface, const ConnectionSettings& se
     iface.setText(ctl::PORT_NUMBER, QString::fromStdString(settings.PortNumberText));
 }
 
-std::string StorePanelSettings(const MainWindow& window, Places& s, const LinkController& linkControl, const Job& job)
+std::string StorePanelSettings()
 {
-    ui::Panel& main = *window.mainPanel;
-    ui::Panel& iface = *window.interfacePanel;
+    auto& s = app();
+    ui::Panel& main = *s.mainPanel;
+    ui::Panel& iface = *s.interfacePanel;
 
     PanelSettingsStore store;
     store.geometry.zoomState = main.zoomState();
@@ -112,37 +119,36 @@ std::string StorePanelSettings(const MainWindow& window, Places& s, const LinkCo
         store.addresses.push_back(CutToBytes(iface.comboItem(ctl::SERVER_ADDRESS, i), 1023));
 
     // Only an Accept changes the stored link; what was merely tried is not kept.
-    store.connection = linkControl.acceptedConnection;
+    store.connection = s.acceptedConnection;
 
     for (int k = 0; k < kMaxChannels; ++k)
-        store.potency[k] = job.degrees[k];
+        store.potency[k] = s.job.degrees[k];
     if (!s.settingsFileNotRead.empty() &&
         !ui::confirmPopup(QStringLiteral("ATTENTION!"),
                           QString::fromStdString(s.settingsFileNotRead +
                                                  " \nReplace it with the settings shown? No keeps it as it is.")))
         return {};
     // A settings file that cannot be written is left as it was; the caller says so.
-    std::string reason;
-    if (WritePanelSettings(s.settingsPath, store, &reason) == 0) {
+    const Status written = WritePanelSettings(s.settingsPath, store);
+    if (written) {
         s.settingsFileNotRead.clear();
         return {};
     }
-    return "The settings file \"" + s.settingsPath + "\" could not be written: " + reason +
+    return "The settings file \"" + s.settingsPath + "\" could not be written: " + written.reason() +
            ". \nA file already there keeps its former content.";
 }
 
-std::string AcceptConnectionSettings(const MainWindow& window, Places& s, LinkController& linkControl, const Job& job,
-                                     const ConnectionSettings& accepted)
+std::string AcceptConnectionSettings(const ConnectionSettings& accepted)
 {
-    linkControl.acceptedConnection = accepted;
-    const std::string failure = StorePanelSettings(window, s, linkControl, job);
+    auto& s = app();
+    s.acceptedConnection = accepted;
+    const std::string failure = StorePanelSettings();
     if (!failure.empty())
         return failure;
-    std::string reason;
-    if (WriteAcceptedLink(s.settingsPath, accepted, &reason) != 0)
-        return "The file \"" + AcceptedLinkPath(s.settingsPath) + "\" could not be written: " + reason +
+    if (const Status written = WriteAcceptedLink(s.settingsPath, accepted); !written)
+        return "The file \"" + AcceptedLinkPath(s.settingsPath) + "\" could not be written: " + written.reason() +
                ". \nThe next start will not connect to this sensor by itself.";
-    linkControl.sensorSetUp = true;
+    s.sensorSetUp = true;
     return {};
 }
 

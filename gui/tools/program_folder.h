@@ -39,9 +39,9 @@ inline bool PrepareProgramFolder(const QString& folder, int port, bool sensorSet
     settings.connection.ServerAddress = "127.0.0.1";
     settings.connection.PortNumberText = std::to_string(port);
     const std::string path = (folder + QStringLiteral("/") + QLatin1String(kSettingsFile)).toStdString();
-    if (WritePanelSettings(path, settings) != 0)
+    if (!WritePanelSettings(path, settings))
         return false;
-    return !sensorSetUp || WriteAcceptedLink(path, ReadConnectionSettings(path)) == 0;
+    return !sensorSetUp || WriteAcceptedLink(path, ReadConnectionSettings(path)).ok();
 }
 
 }  // namespace korvalix::tools

@@ -121,7 +121,7 @@ protected:
     // Written by the program's own writer, so the fixtures never spell out the format.
     void writeSettings(const PanelSettingsStore& store)
     {
-        ASSERT_EQ(WritePanelSettings(dir.filePath(kSettingsFile).toStdString(), store), 0);
+        ASSERT_TRUE(WritePanelSettings(dir.filePath(kSettingsFile).toStdString(), store).ok());
     }
     // Exact bytes, for the tests of the format itself and of damaged files.
     void writeSettings(const std::string& text)
@@ -140,7 +140,7 @@ protected:
         if (!QFile::exists(dir.filePath(kSettingsFile)))
             writeSettings(tcpSettings("127.0.0.1", ClosedLoopbackPort()));
         if (sensorSetUp) {
-            ASSERT_EQ(WriteAcceptedLink(settings, ReadConnectionSettings(settings)), 0);
+            ASSERT_TRUE(WriteAcceptedLink(settings, ReadConnectionSettings(settings)).ok());
         }
         ASSERT_EQ(InitApplication(dir.path().toStdString()), 0);
         started = true;
@@ -159,11 +159,11 @@ protected:
         writeSettings(tcpSettings("127.0.0.1", sim.tcpPort()));
         start();
     }
-    ui::Panel& main() { return *app().window.mainPanel; }
-    ui::Panel& iface() { return *app().window.interfacePanel; }
-    ui::Graph& dataGraph(int page) { return *app().window.dataPages[page]->graph(ctl::GRAPH); }
-    ui::Graph& tlGraph(int page) { return *app().window.tlPages[page]->graph(ctl::GRAPH); }
-    ui::Graph& cfGraph(int page) { return *app().window.cfPages[page]->graph(ctl::GRAPH); }
+    ui::Panel& main() { return *app().mainPanel; }
+    ui::Panel& iface() { return *app().interfacePanel; }
+    ui::Graph& dataGraph(int page) { return *app().dataPages[page]->graph(ctl::GRAPH); }
+    ui::Graph& tlGraph(int page) { return *app().tlPages[page]->graph(ctl::GRAPH); }
+    ui::Graph& cfGraph(int page) { return *app().cfPages[page]->graph(ctl::GRAPH); }
     // A value entered into a control and committed, as Return or leaving the
     // field does: the commit takes it into the job.
     template <class T>

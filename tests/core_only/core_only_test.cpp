@@ -54,7 +54,7 @@ TEST(CoreOnly, IdentifiesTheSimulatedSensorAndWritesTheSettingsFile)
         store.connection = link.settings();
         if (tcp)
             store.addresses = {link.settings().ServerAddress};
-        ASSERT_EQ(WritePanelSettings(path, store), 0);
+        ASSERT_TRUE(WritePanelSettings(path, store).ok());
 
         QFile written(QString::fromStdString(path));
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));

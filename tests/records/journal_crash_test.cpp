@@ -28,7 +28,7 @@ namespace {
     record.reason = std::string(20000, 'r');
     for (int n = 0;; ++n) {
         record.tablesWritten = n;
-        if (AppendJournalRecord(path, record) != 0)
+        if (!AppendJournalRecord(path, record))
             ::_exit(2);
     }
 }
@@ -81,7 +81,7 @@ TEST(JournalCrash, KilledDuringABurstOfAppends)
     // Whatever the last kill left, one more append is read back whole.
     JournalRecord last = SampleRecord();
     last.firmware = "AFTER THE KILLS";
-    ASSERT_EQ(AppendJournalRecord(path, last), 0);
+    ASSERT_TRUE(AppendJournalRecord(path, last).ok());
     std::string lastFirmware;
     std::vector<std::string> notes;
     ReadJournal(

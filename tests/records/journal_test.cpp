@@ -141,7 +141,7 @@ TEST(JournalAppend, AppendsAfterATornLineWithoutLosingTheRecord)
     QTemporaryDir dir;
     const std::string path = dir.filePath("journal.jsonl").toStdString();
     const std::string line = JournalLine(SampleRecord());
-    ASSERT_EQ(AppendJournalLine(path, line), 0);  // created
+    ASSERT_TRUE(AppendJournalLine(path, line).ok());  // created
     // A kill in the middle of the next append left half a record, no line end.
     WriteAll(QString::fromStdString(path), ReadAll(QString::fromStdString(path)) + line.substr(0, 700));
     std::vector<std::string> notes;
@@ -149,7 +149,7 @@ TEST(JournalAppend, AppendsAfterATornLineWithoutLosingTheRecord)
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_NE(notes[0].find("line 2 is incomplete"), std::string::npos) << notes[0];
 
-    ASSERT_EQ(AppendJournalLine(path, line), 0);
+    ASSERT_TRUE(AppendJournalLine(path, line).ok());
     notes.clear();
     const auto records = ReadAllRecords(path, &notes);
     ASSERT_EQ(records.size(), 2u);
@@ -169,9 +169,9 @@ TEST(JournalAppend, RefusesWhatIsNotARegularFileWithoutWaiting)
     const std::string link = dir.filePath("link.jsonl").toStdString();
     ASSERT_EQ(::symlink(dir.filePath("elsewhere").toStdString().c_str(), link.c_str()), 0);
     for (const std::string& path : {fifo, dir.path().toStdString(), link}) {
-        std::string reason;
-        EXPECT_EQ(AppendJournalLine(path, "{}\n", &reason), -1) << path;
-        EXPECT_FALSE(reason.empty()) << path;
+        const Status appended = AppendJournalLine(path, "{}\n");
+        EXPECT_EQ(appended.failure(), Failure::CannotWrite) << path;
+        EXPECT_FALSE(appended.reason().empty()) << path;
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("elsewhere")));  // a symbolic link is not followed
     JournalReadResult read = ReadJournal(fifo, {}, {}, {});
@@ -198,7 +198,7 @@ TEST(JournalRead, FiltersBySinceAndFirmware)
         JournalRecord record = SampleRecord();
         record.time = r.time;
         record.firmware = r.firmware;
-        ASSERT_EQ(AppendJournalRecord(path, record), 0);
+        ASSERT_TRUE(AppendJournalRecord(path, record).ok());
     }
     const struct {
         JournalFilter filter;
@@ -285,12 +285,12 @@ TEST(JournalRecordIds, EveryAppendedRecordHasItsOwnIdAndABench)
     const std::string path = dir.filePath("journal.jsonl").toStdString();
     const QByteArray saved = qgetenv("KORVALIX_BENCH");
     qputenv("KORVALIX_BENCH", "bench from the environment");
-    ASSERT_EQ(AppendJournalRecord(path, SampleRecord()), 0);
+    ASSERT_TRUE(AppendJournalRecord(path, SampleRecord()).ok());
     qunsetenv("KORVALIX_BENCH");
-    ASSERT_EQ(AppendJournalRecord(path, SampleRecord()), 0);
+    ASSERT_TRUE(AppendJournalRecord(path, SampleRecord()).ok());
     JournalRecord named = SampleRecord();
     named.bench = "line 3";
-    ASSERT_EQ(AppendJournalRecord(path, named), 0);
+    ASSERT_TRUE(AppendJournalRecord(path, named).ok());
     if (!saved.isNull())
         qputenv("KORVALIX_BENCH", saved);
     const auto records = ReadAllRecords(path);

@@ -71,8 +71,8 @@ TEST(Report, PdfOpensWithTwoA4PagesAndHoldsTheNumbers)
     Fill(job);
     QTemporaryDir dir;
     const QString pdf = dir.filePath("report.pdf");
-    std::string reason;
-    ASSERT_EQ(WriteReportPdf(pdf.toStdString(), job.in, &reason), 0) << reason;
+    const Status written = WriteReportPdf(pdf.toStdString(), job.in);
+    ASSERT_TRUE(written.ok()) << written.reason();
 
     const QString info = Poppler(PDFINFO, {pdf});
     EXPECT_TRUE(info.contains(QRegularExpression(R"(Pages:\s+2\b)"))) << info.toStdString();
@@ -113,7 +113,7 @@ TEST(Report, WithoutDataOrSensorStillTwoPages)
     in.tl[0][40] = std::numeric_limits<double>::infinity();  // a wild curve is cut off, not drawn
     QTemporaryDir dir;
     const QString pdf = dir.filePath("bare.pdf");
-    ASSERT_EQ(WriteReportPdf(pdf.toStdString(), in), 0);
+    ASSERT_TRUE(WriteReportPdf(pdf.toStdString(), in).ok());
     EXPECT_TRUE(Poppler(PDFINFO, {pdf}).contains(QRegularExpression(R"(Pages:\s+2\b)")));
     EXPECT_TRUE(Poppler(PDFTOTEXT, {"-raw", pdf, "-"}).contains("no sensor identified"));
 }
@@ -149,7 +149,7 @@ TEST(Report, PageTwoColumnsKeepWordsAndNumbersApart)
     in.advice = advice;
     QTemporaryDir dir;
     const QString pdf = dir.filePath("report.pdf");
-    ASSERT_EQ(WriteReportPdf(pdf.toStdString(), in), 0);
+    ASSERT_TRUE(WriteReportPdf(pdf.toStdString(), in).ok());
 
     const QString text = Poppler(PDFTOTEXT, {"-layout", "-f", "2", "-l", "2", pdf, "-"});
     const QStringList tokens = text.split(QRegularExpression(R"(\s+)"), Qt::SkipEmptyParts);

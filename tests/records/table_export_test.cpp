@@ -102,11 +102,11 @@ TEST(TableExport, FileReplacedWholeOrLeftAlone)
     QTemporaryDir dir;
     const std::string path = dir.filePath("cf.csv").toStdString();
     const std::string text = CfTablesCsv(SampleRecord().cf, 3);
-    ASSERT_EQ(WriteCsvFile(path, text), 0);
+    ASSERT_TRUE(WriteCsvFile(path, text).ok());
     EXPECT_EQ(ReadAll(QString::fromStdString(path)), text);
-    std::string reason;
-    EXPECT_EQ(WriteCsvFile(dir.filePath("no/such/folder.csv").toStdString(), text, &reason), -1);
-    EXPECT_FALSE(reason.empty());
+    const Status notWritten = WriteCsvFile(dir.filePath("no/such/folder.csv").toStdString(), text);
+    EXPECT_EQ(notWritten.failure(), Failure::CannotWrite);
+    EXPECT_FALSE(notWritten.reason().empty());
 }
 
 // A field that holds a comma, a quote or a line end is quoted, so that a

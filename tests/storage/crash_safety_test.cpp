@@ -46,7 +46,7 @@ TEST(CrashSafety, KilledWriterLeavesOldOrNewContent)
     const std::string texts[2] = {PanelSettingsText(test::RewriterContent(0)),
                                   PanelSettingsText(test::RewriterContent(1))};
     ASSERT_NE(texts[0], texts[1]);
-    ASSERT_EQ(WritePanelSettings(path, test::RewriterContent(0)), 0);
+    ASSERT_TRUE(WritePanelSettings(path, test::RewriterContent(0)).ok());
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));

@@ -48,7 +48,7 @@ TEST(EquationFile, EveryCoefficientRoundTripsTo16Digits)
         for (double& a : channel)
             a = std::ldexp(mantissa(random), exponent(random) * 3) / 3.0;
     written[2][3] = 0.1 + 0.2;  // 17 significant digits needed
-    ASSERT_EQ(WriteEquationFile(path, written), 0);
+    ASSERT_TRUE(WriteEquationFile(path, written).ok());
 
     const EquationLoad load = ReadEquationFile(path);
     EXPECT_TRUE(load.fileTypeMatches);

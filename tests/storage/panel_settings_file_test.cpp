@@ -87,7 +87,7 @@ TEST(PanelSettingsFile, StoreThenRestoreEverything)
     store.addresses = {"first.example", "192.0.2.77", ""};
     store.connection = {1, 7, 2, "sensor.example", "4001"};
     store.potency = {1, 2, 3, 4, 0, 2};
-    ASSERT_EQ(WritePanelSettings(path, store), 0);
+    ASSERT_TRUE(WritePanelSettings(path, store).ok());
     EXPECT_EQ(test::ReadBytes(path), PanelSettingsText(store));
 
     const PanelSettingsLoad load = ReadPanelSettings(path, kProjectDir);

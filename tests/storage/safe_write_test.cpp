@@ -42,7 +42,7 @@ std::optional<bool> writeInChild(const std::string& path, std::string_view bytes
             const rlimit limit{fileSizeLimit, fileSizeLimit};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }
-        ::_exit(WriteFileAtomically(path, bytes) == 0 ? 0 : 1);
+        ::_exit(WriteFileAtomically(path, bytes).ok() ? 0 : 1);
     }
     int status = 0;
     if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
@@ -113,8 +113,8 @@ TEST(SafeWrite, PermissionsAndFailures)
 TEST(SafeWrite, MissingFolderFails)
 {
     test::ScratchFolder folder;
-    EXPECT_LT(WriteFileAtomically(folder.file("no/such/folder.cfg"), "x"), 0);
-    EXPECT_LT(WriteFileAtomically("", "x"), 0);
+    EXPECT_EQ(WriteFileAtomically(folder.file("no/such/folder.cfg"), "x").failure(), Failure::CannotWrite);
+    EXPECT_EQ(WriteFileAtomically("", "x").failure(), Failure::CannotWrite);
     EXPECT_TRUE(folder.entries().empty());
 }
 
@@ -162,12 +162,11 @@ TEST(SafeWrite, FailureReasons)
             const rlimit limit{c.fileSizeLimit, before.rlim_max};
             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
         }
-        std::string reason;
-        const int result = WriteFileAtomically(c.path, "new content", &reason);
+        const Status result = WriteFileAtomically(c.path, "new content");
         ::setrlimit(RLIMIT_FSIZE, &before);
         std::signal(SIGXFSZ, previous);
-        EXPECT_LT(result, 0);
-        EXPECT_EQ(reason, c.reason);
+        EXPECT_EQ(result.failure(), Failure::CannotWrite);
+        EXPECT_EQ(result.reason(), c.reason);
     }
     EXPECT_EQ(test::ReadBytes(target), "old");
     EXPECT_EQ(test::ReadBytes(regular), "notes");
@@ -229,9 +228,9 @@ TEST(SafeWrite, RelativePathInWorkingFolder)
     test::ScratchFolder folder;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
-    const int result = WriteFileAtomically("relative.cfg", "abc");
+    const Status result = WriteFileAtomically("relative.cfg", "abc");
     std::filesystem::current_path(previous);
-    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(result.ok()) << result.reason();
     EXPECT_EQ(test::ReadBytes(folder.file("relative.cfg")), "abc");
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"relative.cfg"});
 }
@@ -271,9 +270,9 @@ TEST(SafeWrite, RefusesWhatIsNoRegularFileAndInputs)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        std::string reason;
-        EXPECT_LT(WriteFileAtomically(c.path, "output", &reason, &inputs), 0);
-        EXPECT_EQ(reason, c.reason);
+        const Status result = WriteFileAtomically(c.path, "output", &inputs);
+        EXPECT_EQ(result.failure(), Failure::CannotWrite);
+        EXPECT_EQ(result.reason(), c.reason);
         EXPECT_EQ(OutputTargetProblem(c.path, &inputs), c.reason);
     }
     ::close(sock);
@@ -289,7 +288,7 @@ TEST(SafeWrite, RefusesWhatIsNoRegularFileAndInputs)
     // Without the inputs, or for another file, a write goes ahead.
     EXPECT_EQ(OutputTargetProblem(folder.file("new.equ"), &inputs), "");
     EXPECT_EQ(OutputTargetProblem(input), "");
-    EXPECT_EQ(WriteFileAtomically(folder.file("new.equ"), "x", nullptr, &inputs), 0);
+    EXPECT_TRUE(WriteFileAtomically(folder.file("new.equ"), "x", &inputs).ok());
 }
 
 // A target name as long as the folder allows is written; the temporary name
@@ -307,10 +306,11 @@ TEST(SafeWrite, LongestNamesAreWritten)
         utf8 += "\xC3\xA9";  // é
     for (const std::string& name : {ascii, utf8}) {
         SCOPED_TRACE(name.size());
-        std::string reason;
-        EXPECT_EQ(WriteFileAtomically(folder.file(name), "content", &reason), 0) << reason;
+        const Status first = WriteFileAtomically(folder.file(name), "content");
+        EXPECT_TRUE(first.ok()) << first.reason();
         EXPECT_EQ(test::ReadBytes(folder.file(name)), "content");
-        EXPECT_EQ(WriteFileAtomically(folder.file(name), "again", &reason), 0) << reason;
+        const Status again = WriteFileAtomically(folder.file(name), "again");
+        EXPECT_TRUE(again.ok()) << again.reason();
         EXPECT_EQ(test::ReadBytes(folder.file(name)), "again");
     }
     auto entries = folder.entries();

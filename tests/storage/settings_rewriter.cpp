@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     const korvalix::PanelSettingsStore contents[2] = {korvalix::test::RewriterContent(0),
                                                       korvalix::test::RewriterContent(1)};
     for (int round = 1; round <= 100000; ++round) {
-        if (korvalix::WritePanelSettings(argv[1], contents[round % 2]) != 0)
+        if (!korvalix::WritePanelSettings(argv[1], contents[round % 2]))
             return 1;
         if (round == 1) {
             const char ready = '.';
