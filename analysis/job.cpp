@@ -340,6 +340,22 @@ void UseAdvisedDegrees(Job& job)
         SetDegrees(job, AdvisedDegrees(job.advice, job.rowsLayout.ChannelCount));
 }
 
+Status SetUnitSerial(Job& job, std::string_view serial)
+{
+    while (!serial.empty() && serial.front() == ' ')
+        serial.remove_prefix(1);
+    while (!serial.empty() && serial.back() == ' ')
+        serial.remove_suffix(1);
+    if (serial.size() > 64)
+        return Status::Failed(Failure::BadData, "a unit serial number has at most 64 characters");
+    for (const char c : serial)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return Status::Failed(Failure::BadData,
+                                  "a unit serial number is printable text, without control characters");
+    job.unitSerial = std::string(serial);
+    return Status::Done();
+}
+
 bool SetCoefficients(Job& job, const FitCoefficients& coefficients)
 {
     // Compared bit for bit: a NaN typed in again is no change either.

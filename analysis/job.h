@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/compensation.h"
@@ -28,6 +29,7 @@
 #include "analysis/residual_drift.h"
 #include "analysis/table_check.h"
 #include "core/sensor_models.h"
+#include "core/status.h"
 
 namespace korvalix {
 
@@ -117,6 +119,9 @@ struct Job {
     std::string missingCoefficients;
     std::array<bool, kMaxChannels> driftRaised{};  // typed-in coefficients: drift after above before
     std::vector<std::string> warnings;             // one sentence each, without the file name
+    // The unit being compensated: its serial number as typed or scanned;
+    // empty: not given. Kept from file to file until changed.
+    std::string unitSerial;
 
     int channels() const { return layout.ChannelCount; }
     bool fromData() const { return source == JobSource::DataFile; }
@@ -155,6 +160,11 @@ void UseAdvisedDegrees(Job& job);
 
 // Coefficients typed in; returns false when nothing changed.
 bool SetCoefficients(Job& job, const FitCoefficients& coefficients);
+
+// The unit's serial number: printable text (no control characters), 1 to 64
+// bytes, blanks around it dropped; an empty one clears it. Anything else is
+// refused with the reason, and the job keeps the serial it had.
+Status SetUnitSerial(Job& job, std::string_view serial);
 
 // Every channel the constant 1000 (tables of 1024); the panel is the source.
 void ResetCoefficients(Job& job);

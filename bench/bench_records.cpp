@@ -66,7 +66,7 @@ int main(int argc, char** argv)
                 std::filesystem::file_size(data) / 1e6, Median(hash));
 
     const std::string journal = (folder / "journal.jsonl").string();
-    JournalRecord record = UploadRecordOf(job, {"korvalix 5.9.0", "LUMAVEX3 V1.07", "127.0.0.1:10001", {}});
+    JournalRecord record = UploadRecordOf(job, {"korvalix 5.9.0", "LUMAVEX3 V1.07", "127.0.0.1:10001", {}, {}, {}});
     FinishUploadRecord(record, UploadResult::Success, {}, 3);
     std::printf("journal record: %zu bytes\n", JournalLine(record).size());
     const auto append = Time(200, [&] { (void)AppendJournalRecord(journal, record); });

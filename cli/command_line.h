@@ -36,6 +36,10 @@ struct CommonOptions {
     QCommandLineOption dbTimeout{QStringLiteral("db-timeout"), {}, QStringLiteral("SECONDS")};
     QCommandLineOption help{{QStringLiteral("h"), QStringLiteral("help")}};
     QCommandLineOption weighting{QStringLiteral("weighting"), {}, QStringLiteral("rows|even")};
+    QCommandLineOption unit{QStringLiteral("unit"), {}, QStringLiteral("SERIAL")};
+    QCommandLineOption operatorName{QStringLiteral("operator"), {}, QStringLiteral("NAME")};
+    QCommandLineOption limits{QStringLiteral("limits"), {}, QStringLiteral("FILE")};
+    QCommandLineOption acceptFail{QStringLiteral("accept-fail")};
 };
 
 class CommandLine {

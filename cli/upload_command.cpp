@@ -13,6 +13,8 @@
 #include "link/com_ports.h"
 #include "link/upload.h"
 #include "link/upload_lock.h"
+#include "records/plant_settings.h"
+#include "records/record_id.h"
 #include "session/upload_run.h"
 
 #include <QSocketNotifier>
@@ -31,6 +33,9 @@ struct UploadInput {
     FitRequest fit;
     SetPointRequest setPoint;
     bool force = false;  // upload suspect tables too
+    std::string unitSerial;
+    bool requireSerial = false;  // plant.ini [QUALITY] REQUIRE SERIAL
+    bool acceptFail = false;     // upload when the verdict is FAIL
 };
 
 // Loads the job, ties it to the bytes read, compensates and records it, and
@@ -45,11 +50,28 @@ void PrepareJob(const UploadInput& input, SensorModelCode model, TablePtr& table
     }
     // The bytes just read, not those the file holds when the tables go out.
     HashSourceFile(job);
+    (void)SetUnitSerial(job, input.unitSerial);  // checked on the command line
     CompensateJob(input.setPoint, job);
     journal.job(job);
+    if (input.requireSerial && job.unitSerial.empty()) {
+        journal.failed(reasons::kNoUnitSerial);
+        throw CliError(kExitDataError,
+                       "this bench requires a unit serial number (plant.ini: REQUIRE SERIAL), and no --unit was "
+                       "given; nothing was written.");
+    }
     const UploadDecision decision = DecideUpload(job, input.force, 4);
-    if (decision.verdict == UploadVerdict::Send)
-        return;
+    if (decision.verdict == UploadVerdict::Send) {
+        // Outside the acceptance limits: only on request, and recorded either way.
+        const std::optional<Verdict>& verdict = journal.records().record().verdict;
+        if (!verdict || verdict->result != VerdictResult::Fail || input.acceptFail)
+            return;
+        journal.failed(reasons::VerdictFailed(*verdict));
+        std::string lines = VerdictFailureLines(*verdict, 4);
+        for (std::size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at))
+            lines.replace(at, 1, "; ");
+        throw CliError(kExitSuspectTable, input.path + ": outside the acceptance limits (" + lines +
+                                              "); nothing was written, give --accept-fail to upload anyway.");
+    }
     // The journal's words are the GUI's for the same decision; standard error
     // says it for a script.
     journal.failed(decision.reason());
@@ -174,7 +196,8 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     using O = CommonOptions;
     const CommandLine line("upload", arguments,
                            {&O::equation, &O::setPoint, &O::tcp, &O::serial, &O::baud, &O::replyTime, &O::model,
-                            &O::degrees, &O::weighting, &O::force, &O::json, &O::journal, &O::bench});
+                            &O::degrees, &O::weighting, &O::force, &O::json, &O::journal, &O::bench, &O::unit,
+                            &O::operatorName, &O::limits, &O::acceptFail});
     if (line.helpAsked())
         return PrintCommandHelp("upload");
     UploadInput input;
@@ -186,13 +209,27 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     input.fit.weighting = line.weighting();
     input.setPoint = line.setPoint();
     input.force = line.isSet(line.opt().force);
+    input.unitSerial = UnitSerial(line);
+    input.acceptFail = line.isSet(line.opt().acceptFail);
     const bool modelGiven = line.isSet(line.opt().model);
     const SensorModelCode expected = modelGiven ? line.model() : 0;
     const LinkTarget target = ReadLinkTarget(line);
     const std::string bench = BenchName(line);
     std::string journalFolderProblem;
     const std::string journalPath = JournalPath(line, true, &journalFolderProblem);
-    journal.start(journalPath, target.described, bench, journalFolderProblem);
+    input.requireSerial =
+        ReadPlantSettings(PlantSettingsPathBeside(ProgramPlacesOf(RunningProgramFolder()).settingsFile()))
+            .requireSerial;
+    UploadContext context;
+    context.link = target.described;
+    context.bench = bench;
+    if (line.isSet(line.opt().operatorName) && !IsBenchName(line.value(line.opt().operatorName)))
+        line.usage("--operator \"" + Printable(line.value(line.opt().operatorName)) +
+                   "\" is no name (1 to 64 characters, no control characters).");
+    context.operatorName =
+        OperatorName(line.isSet(line.opt().operatorName) ? line.value(line.opt().operatorName) : std::string());
+    context.limits = Limits(line);
+    journal.start(journalPath, context, journalFolderProblem);
     journal.source(input.path, input.fromEquation);
 
     // With the model known, bad input fails before the sensor is touched.
@@ -252,6 +289,8 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
     UploadRunOptions options;
     options.force = input.force;
     options.maxSuspectLines = 4;
+    options.acceptFail = input.acceptFail;
+    options.requireSerial = input.requireSerial;
     const UploadRunResult run = RunUpload(session.link(), job, lock, journal.records(), hooks, options);
     const int written = run.tables.acknowledged;
     const std::string lost =
@@ -269,6 +308,8 @@ int Upload(const QStringList& arguments, UploadJournal& journal)
                                                 "\" cannot be written: " + run.journalProblem + "; nothing was sent.");
         case UploadStage::Refused:
         case UploadStage::NotConfirmed:
+        case UploadStage::NoUnitSerial:
+        case UploadStage::VerdictNotAccepted:
         case UploadStage::SensorBusy:
         case UploadStage::LockNotTaken:
             // Decided and locked above already: the job and the lock are the same.

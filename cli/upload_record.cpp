@@ -6,6 +6,7 @@
 #include "records/file_hash.h"
 #include "records/plant_settings.h"
 #include "records/record_id.h"
+#include "cli/output.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -38,13 +39,35 @@ std::string BenchName(const CommandLine& line)
     return name;
 }
 
-void UploadJournal::start(std::string path, const std::string& link, const std::string& bench,
-                          const std::string& folderProblem)
+std::string UnitSerial(const CommandLine& line)
 {
-    UploadContext context;
+    if (!line.isSet(line.opt().unit))
+        return {};
+    Job scratch;
+    const Status taken = SetUnitSerial(scratch, line.value(line.opt().unit));
+    if (!taken)
+        line.usage("--unit \"" + Printable(line.value(line.opt().unit)) +
+                   "\" is no unit serial number: " + taken.reason() + ".");
+    return scratch.unitSerial;
+}
+
+AcceptanceLimits Limits(const CommandLine& line)
+{
+    const std::string path = line.isSet(line.opt().limits)
+                                 ? line.value(line.opt().limits)
+                                 : LimitsPathBeside(ProgramPlacesOf(RunningProgramFolder()).settingsFile());
+    AcceptanceLimits limits;
+    if (const Status read = ReadAcceptanceLimits(path, limits); !read)
+        throw CliError(read.failure() == Failure::NoInput ? kExitNoInput : kExitDataError,
+                       "the acceptance limits " + read.reason() + "; nothing was sent.");
+    if (line.isSet(line.opt().limits) && limits.path.empty())
+        throw CliError(kExitNoInput, "the acceptance limits \"" + path + "\" do not exist; nothing was sent.");
+    return limits;
+}
+
+void UploadJournal::start(std::string path, UploadContext context, const std::string& folderProblem)
+{
     context.program = ProgramWithVersion("korvalix-cli");
-    context.link = link;
-    context.bench = bench;
     UploadRecords records(std::move(path), context);
     if (std::string why = records.problem(); !why.empty()) {
         if (!folderProblem.empty())

@@ -7,6 +7,7 @@
 
 #include "cli/cli_job.h"
 #include "cli/command_line.h"
+#include "records/acceptance.h"
 #include "records/job_record.h"
 #include "session/upload_records.h"
 
@@ -25,6 +26,14 @@ std::string JournalPath(const CommandLine& line, bool forAppending = false, std:
 // file, else the host name (records/plant_settings.h: BenchNameFrom).
 std::string BenchName(const CommandLine& line);
 
+// --unit SERIAL checked (a usage error when it is no serial number); empty when not given.
+std::string UnitSerial(const CommandLine& line);
+
+// --limits FILE, else limits.ini beside the settings file (none there: no
+// limits). A file that cannot be read or holds a limit that is no number ends
+// the command (66 or 65) with the reason.
+AcceptanceLimits Limits(const CommandLine& line);
+
 // The journal of one `upload` command (session/upload_records.h), from the
 // command line's first check on: every attempt past it leaves one outcome
 // record, a refused or failed one included.
@@ -34,8 +43,9 @@ public:
     // cannot be written ends the command here (73): no upload goes
     // unrecorded. `folderProblem`: why the journal's folder could not be
     // made, which is then the reason given.
-    void start(std::string path, const std::string& link, const std::string& bench,
-               const std::string& folderProblem = {});
+    // `context`: the link, the bench, the operator and the limits (the
+    // program is filled in here).
+    void start(std::string path, UploadContext context, const std::string& folderProblem = {});
     // The file of the job before it is loaded, so that an attempt refused
     // before then still names it and its hash.
     void source(const std::string& path, bool fromEquation);

@@ -4,7 +4,9 @@
 #include "storage/file_read.h"
 #include "storage/ini.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <sys/stat.h>
 
 namespace korvalix {
@@ -34,6 +36,14 @@ Status ReadLimit(const ini::IniFile& file, const std::string& path, const std::s
         return Malformed(path, section, key, text);
     out = value;
     return Status::Done();
+}
+
+// Three significant digits, no trailing zeros: 0.612, 12.3, 0.5, 80.
+std::string ShortNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
 }
 
 }  // namespace
@@ -130,6 +140,33 @@ Verdict JudgeRecord(const JournalRecord& record, const AcceptanceLimits& limits)
     }
     verdict.result = pass ? VerdictResult::Pass : VerdictResult::Fail;
     return verdict;
+}
+
+std::string VerdictFailureLines(const Verdict& verdict, int maxLines)
+{
+    std::string text;
+    int failing = 0;
+    for (const VerdictLine& line : verdict.lines) {
+        if (line.pass)
+            continue;
+        if (++failing > maxLines)
+            continue;
+        const std::string figure = line.figure;
+        const bool percent = figure.rfind("drift", 0) == 0;
+        const std::string unit = percent ? " %" : "";
+        std::string name = figure == "drift_after"    ? "drift after"
+                           : figure == "drift_before" ? "drift before"
+                           : figure == "rms"          ? "RMS residual"
+                                                      : "suspect entries";
+        if (!text.empty())
+            text += '\n';
+        text += "CH" + std::to_string(line.channel) + " " + name + " " +
+                (line.value ? ShortNumber(*line.value) + unit : std::string("not known")) + " (limit " +
+                ShortNumber(line.limit) + unit + ")";
+    }
+    if (failing > maxLines)
+        text += "\n... and " + std::to_string(failing - maxLines) + " more";
+    return text;
 }
 
 }  // namespace korvalix

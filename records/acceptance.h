@@ -74,4 +74,8 @@ struct Verdict {
 // The record's verdict against `limits` (its model's).
 Verdict JudgeRecord(const JournalRecord& record, const AcceptanceLimits& limits);
 
+// The figures that fail, one per line, at most `maxLines` (then "... and N
+// more"): "CH1 drift after 0.612 % (limit 0.5 %)".
+std::string VerdictFailureLines(const Verdict& verdict, int maxLines = 8);
+
 }  // namespace korvalix

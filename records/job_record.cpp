@@ -2,8 +2,13 @@
 
 #include "analysis/second_thread.h"
 #include "records/file_hash.h"
+#include "records/record_id.h"
 
 #include <algorithm>
+#include <cstdlib>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace korvalix {
 
@@ -67,6 +72,8 @@ JournalRecord UploadRecordOf(const Job& job, const UploadContext& context, bool 
     r.firmware = context.firmware;
     r.link = context.link;
     r.bench = context.bench;
+    r.operatorName = context.operatorName;
+    r.unitSerial = job.unitSerial;
     r.model = job.model;
     r.channels = std::clamp<int>(job.channels(), 0, kMaxChannels);
     r.tablesTotal = r.channels;
@@ -91,8 +98,21 @@ JournalRecord UploadRecordOf(const Job& job, const UploadContext& context, bool 
         DriftFigures figures = DriftFiguresOf(job.drift, job.rowsInUse() != nullptr);
         r.drift = figures.drift;
         r.suspectEntries = figures.suspectEntries;
+        r.verdict = JudgeRecord(r, context.limits);
     }
     return r;
+}
+
+std::string OperatorName(const std::string& given)
+{
+    if (!given.empty())
+        return given;
+    for (const char* variable : {"LOGNAME", "USER"})
+        if (const char* name = std::getenv(variable); name && IsBenchName(name))
+            return name;
+    if (const passwd* account = ::getpwuid(::geteuid()); account && account->pw_name && IsBenchName(account->pw_name))
+        return account->pw_name;
+    return {};
 }
 
 void FinishUploadRecord(JournalRecord& record, UploadResult result, std::string reason, int tablesWritten,

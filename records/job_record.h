@@ -3,6 +3,7 @@
 // outcome by one function for both programs, the benchmarks and the tests.
 
 #include "analysis/job.h"
+#include "records/acceptance.h"
 #include "records/journal.h"
 
 #include <functional>
@@ -28,11 +29,18 @@ void HashSourceFile(Job& job, const std::function<void()>& meanwhile);
 std::optional<RecordedAdvice> RecordedAdviceOf(const Job& job);
 
 struct UploadContext {
-    std::string program;   // "korvalix 5.9.0" (ProgramWithVersion)
-    std::string firmware;  // the sensor's firmware string; empty when none was identified
-    std::string link;      // LinkDescription (link/com_ports.h)
-    std::string bench;     // the bench's name; empty: AppendJournalRecord's default
+    std::string program;       // "korvalix 5.9.0" (ProgramWithVersion)
+    std::string firmware;      // the sensor's firmware string; empty when none was identified
+    std::string link;          // LinkDescription (link/com_ports.h)
+    std::string bench;         // the bench's name; empty: AppendJournalRecord's default
+    std::string operatorName;  // who runs it (OperatorName); empty: not known
+    // The acceptance limits the record is judged against; none for its model: NO LIMITS.
+    AcceptanceLimits limits;
 };
+
+// Who runs the program: `given` when not empty, else the login name
+// ($LOGNAME, $USER, else the account of this process); empty when none is known.
+std::string OperatorName(const std::string& given = {});
 
 // The record of an upload of `job` as it stands now, before anything is sent:
 // program, sensor and link, source and its file (hash filled by

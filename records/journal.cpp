@@ -101,12 +101,44 @@ std::string JournalTimeNow()
     return text;
 }
 
+static void WriteVerdict(JsonWriter& json, const Verdict& verdict)
+{
+    json.beginObject().key("result").value(VerdictResultName(verdict.result)).key("limits");
+    if (verdict.limits) {
+        const ModelLimits& l = *verdict.limits;
+        json.beginObject().key("model").value(l.model);
+        const auto limit = [&](const char* name, const std::optional<double>& value) {
+            if (value)
+                json.key(name).value(*value);
+        };
+        limit("drift_after_max", l.driftAfterMax);
+        limit("drift_before_max", l.driftBeforeMax);
+        limit("rms_max", l.rmsMax);
+        if (l.suspectMax)
+            json.key("suspect_max").value(*l.suspectMax);
+        json.endObject();
+    } else {
+        json.null();
+    }
+    json.key("channels").beginArray();
+    for (const VerdictLine& line : verdict.lines) {
+        json.beginObject().key("channel").value(line.channel).key("figure").value(line.figure).key("value");
+        if (line.value)
+            json.value(*line.value);
+        else
+            json.null();
+        json.key("limit").value(line.limit).key("result").value(line.pass ? "PASS" : "FAIL").endObject();
+    }
+    json.endArray().endObject();
+}
+
 std::string JournalLine(const JournalRecord& r)
 {
     const int channels = std::clamp(r.channels, 0, kMaxChannels);
     JsonWriter json;
     json.beginObject();
     json.key("version").value(kJournalVersion);
+    json.key("kind").value(r.kind.empty() ? std::string("upload") : r.kind);
     if (!r.id.empty())
         json.key("id").value(r.id);
     json.key("time").value(r.time);
@@ -115,6 +147,16 @@ std::string JournalLine(const JournalRecord& r)
         json.key("bench").value(r.bench);
     json.key("firmware").value(r.firmware);
     json.key("model").beginObject().key("code").value(r.model).key("name").value(SensorModelName(r.model)).endObject();
+    json.key("unit_serial");
+    if (r.unitSerial.empty())
+        json.null();
+    else
+        json.value(r.unitSerial);
+    json.key("operator");
+    if (r.operatorName.empty())
+        json.null();
+    else
+        json.value(r.operatorName);
     json.key("link").value(r.link);
     json.key("source").value(r.source);
     WriteFile(json, "data_file", r.dataFile);
@@ -210,6 +252,11 @@ std::string JournalLine(const JournalRecord& r)
     } else {
         json.null();
     }
+    json.key("verdict");
+    if (r.verdict)
+        WriteVerdict(json, *r.verdict);
+    else
+        json.null();
     json.key("outcome").value(UploadResultName(r.result));
     json.key("reason").value(r.reason);
     json.key("tables_written").value(r.tablesWritten);
@@ -321,6 +368,14 @@ std::string SensorBusy(const std::string& holder)
 std::string UploadLockNotTaken(const std::string& error)
 {
     return "the upload lock cannot be taken: " + error;
+}
+
+std::string VerdictFailed(const Verdict& verdict)
+{
+    std::string lines = VerdictFailureLines(verdict, 4);
+    for (std::size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at))
+        lines.replace(at, 1, "; ");
+    return "the verdict is FAIL: " + lines;
 }
 
 std::string Interrupted(const std::string& signalName, int acknowledged, int total, int sent)

@@ -15,6 +15,7 @@
 #include "core/program_files.h"
 #include "core/sensor_models.h"
 #include "core/status.h"
+#include "records/acceptance.h"
 
 #include <array>
 #include <functional>
@@ -56,13 +57,18 @@ struct RecordedAdvice {
 };
 
 struct JournalRecord {
+    // "upload", or "verification": a second temperature run of a compensated
+    // unit, measured and judged (written as `kind`; records before it have none).
+    std::string kind = "upload";
     std::string id;    // a random UUID; AppendJournalRecord fills it when empty
     std::string time;  // UTC, ISO 8601 with milliseconds; AppendJournalRecord fills it when empty
     std::string program;
     std::string bench;  // the bench that wrote it; AppendJournalRecord fills it when empty
     std::string firmware;
     SensorModelCode model = 0;
-    std::string link;  // serial device or host:port
+    std::string unitSerial;    // the unit's serial number; empty: not given
+    std::string operatorName;  // who ran it (the login name, or as given); empty: not known
+    std::string link;          // serial device or host:port
     // Where the coefficients came from: "data_file", "equation_file" or
     // "panel" (reset on the panel, or typed in before any file; typed in over
     // a fit or a file, the coefficients keep that source).
@@ -80,6 +86,9 @@ struct JournalRecord {
     int cfEntries = 80;  // entries per table the sensor receives
     std::optional<std::array<ChannelDrift, kMaxChannels>> drift;
     std::optional<std::array<int, kMaxChannels>> suspectEntries;
+    // The figures against the model's acceptance limits (records/acceptance.h);
+    // none for an attempt refused before its tables were computed.
+    std::optional<Verdict> verdict;
     UploadResult result = UploadResult::NothingSent;
     std::string reason;     // why nothing was sent, or what failed
     int tablesWritten = 0;  // tables the sensor acknowledged
@@ -146,6 +155,9 @@ std::string TableWriteFailed(int acknowledged, int total, const std::string& lin
 std::string SensorBusy(const std::string& holder);
 // "the upload lock cannot be taken: Permission denied"
 std::string UploadLockNotTaken(const std::string& error);
+inline constexpr const char* kNoUnitSerial = "no unit serial number was given, and this bench requires one";
+// "the verdict is FAIL: CH1 drift after 0.612 % (limit 0.5 %); ..."
+std::string VerdictFailed(const Verdict& verdict);
 // "interrupted by SIGTERM after 1 of 3 tables, table 2 on the line without its
 // reply (it may be in the sensor)": a signal ended the exchange in progress.
 std::string Interrupted(const std::string& signalName, int acknowledged, int total, int sent);

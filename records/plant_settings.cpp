@@ -48,6 +48,8 @@ PlantSettings ReadPlantSettings(const std::string& path)
     std::int32_t seconds = 0;
     if (file.getInt("DATABASE", "TIMEOUT", seconds) == ini::kFound && seconds >= 1 && seconds <= 3600)
         out.timeoutSeconds = seconds;
+    std::int32_t require = 0;
+    out.requireSerial = file.getInt("QUALITY", "REQUIRE SERIAL", require) == ini::kFound && require == 1;
     return out;
 }
 

@@ -7,6 +7,9 @@
 //   BENCH = "line-3 bench 2"
 //   TIMEOUT = 15        (optional)
 //
+//   [QUALITY]
+//   REQUIRE SERIAL = 1  (optional: an upload without a unit serial number is refused)
+//
 // The URI may hold a password, so the file is made readable by its owner only.
 
 #include "core/status.h"
@@ -23,6 +26,7 @@ struct PlantSettings {
     std::string bench;   // empty: the host name (BenchNameFrom)
     // TIMEOUT: seconds a push may wait for the database (1..3600); else the default.
     int timeoutSeconds = 0;
+    bool requireSerial = false;  // [QUALITY] REQUIRE SERIAL = 1
 };
 
 // "/x/PanelSettings.cfg" -> "/x/plant.ini".

@@ -25,6 +25,9 @@ public:
 
     const std::string& path() const { return path_; }
     const UploadContext& context() const { return context_; }
+    // Until the job is taken: what the records will say of the program,
+    // sensor, bench, operator and limits.
+    UploadContext& context() { return context_; }
 
     // Why the journal cannot take a record now; empty when it can. Nothing
     // is written. With `makeFolder` its folder is made when missing (the

@@ -69,8 +69,15 @@ UploadRunResult RunUpload(SensorLink& link, const Job& job, UploadLock& lock, Up
     run.decision = DecideUpload(job, options.force, options.maxSuspectLines);
     if (run.decision.verdict == UploadVerdict::Refuse)
         return nothingSent(UploadStage::Refused, run.decision.reason());
+    if (options.requireSerial && job.unitSerial.empty())
+        return nothingSent(UploadStage::NoUnitSerial, reasons::kNoUnitSerial);
     if (run.decision.verdict == UploadVerdict::Ask && !hooks.confirm(run.decision))
         return nothingSent(UploadStage::NotConfirmed, run.decision.reason());
+    // The acceptance limits: a unit outside them is sent only on request.
+    run.verdict = records.record().verdict;
+    if (run.verdict && run.verdict->result == VerdictResult::Fail && !options.acceptFail &&
+        !hooks.acceptFail(*run.verdict))
+        return nothingSent(UploadStage::VerdictNotAccepted, reasons::VerdictFailed(*run.verdict));
 
     // One upload per sensor on this machine: another program's frames would
     // interleave with these and leave the sensor with a mix. Keyed by the

@@ -10,6 +10,7 @@
 #include "records/journal.h"
 #include "session/upload_records.h"
 
+#include <optional>
 #include <string>
 
 namespace korvalix {
@@ -24,6 +25,9 @@ public:
     // Suspect entries, or a drift raised by typed-in coefficients: true sends
     // the tables all the same. No is the default.
     virtual bool confirm(const UploadDecision&) { return false; }
+    // The verdict against the acceptance limits is FAIL: true sends the
+    // tables all the same (the record keeps the verdict). No is the default.
+    virtual bool acceptFail(const Verdict&) { return false; }
     // The frames go out now: `total` tables, after the parameter requests.
     virtual void sending(int /*total*/) {}
     // The sensor accepted one more table: `acknowledged` of the total so far,
@@ -39,6 +43,8 @@ public:
 enum class UploadStage {
     Refused,             // the decision refuses: nothing may be sent (decision says why)
     NotConfirmed,        // suspect entries or a raised drift, not confirmed
+    NoUnitSerial,        // the bench requires a unit serial number and the job has none
+    VerdictNotAccepted,  // the verdict is FAIL and sending anyway was not asked for (verdict)
     SensorBusy,          // another process uploads to this sensor (lockHolder)
     LockNotTaken,        // no lock file could be had (lockError)
     JournalNotWritable,  // the STARTED record could not be stored (journalProblem): nothing sent
@@ -48,6 +54,7 @@ enum class UploadStage {
 struct UploadRunResult {
     UploadStage stage = UploadStage::Refused;
     UploadDecision decision;
+    std::optional<Verdict> verdict;  // the record's, once the tables were computed
     UploadOutcome outcome = UploadOutcome::NoSensorModel;
     UploadResult result = UploadResult::NothingSent;
     std::string reason;  // the journal's words for the outcome; empty on success
@@ -63,8 +70,10 @@ struct UploadRunResult {
 };
 
 struct UploadRunOptions {
-    bool force = false;       // suspect entries are sent without a question
-    int maxSuspectLines = 8;  // in the decision's question
+    bool force = false;          // suspect entries are sent without a question
+    int maxSuspectLines = 8;     // in the decision's question
+    bool acceptFail = false;     // a FAIL verdict is sent without a question
+    bool requireSerial = false;  // plant.ini [QUALITY] REQUIRE SERIAL: no upload without a unit serial
 };
 
 // Takes the upload lock of `key` for the program of `records` unless it is
@@ -72,7 +81,9 @@ struct UploadRunOptions {
 // busy, or the lock cannot be taken).
 std::string TakeUploadLock(UploadLock& lock, const std::string& key, const std::string& program);
 
-// Decides with the job as it is now (DecideUpload), takes the upload lock
+// Decides with the job as it is now (DecideUpload; a unit serial number
+// when the bench requires one; the verdict against the acceptance limits of
+// the records' context, a FAIL sent only when accepted), takes the upload lock
 // keyed by the link unless `lock` is held already (a serial line is locked
 // before it is opened), writes the STARTED record, sends the layout and the
 // tables, and records the outcome. The job is read before the first wait

@@ -52,8 +52,12 @@ TEST(JournalLine, OneLineWithEveryFieldReadingBackExactly)
     ASSERT_EQ(line.back(), '\n');
     EXPECT_EQ(line.find('\n'), line.size() - 1);  // one line, whatever the texts hold
     const QJsonObject o = Parse(line);
-    EXPECT_EQ(o.keys().size(), 23);
+    EXPECT_EQ(o.keys().size(), 27);
     EXPECT_EQ(o["version"].toInt(), 1);
+    EXPECT_EQ(o["kind"].toString(), "upload");
+    EXPECT_TRUE(o["unit_serial"].isNull());
+    EXPECT_TRUE(o["operator"].isNull());
+    EXPECT_TRUE(o["verdict"].isNull());
     EXPECT_EQ(o["time"].toString(), "2026-03-09T10:15:42.123Z");
     EXPECT_EQ(o["firmware"].toString(), "LUMAVEX3 V1.07");
     EXPECT_EQ(o["model"].toObject()["code"].toInt(), 200);
