@@ -199,7 +199,8 @@ constexpr std::string_view kUpload =
     R"(Usage: korvalix-cli upload (DATAFILE | --equation FILE) --setpoint (T | auto)
                            (--tcp HOST:PORT | --serial DEVICE [--baud RATE])
                            [--model CODE] [--degrees D,...] [--weighting rows|even]
-                           [--force] [--json]
+                           [--unit SERIAL] [--operator NAME] [--limits FILE]
+                           [--force] [--accept-fail] [--json]
 Identifies the sensor and takes its model (with --model, refuses a sensor of
 another model), computes the CF tables as the GUI's Upload does and writes
 them into the sensor with the same frames. Progress goes to standard error: a
@@ -226,6 +227,14 @@ Options:
   --bench NAME       the bench named in the record (default: $KORVALIX_BENCH,
                      else BENCH of plant.ini beside the settings file, as the
                      GUI takes it, else the host name)
+  --unit SERIAL      the unit's serial number (printable, at most 64
+                     characters), recorded as unit_serial; required when
+                     plant.ini says REQUIRE SERIAL = 1 under [QUALITY]
+  --operator NAME    who runs the upload (default: the login name)
+  --limits FILE      the acceptance limits (default: limits.ini beside the
+                     settings file; none there: the verdict is NO LIMITS)
+  --accept-fail      upload a unit whose verdict against the limits is FAIL
+                     (the record keeps the verdict)
 
 Every attempt past the command line (refused, failed or done) appends one
 record to the upload journal before the outcome is printed (korvalix-cli
@@ -248,7 +257,8 @@ Exit status:
   75  the sensor accepted no new table, or another upload to the same sensor
       holds it (named on standard error); upload again
   76  a table write failed after the sensor accepted at least one; upload again
-  77  suspect CF entries and no --force; nothing written
+  77  suspect CF entries and no --force, or a verdict FAIL against the
+      acceptance limits and no --accept-fail; nothing written
   128+N  ended by signal N (SIGTERM, SIGINT, SIGHUP); the journal records
       INTERRUPTED with the tables written
 

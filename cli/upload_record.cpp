@@ -58,8 +58,7 @@ AcceptanceLimits Limits(const CommandLine& line)
                                  : LimitsPathBeside(ProgramPlacesOf(RunningProgramFolder()).settingsFile());
     AcceptanceLimits limits;
     if (const Status read = ReadAcceptanceLimits(path, limits); !read)
-        throw CliError(read.failure() == Failure::NoInput ? kExitNoInput : kExitDataError,
-                       "the acceptance limits " + read.reason() + "; nothing was sent.");
+        throw CliError(ExitStatusFor(read.failure()), "the acceptance limits " + read.reason() + "; nothing was sent.");
     if (line.isSet(line.opt().limits) && limits.path.empty())
         throw CliError(kExitNoInput, "the acceptance limits \"" + path + "\" do not exist; nothing was sent.");
     return limits;
