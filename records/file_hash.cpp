@@ -39,14 +39,14 @@ std::string Hex(const std::uint8_t* bytes, std::size_t size)
 
 }  // namespace
 
-std::string FileSha256(const std::string& path, std::string* reason)
+Status HashFile(const std::string& path, std::string& sha256)
 {
-    auto fail = [reason](const std::string& why) {
-        if (reason)
-            *reason = why;
-        return std::string();
+    sha256.clear();
+    const auto fail = [](const std::string& why) { return Status::Failed(Failure::NoInput, why); };
+    const auto tooLong = [] {
+        return Status::Failed(Failure::BadData,
+                              "longer than " + std::to_string(kLargestHashedFile >> 20) + " MiB, not hashed");
     };
-    const std::string tooLong = "longer than " + std::to_string(kLargestHashedFile >> 20) + " MiB, not hashed";
     const RegularFile opened = OpenRegularFile(path);
     if (opened.status == RegularFile::Status::NotRegular)
         return fail("not a regular file");
@@ -57,7 +57,7 @@ std::string FileSha256(const std::string& path, std::string* reason)
     if (::fstat(file.get(), &status) != 0)
         return fail(std::strerror(errno));
     if (static_cast<std::uint64_t>(status.st_size) > kLargestHashedFile)
-        return fail(tooLong);
+        return tooLong();
     // Nettle's SHA-256 takes the processor's SHA extensions where it has them:
     // the 6 MB file in a few milliseconds.
     sha256_ctx hash;
@@ -75,12 +75,20 @@ std::string FileSha256(const std::string& path, std::string* reason)
         // A file still growing is not followed past the limit either.
         total += static_cast<std::uint64_t>(n);
         if (total > kLargestHashedFile)
-            return fail(tooLong);
+            return tooLong();
         sha256_update(&hash, static_cast<std::size_t>(n), buffer.data());
     }
     std::uint8_t digest[SHA256_DIGEST_SIZE];
     sha256_digest(&hash, sizeof digest, digest);
-    return Hex(digest, sizeof digest);
+    sha256 = Hex(digest, sizeof digest);
+    return Status::Done();
+}
+
+std::string FileSha256(const std::string& path)
+{
+    std::string sha256;
+    (void)HashFile(path, sha256);
+    return sha256;
 }
 
 }  // namespace korvalix

@@ -1,6 +1,8 @@
 #pragma once
 // The SHA-256 of a file, to tie a record to the exact bytes it came from.
 
+#include "core/status.h"
+
 #include <cstdint>
 #include <string>
 
@@ -13,9 +15,11 @@ namespace korvalix {
 // of the file, such a file gets none: a record then names it without hash.
 inline constexpr std::uint64_t kLargestHashedFile = std::uint64_t{256} << 20;
 
-// Lower-case hex of the file's SHA-256; empty when the file is not a regular
-// file, cannot be read or is longer than kLargestHashedFile (`reason` then
-// says why).
-std::string FileSha256(const std::string& path, std::string* reason = nullptr);
+// Lower-case hex of the file's SHA-256 into `sha256`. Not done (`sha256`
+// empty): NoInput when the file is not a regular file or cannot be read,
+// BadData when it is longer than kLargestHashedFile.
+Status HashFile(const std::string& path, std::string& sha256);
+// The hash alone, for a record: empty when HashFile gives none.
+std::string FileSha256(const std::string& path);
 
 }  // namespace korvalix

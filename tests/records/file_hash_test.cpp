@@ -35,11 +35,15 @@ TEST(FileHash, Fips180Vectors)
 TEST(FileHash, NothingForAFolderOrAMissingFile)
 {
     QTemporaryDir dir;
-    std::string reason;
-    EXPECT_EQ(FileSha256(dir.path().toStdString(), &reason), "");
-    EXPECT_EQ(reason, "not a regular file");
-    EXPECT_EQ(FileSha256(dir.filePath("missing").toStdString(), &reason), "");
-    EXPECT_FALSE(reason.empty());
+    std::string sha256 = "left over";
+    const Status folder = HashFile(dir.path().toStdString(), sha256);
+    EXPECT_EQ(folder.failure(), Failure::NoInput);
+    EXPECT_EQ(folder.reason(), "not a regular file");
+    EXPECT_EQ(sha256, "");
+    const Status missing = HashFile(dir.filePath("missing").toStdString(), sha256);
+    EXPECT_EQ(missing.failure(), Failure::NoInput);
+    EXPECT_FALSE(missing.reason().empty());
+    EXPECT_EQ(FileSha256(dir.filePath("missing").toStdString()), "");
 }
 
 // A file up to the limit is hashed whole; one byte more and it gets no hash at
@@ -52,7 +56,10 @@ TEST(FileHash, AFileLongerThanTheLimitGetsNoHash)
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kLargestHashedFile)), 0);
     EXPECT_EQ(FileSha256(path), "a6d72ac7690f53be6ae46ba88506bd97302a093f7108472bd9efc3cefda06484");
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(kLargestHashedFile + 1)), 0);
-    std::string reason;
-    EXPECT_EQ(FileSha256(path, &reason), "");
-    EXPECT_EQ(reason, "longer than 256 MiB, not hashed");
+    std::string sha256;
+    const Status tooLong = HashFile(path, sha256);
+    EXPECT_EQ(tooLong.failure(), Failure::BadData);
+    EXPECT_EQ(tooLong.reason(), "longer than 256 MiB, not hashed");
+    EXPECT_EQ(sha256, "");
+    EXPECT_EQ(FileSha256(path), "");
 }
