@@ -13,12 +13,11 @@ namespace korvalix {
 namespace {
 
 // The dialog result goes into the remembered path only when a file was chosen.
-bool ChooseEquationFile(bool save)
+bool ChooseEquationFile(Places& s, bool save)
 {
-    auto& s = app();
     ui::FileRequest request;
-    request.startDir = s.equationFilePath.empty() && !LastEquationFolder().isEmpty()
-                           ? LastEquationFolder()
+    request.startDir = s.equationFilePath.empty() && !LastEquationFolder(s).isEmpty()
+                           ? LastEquationFolder(s)
                            : QString::fromStdString(DialogFolderOf(s.equationFilePath));
     request.defaultName = QStringLiteral("equation.equ");
     request.filter = QStringLiteral("*.equ");
@@ -40,15 +39,16 @@ void Attention(const std::string& text)
 
 KORVALIX_CALLBACK(CBF_ButtonSaveEquation)(const ui::EventInfo& e)
 {
-    if (e.event != ui::Event::Commit || !ChooseEquationFile(true))
+    auto& s = app();
+    if (e.event != ui::Event::Commit || !ChooseEquationFile(s.places, true))
         return 0;
     // The job's coefficients, as the command-line tool writes them.
-    const std::string& path = app().equationFilePath;
-    if (const Status written = WriteEquationFile(path, app().job.coefficients); !written)
+    const std::string& path = s.places.equationFilePath;
+    if (const Status written = WriteEquationFile(path, s.workbench.job().coefficients); !written)
         Attention("The equation file \"" + path + "\" could not be written: " + written.reason() +
                   ". \nA file already there keeps its former content.");
     else
-        NoteEquationFileUsed(path);
+        NoteEquationFileUsed(s.places, path);
     return 0;
 }
 
@@ -56,12 +56,12 @@ KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit)
         return 0;
-    if (!ChooseEquationFile(false)) {
+    auto& s = app();
+    if (!ChooseEquationFile(s.places, false)) {
         ui::messagePopup(QStringLiteral("ATTENTION!"), QStringLiteral("No file was selected!"));
         return 0;
     }
-    auto& s = app();
-    const std::string path = s.equationFilePath;
+    const std::string path = s.places.equationFilePath;
     JobResult loaded = s.workbench.loadEquationFile(path, false);
     if (loaded.status == JobStatus::NotRegularFile || loaded.status == JobStatus::TooLarge) {
         Attention(loaded.text);
@@ -79,8 +79,8 @@ KORVALIX_CALLBACK(CBF_ButtonGetEquation)(const ui::EventInfo& e)
             return 0;
         loaded = s.workbench.loadEquationFile(path, true);
     }
-    s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsTlPage);
-    NoteEquationFileUsed(path);
+    s.window.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsTlPage);
+    NoteEquationFileUsed(s.places, path);
     if (!loaded.text.empty())
         Attention("\"" + path + "\" lacks coefficients, which were set to 0: " + loaded.text + ".");
     return 0;
@@ -92,14 +92,14 @@ KORVALIX_CALLBACK(CBF_ButtonResetCoeff)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit)
         return 0;
-    auto& s = app();
-    if (s.job.fromData() &&
+    Workbench& bench = app().workbench;
+    if (bench.job().fromData() &&
         !ui::confirmPopup(QStringLiteral("ATTENTION!"),
                           QStringLiteral("The coefficients fitted to \"%1\" are replaced by the constant 1000 on "
                                          "every channel. \nReset the coefficients?")
-                              .arg(QString::fromStdString(s.job.dataFile.path))))
+                              .arg(QString::fromStdString(bench.job().dataFile.path))))
         return 0;
-    s.workbench.resetCoefficients();
+    bench.resetCoefficients();
     return 0;
 }
 

@@ -17,9 +17,8 @@ namespace {
 
 // The export dialogs share one remembered folder, starting where the other
 // file dialogs of the program start.
-bool ChooseExportFile(const QString& title, const QString& defaultName, const QString& filter, QString& path)
+bool ChooseExportFile(Places& s, const QString& title, const QString& defaultName, const QString& filter, QString& path)
 {
-    auto& s = app();
     ui::FileRequest request;
     request.startDir = QString::fromStdString(s.exportPath.empty() ? s.projectDir : DialogFolderOf(s.exportPath));
     request.defaultName = defaultName;
@@ -41,27 +40,27 @@ void SayNotWritten(const QString& path, const QString& reason)
                          .arg(path, reason));
 }
 
-int ExportCsv(const QString& title, const QString& defaultName, std::string (*make)())
+int Channels(const Job& job)
 {
-    QString path;
-    if (!ChooseExportFile(title, defaultName, QStringLiteral("*.csv"), path))
-        return 0;
-    if (const Status written = WriteCsvFile(path.toStdString(), make()); !written)
-        SayNotWritten(path, QString::fromStdString(written.reason()));
-    return 0;
-}
-
-int Channels()
-{
-    return std::min<int>(app().job.channels(), kMaxChannels);
+    return std::min<int>(job.channels(), kMaxChannels);
 }
 
 // The job as an upload would take it now, its pages drawn as the upload draws them.
-const Job& TakenJob()
+const Job& TakenJob(Workbench& bench)
 {
-    auto& s = app();
-    s.workbench.showJobAsTaken();
-    return s.job;
+    bench.showJobAsTaken();
+    return bench.job();
+}
+
+int ExportCsv(Places& places, Workbench& bench, const QString& title, const QString& defaultName,
+              std::string (*make)(const Job&))
+{
+    QString path;
+    if (!ChooseExportFile(places, title, defaultName, QStringLiteral("*.csv"), path))
+        return 0;
+    if (const Status written = WriteCsvFile(path.toStdString(), make(TakenJob(bench))); !written)
+        SayNotWritten(path, QString::fromStdString(written.reason()));
+    return 0;
 }
 
 }  // namespace
@@ -71,24 +70,25 @@ KORVALIX_CALLBACK(CBF_MenuExportCfCsv)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit)
         return 0;
-    return ExportCsv(QStringLiteral("Export CF tables"), QStringLiteral("cf_tables.csv"),
-                     [] { return CfTablesCsv(TakenJob().compensation.cf, Channels()); });
+    return ExportCsv(app().places, app().workbench, QStringLiteral("Export CF tables"), QStringLiteral("cf_tables.csv"),
+                     [](const Job& job) { return CfTablesCsv(job.compensation.cf, Channels(job)); });
 }
 
 KORVALIX_CALLBACK(CBF_MenuExportTlCsv)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit)
         return 0;
-    return ExportCsv(QStringLiteral("Export TL curves"), QStringLiteral("tl_curves.csv"),
-                     [] { return TlCurvesCsv(TakenJob().compensation.tl, Channels()); });
+    return ExportCsv(app().places, app().workbench, QStringLiteral("Export TL curves"), QStringLiteral("tl_curves.csv"),
+                     [](const Job& job) { return TlCurvesCsv(job.compensation.tl, Channels(job)); });
 }
 
 KORVALIX_CALLBACK(CBF_MenuExportCoefficientsCsv)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit)
         return 0;
-    return ExportCsv(QStringLiteral("Export coefficients"), QStringLiteral("coefficients.csv"),
-                     [] { return CoefficientsCsv(TakenJob().coefficients, Channels()); });
+    return ExportCsv(app().places, app().workbench, QStringLiteral("Export coefficients"),
+                     QStringLiteral("coefficients.csv"),
+                     [](const Job& job) { return CoefficientsCsv(job.coefficients, Channels(job)); });
 }
 
 // The graph of the page shown in the data tab (a data or TL page), at the
@@ -98,11 +98,11 @@ KORVALIX_CALLBACK(CBF_MenuExportGraphImage)(const ui::EventInfo& e)
     if (e.event != ui::Event::Commit)
         return 0;
     auto& s = app();
-    ui::Panel* page = s.mainPanel->tabPage(ctl::TAB_DATA, s.mainPanel->activeTabPage(ctl::TAB_DATA));
+    ui::Panel* page = s.window.mainPanel->tabPage(ctl::TAB_DATA, s.window.mainPanel->activeTabPage(ctl::TAB_DATA));
     if (!page)
         return 0;
     QString path;
-    if (!ChooseExportFile(QStringLiteral("Export graph image (PNG or SVG)"), QStringLiteral("graph.png"),
+    if (!ChooseExportFile(s.places, QStringLiteral("Export graph image (PNG or SVG)"), QStringLiteral("graph.png"),
                           QStringLiteral("*.png *.svg"), path))
         return 0;
     const QSize shown = ui::graphImageSize(*page);

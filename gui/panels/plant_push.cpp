@@ -43,10 +43,12 @@ public:
 
     bool running() const { return busy_; }
 
-    void request(bool announce)
+    void request(bool announce, const std::string& settingsPath, const std::string& journal)
     {
         announce_ = announce_ || announce;
-        const std::string settings = PlantSettingsPathBeside(app().settingsPath);
+        settingsPath_ = settingsPath;
+        journal_ = journal;
+        const std::string settings = PlantSettingsPathBeside(settingsPath);
         PlantSettings plant = ReadPlantSettings(settings);
         if (!plant.found) {
             (void)CreatePlantSettings(settings);
@@ -67,7 +69,6 @@ public:
             return;
         }
         busy_ = true;
-        const std::string journal = ProgramJournalPath();
         const std::string uri = plant.uri;
         PlantAccess access;
         if (plant.timeoutSeconds > 0)
@@ -85,9 +86,10 @@ public:
     }
 
 private:
+    // Reached from the worker's answer, as a callback: the panels then in place.
     void note(const QString& text)
     {
-        if (ui::Panel* main = app().mainPanel)
+        if (ui::Panel* main = app().window.mainPanel)
             main->setMenuBarNote(text);
     }
 
@@ -129,10 +131,12 @@ private:
         }
         if (again_) {
             again_ = false;
-            request(false);
+            request(false, settingsPath_, journal_);
         }
     }
 
+    // Where the last request pushed from and to, for the push again after one that ran.
+    std::string settingsPath_, journal_;
     QThread* thread_ = nullptr;
     QObject* worker_ = nullptr;
     bool busy_ = false, again_ = false, announce_ = false;
@@ -140,9 +144,9 @@ private:
 
 }  // namespace
 
-void AfterJournalRecord()
+void AfterJournalRecord(const Places& places)
 {
-    PlantPusher::instance().request(false);
+    PlantPusher::instance().request(false, places.settingsPath, ProgramJournalPath(places));
 }
 
 bool PlantPushRunning()
@@ -152,7 +156,8 @@ bool PlantPushRunning()
 
 KORVALIX_CALLBACK(CBF_MenuPushJournal)(const ui::EventInfo&)
 {
-    PlantPusher::instance().request(true);
+    const Places& places = app().places;
+    PlantPusher::instance().request(true, places.settingsPath, ProgramJournalPath(places));
     return 0;
 }
 

@@ -16,12 +16,12 @@ namespace {
 // The report shows what an upload now would send: the job, its pages drawn
 // as the upload button draws them, and the last upload is the journal's
 // newest record of this very job.
-ReportInput ReportFromJob()
+ReportInput ReportFromJob(const Places& places, const LinkController& linkControl, Workbench& bench)
 {
-    auto& s = app();
-    s.workbench.showJobAsTaken();
-    const std::optional<LastUpload> last = FindLastUpload(ProgramJournalPath(), s.job);
-    return ReportInputOf(s.job, ProgramWithVersion("korvalix"), ProgramUploadContext().firmware,
+    bench.showJobAsTaken();
+    const Job& job = bench.job();
+    const std::optional<LastUpload> last = FindLastUpload(ProgramJournalPath(places), job);
+    return ReportInputOf(job, ProgramWithVersion("korvalix"), ProgramUploadContext(places, linkControl).firmware,
                          last ? std::optional<ReportUpload>(last->upload) : std::nullopt);
 }
 
@@ -31,7 +31,8 @@ KORVALIX_CALLBACK(CBF_MenuSaveReport)(const ui::EventInfo& e)
 {
     if (e.event != ui::Event::Commit)
         return 0;
-    auto& s = app();
+    auto& a = app();
+    Places& s = a.places;
     ui::FileRequest request;
     request.startDir = QString::fromStdString(s.reportPath.empty() ? s.projectDir : DialogFolderOf(s.reportPath));
     request.defaultName = QStringLiteral("report.pdf");
@@ -42,7 +43,7 @@ KORVALIX_CALLBACK(CBF_MenuSaveReport)(const ui::EventInfo& e)
     if (answer.result < 1)
         return 0;
     s.reportPath = answer.path.toStdString();
-    if (const Status written = WriteReportPdf(s.reportPath, ReportFromJob()); !written)
+    if (const Status written = WriteReportPdf(s.reportPath, ReportFromJob(s, a.linkControl, a.workbench)); !written)
         ui::messagePopup(QStringLiteral("ATTENTION!"), QStringLiteral("The report \"%1\" could not be written: %2. \n"
                                                                       "A file already there keeps its former content.")
                                                            .arg(answer.path, QString::fromStdString(written.reason())));

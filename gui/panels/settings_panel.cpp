@@ -2,7 +2,6 @@
 
 #include "gui/panels/controls.h"
 #include "core/window_placement.h"
-#include "gui/panels/state.h"
 #include "gui/platform/ui.h"
 #include "link/sensor_link.h"
 #include "storage/accepted_link.h"
@@ -17,9 +16,8 @@ namespace {
 
 // A stored geometry from another screen, or a damaged one, would put the window
 // out of reach or make it enormous: it is brought onto the screen first.
-void PlaceMainPanel(const PanelGeometry& stored)
+void PlaceMainPanel(ui::Panel& main, const PanelGeometry& stored)
 {
-    ui::Panel& main = *app().mainPanel;
     const ui::ScreenRoom room = main.screenRoomAt(stored.top, stored.left);
     const QRect& area = room.available;
     if (area.isEmpty()) {  // no screen to go by
@@ -37,9 +35,8 @@ void PlaceMainPanel(const PanelGeometry& stored)
 
 }  // namespace
 
-void LoadPanelSettings()
+void LoadPanelSettings(const MainWindow& window, Places& s, Workbench& bench)
 {
-    auto& s = app();
     const PanelSettingsLoad stored = ReadPanelSettings(s.settingsPath, s.projectDir);
     s.dataFilePath = stored.dataFilePath;
     s.equationFilePath = stored.equationFilePath;
@@ -56,42 +53,39 @@ void LoadPanelSettings()
         return;
     if (stored.geometryPresent) {
         if (stored.maximised) {
-            s.mainPanel->setZoomState(2);
+            window.mainPanel->setZoomState(2);
         } else {
-            PlaceMainPanel(stored.geometry);
+            PlaceMainPanel(*window.mainPanel, stored.geometry);
         }
     }
     int inserted = 0;
     for (const auto& address : stored.addresses)
-        s.interfacePanel->insertComboItem(ctl::SERVER_ADDRESS, inserted++, QString::fromStdString(address));
+        window.interfacePanel->insertComboItem(ctl::SERVER_ADDRESS, inserted++, QString::fromStdString(address));
     // The stored degrees go into the job, which draws the degree controls;
     // a number outside 0..4 is taken as the nearest degree, as the control
     // would show it.
-    FitDegrees degrees = s.job.degrees;
+    FitDegrees degrees = bench.job().degrees;
     for (int k = 0; k < kMaxChannels; ++k)
         degrees[k] = std::clamp(stored.potency[k], 0, kFitDegreeCount - 1);
-    s.workbench.restoreDegrees(degrees);
+    bench.restoreDegrees(degrees);
 }
 
-void KeepMainPanelOnScreen()
+void KeepMainPanelOnScreen(ui::Panel& main)
 {
-    const ui::Panel& main = *app().mainPanel;
     if (main.zoomState() == 0)
-        PlaceMainPanel({0, main.left(), main.top(), main.width(), main.height()});
+        PlaceMainPanel(main, {0, main.left(), main.top(), main.width(), main.height()});
 }
 
-void GetConnectionSettingsFromFile()
+void GetConnectionSettingsFromFile(const MainWindow& window, const Places& places, LinkController& s)
 {
-    auto& s = app();
-    s.link->configure(ReadConnectionSettings(s.settingsPath));
+    s.link->configure(ReadConnectionSettings(places.settingsPath));
     s.acceptedConnection = s.link->settings();
-    s.sensorSetUp = SensorSetUp(s.settingsPath);
-    PutConnectionSettingsOnPanel(s.acceptedConnection);
+    s.sensorSetUp = SensorSetUp(places.settingsPath);
+    PutConnectionSettingsOnPanel(*window.interfacePanel, s.acceptedConnection);
 }
 
-void PutConnectionSettingsOnPanel(const ConnectionSettings& settings)
+void PutConnectionSettingsOnPanel(ui::Panel& iface, const ConnectionSettings& settings)
 {
-    ui::Panel& iface = *app().interfacePanel;
     iface.setInt(ctl::PROTOCOL, settings.ComProtocol);
     iface.setInt(ctl::COMPORT, settings.ComPort);
     iface.setInt(ctl::BAUDRATE, settings.BaudrateIndex);
@@ -99,11 +93,10 @@ void PutConnectionSettingsOnPanel(const ConnectionSettings& settings)
     iface.setText(ctl::PORT_NUMBER, QString::fromStdString(settings.PortNumberText));
 }
 
-std::string StorePanelSettings()
+std::string StorePanelSettings(const MainWindow& window, Places& s, const LinkController& linkControl, const Job& job)
 {
-    auto& s = app();
-    ui::Panel& main = *s.mainPanel;
-    ui::Panel& iface = *s.interfacePanel;
+    ui::Panel& main = *window.mainPanel;
+    ui::Panel& iface = *window.interfacePanel;
 
     PanelSettingsStore store;
     store.geometry.zoomState = main.zoomState();
@@ -119,10 +112,10 @@ std::string StorePanelSettings()
         store.addresses.push_back(CutToBytes(iface.comboItem(ctl::SERVER_ADDRESS, i), 1023));
 
     // Only an Accept changes the stored link; what was merely tried is not kept.
-    store.connection = s.acceptedConnection;
+    store.connection = linkControl.acceptedConnection;
 
     for (int k = 0; k < kMaxChannels; ++k)
-        store.potency[k] = s.job.degrees[k];
+        store.potency[k] = job.degrees[k];
     if (!s.settingsFileNotRead.empty() &&
         !ui::confirmPopup(QStringLiteral("ATTENTION!"),
                           QString::fromStdString(s.settingsFileNotRead +
@@ -138,17 +131,17 @@ std::string StorePanelSettings()
            ". \nA file already there keeps its former content.";
 }
 
-std::string AcceptConnectionSettings(const ConnectionSettings& accepted)
+std::string AcceptConnectionSettings(const MainWindow& window, Places& s, LinkController& linkControl, const Job& job,
+                                     const ConnectionSettings& accepted)
 {
-    auto& s = app();
-    s.acceptedConnection = accepted;
-    const std::string failure = StorePanelSettings();
+    linkControl.acceptedConnection = accepted;
+    const std::string failure = StorePanelSettings(window, s, linkControl, job);
     if (!failure.empty())
         return failure;
     if (const Status written = WriteAcceptedLink(s.settingsPath, accepted); !written)
         return "The file \"" + AcceptedLinkPath(s.settingsPath) + "\" could not be written: " + written.reason() +
                ". \nThe next start will not connect to this sensor by itself.";
-    s.sensorSetUp = true;
+    linkControl.sensorSetUp = true;
     return {};
 }
 

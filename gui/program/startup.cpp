@@ -67,9 +67,8 @@ namespace {
 // A save killed before its rename leaves a temporary file beside its target:
 // the settings file in the program folder, equation files in the folder of the
 // remembered one (unless that still names the program folder itself).
-void RemoveLeftoversOfKilledSaves()
+void RemoveLeftoversOfKilledSaves(const Places& s)
 {
-    const auto& s = app();
     RemoveLeftoverTemporaries(s.projectDir);
     const std::string settingsFolder = s.settingsPath.substr(0, s.settingsPath.rfind('/'));
     if (settingsFolder != s.projectDir)
@@ -90,9 +89,9 @@ bool IsDataFile(const QString& path)
 // A data file named on the command line while no sensor has answered (none
 // is set up, or the stored one is silent) is read with the model its header
 // names, else with the model used last; the note on the main panel says which.
-void ChooseModelWithoutSensor(const QStringList& files)
+void ChooseModelWithoutSensor(const MainWindow& window, const Places& places, const LinkController& s, Workbench& bench,
+                              const QStringList& files)
 {
-    auto& s = app();
     if (!s.link->firmware().empty())
         return;  // a sensor has answered: its model stands
     const auto data = std::find_if(files.begin(), files.end(), IsDataFile);
@@ -101,36 +100,39 @@ void ChooseModelWithoutSensor(const QStringList& files)
     SensorModelCode model = SensorModelNamedInDataFile(data->toStdString());
     const char* why = "the model its header names";
     if (model == 0) {
-        model = LastModelUsed(s.settingsPath);
+        model = LastModelUsed(places.settingsPath);
         why = "the model used last";
     }
     if (model == 0)
         return;
-    SelectSensorModel(model);
+    SelectSensorModel(window, bench, model);
     QString note = QStringLiteral("No sensor has answered: %1 was read as model %2 %3, %4.")
                        .arg(QFileInfo(*data).fileName())
                        .arg(model)
                        .arg(QString::fromLatin1(SensorModelName(model)), QLatin1String(why));
     // On a start without a sensor set up, what works without one follows.
     if (!s.sensorSetUp)
-        note += QStringLiteral("\n\n") + s.mainPanel->text(ctl::NO_SENSOR_NOTE);
-    s.mainPanel->setText(ctl::NO_SENSOR_NOTE, note);
-    s.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, true);
+        note += QStringLiteral("\n\n") + window.mainPanel->text(ctl::NO_SENSOR_NOTE);
+    window.mainPanel->setText(ctl::NO_SENSOR_NOTE, note);
+    window.mainPanel->setCtrlVisible(ctl::NO_SENSOR_NOTE, true);
 }
 
 }  // namespace
 
-void RecordStartAtClose()
+void RecordStartAtClose(const Places& places, const LinkController& linkControl, const Job& job)
 {
-    const auto& s = app();
     // Nothing to do when link.ini cannot be written: the next start then
     // trusts the settings file, as for any other.
-    (void)RecordSettingsStoredAtClose(s.settingsPath, !s.sensorSetUp, s.job.model);
+    (void)RecordSettingsStoredAtClose(places.settingsPath, !linkControl.sensorSetUp, job.model);
 }
 
 int InitApplication(const std::string& programDir, const QStringList& files)
 {
-    auto& s = app();
+    auto& state = app();
+    MainWindow& s = state.window;
+    Places& places = state.places;
+    Workbench& bench = state.workbench;
+    LinkController& linkControl = state.linkControl;
     const QString file = QString::fromStdString(FindResourceFile(programDir, kResourceFile));
 
     ui::LoadResult main = ui::loadPanel(file, ctl::MAINPANEL, RequiredMainControls());
@@ -158,51 +160,53 @@ int InitApplication(const std::string& programDir, const QStringList& files)
     s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsTlPage);
     s.mainPanel->setActiveTabPage(ctl::TAB_CF, ctl::kAllChannelsPage);
     // From here on the panel follows the job.
-    AttachJobView();
+    AttachJobView(s, bench);
 
-    const ProgramPlaces places = ProgramPlacesOf(programDir);
+    const ProgramPlaces found = ProgramPlacesOf(programDir);
     // A folder that cannot be made shows up as a failed save, as a read-only one always did.
-    if (!places.besideProgram) {
-        CreateFolders(places.settingsFolder);
-        CreateFolders(places.journalFolder);
+    if (!found.besideProgram) {
+        CreateFolders(found.settingsFolder);
+        CreateFolders(found.journalFolder);
     }
-    s.projectDir = places.fileFolder;
-    s.settingsPath = places.settingsFile();
-    s.journalPath = places.journalFile();
-    InstallMainMenu();
+    places.projectDir = found.fileFolder;
+    places.settingsPath = found.settingsFile();
+    places.journalPath = found.journalFile();
+    InstallMainMenu(s, places, bench);
 
-    InstallLinkDisplays();
-    FillComPortSelector();
-    LoadPanelSettings();
+    InstallLinkDisplays(s, linkControl);
+    FillComPortSelector(s, linkControl);
+    LoadPanelSettings(s, places, bench);
     // The job starts with the stored degrees (read above) and set point 0;
     // every control is drawn from it.
-    s.workbench.setSetPoint({false, 0});
-    DimMissingChannelPagesOfAllGroups();
-    SkipAbsentChannelFields();
-    RemoveLeftoversOfKilledSaves();
+    bench.setSetPoint({false, 0});
+    DimMissingChannelPagesOfAllGroups(s, bench.job());
+    SkipAbsentChannelFields(*s.mainPanel, bench.job());
+    RemoveLeftoversOfKilledSaves(places);
     s.mainPanel->display();
-    KeepMainPanelOnScreen();
-    GetConnectionSettingsFromFile();
-    InitConnectPanel();
-    ConnectAtStart();
-    ChooseModelWithoutSensor(files);
+    KeepMainPanelOnScreen(*s.mainPanel);
+    GetConnectionSettingsFromFile(s, places, linkControl);
+    InitConnectPanel(*s.interfacePanel);
+    ConnectAtStart(s, linkControl, bench);
+    ChooseModelWithoutSensor(s, places, linkControl, bench, files);
     for (const QString& file : files)
-        OpenNamedFile(file);
+        OpenNamedFile(s, places, file);
     return 0;
 }
 
 void ShutdownApplication()
 {
-    auto& s = app();
+    auto& state = app();
+    MainWindow& s = state.window;
+    SensorLink& link = *state.linkControl.link;
     // Text typed without Return is committed by its field when the window
     // goes; from here on that reaches no callback.
     if (s.mainPanel)
         s.mainPanel->endCallbacks();
     if (s.interfacePanel)
         s.interfacePanel->endCallbacks();
-    if (s.link->connection().TcpConnected != 0)
-        s.link->DisconnectTCP();
-    s.link->CloseCom();
+    if (link.connection().TcpConnected != 0)
+        link.DisconnectTCP();
+    link.CloseCom();
     s.interfacePanel = nullptr;
     s.mainPanel = nullptr;
     s.dataPages = {};

@@ -159,11 +159,11 @@ protected:
         writeSettings(tcpSettings("127.0.0.1", sim.tcpPort()));
         start();
     }
-    ui::Panel& main() { return *app().mainPanel; }
-    ui::Panel& iface() { return *app().interfacePanel; }
-    ui::Graph& dataGraph(int page) { return *app().dataPages[page]->graph(ctl::GRAPH); }
-    ui::Graph& tlGraph(int page) { return *app().tlPages[page]->graph(ctl::GRAPH); }
-    ui::Graph& cfGraph(int page) { return *app().cfPages[page]->graph(ctl::GRAPH); }
+    ui::Panel& main() { return *app().window.mainPanel; }
+    ui::Panel& iface() { return *app().window.interfacePanel; }
+    ui::Graph& dataGraph(int page) { return *app().window.dataPages[page]->graph(ctl::GRAPH); }
+    ui::Graph& tlGraph(int page) { return *app().window.tlPages[page]->graph(ctl::GRAPH); }
+    ui::Graph& cfGraph(int page) { return *app().window.cfPages[page]->graph(ctl::GRAPH); }
     // A value entered into a control and committed, as Return or leaving the
     // field does: the commit takes it into the job.
     template <class T>

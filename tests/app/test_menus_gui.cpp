@@ -274,8 +274,8 @@ TEST_F(MenuTest, DroppedDataFileLoadsAsTheButtonWithoutADialog)
     EXPECT_FALSE(drop({dir.filePath("notes.txt")})) << "only data and equation files are taken";
     ASSERT_TRUE(drop({kExampleData}));
     EXPECT_TRUE(popups.fileRequests.empty());
-    EXPECT_EQ(app().dataFilePath, kExampleData.toStdString());
-    EXPECT_GT(app().table->RowCount, 0);
+    EXPECT_EQ(app().places.dataFilePath, kExampleData.toStdString());
+    EXPECT_GT(app().workbench.table().RowCount, 0);
     EXPECT_GT(dataGraph(0).plotCount(), 0);
     // The next press of the button asks again.
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
@@ -293,7 +293,7 @@ TEST_F(MenuTest, DroppedEquationFileLoadsItsCoefficients)
     EXPECT_TRUE(popups.fileRequests.empty());
     EXPECT_EQ(main().doubleValue(ctl::coeff(0, 1)), 900.0);
     EXPECT_EQ(main().doubleValue(ctl::coeff(1, 1)), 1.5);
-    EXPECT_EQ(app().equationFilePath, equ.toStdString());
+    EXPECT_EQ(app().places.equationFilePath, equ.toStdString());
 }
 
 TEST_F(MenuTest, RecentDataFilesKeepTheLastEightAcrossStarts)
@@ -325,8 +325,8 @@ TEST_F(MenuTest, RecentDataFilesKeepTheLastEightAcrossStarts)
     ASSERT_EQ(recent->actions().size(), 8);
     EXPECT_TRUE(recent->actions()[1]->text().endsWith(copies[8]));
     recent->actions()[1]->trigger();
-    EXPECT_EQ(app().dataFilePath, copies[8].toStdString());
-    EXPECT_GT(app().table->RowCount, 0);
+    EXPECT_EQ(app().places.dataFilePath, copies[8].toStdString());
+    EXPECT_GT(app().workbench.table().RowCount, 0);
     EXPECT_TRUE(popups.fileRequests.empty());
 
     ASSERT_TRUE(QFile::remove(copies[7]));

@@ -197,8 +197,8 @@ TEST_F(Startup, FilesNamedOnTheCommandLineOpenAsDroppedFiles)
     ASSERT_EQ(InitApplication(programDir(), {kExampleData}), 0);
     started = true;
     EXPECT_TRUE(popups.fileRequests.empty());
-    EXPECT_EQ(app().dataFilePath, kExampleData.toStdString());
-    EXPECT_GT(app().table->RowCount, 0);
+    EXPECT_EQ(app().places.dataFilePath, kExampleData.toStdString());
+    EXPECT_GT(app().workbench.table().RowCount, 0);
     EXPECT_GT(dataGraph(0).plotCount(), 0);
     ShutdownApplication();
     started = false;
@@ -207,7 +207,7 @@ TEST_F(Startup, FilesNamedOnTheCommandLineOpenAsDroppedFiles)
     ResetAppState();
     ASSERT_EQ(InitApplication(programDir(), {kExampleData, equ}), 0);
     started = true;
-    EXPECT_EQ(app().equationFilePath, equ.toStdString());
+    EXPECT_EQ(app().places.equationFilePath, equ.toStdString());
     EXPECT_EQ(main().doubleValue(ctl::coeff(0, 2)), 950.0);
     EXPECT_EQ(main().doubleValue(ctl::coeff(1, 2)), -0.5);
     EXPECT_TRUE(popups.messages().empty());
@@ -221,27 +221,27 @@ TEST_F(Startup, PanelsTitlePagesAndPaths)
     EXPECT_TRUE(main().isDisplayed());
     EXPECT_EQ(main().activeTabPage(ctl::TAB_DATA), 13);
     EXPECT_EQ(main().activeTabPage(ctl::TAB_CF), 6);
-    EXPECT_EQ(app().TemperatureAxis[0], 0);
-    EXPECT_EQ(app().TemperatureAxis[99], 99);
-    EXPECT_EQ(app().settingsPath, programDir() + "/PanelSettings.cfg");
-    EXPECT_EQ(app().projectDir, programDir());
+    EXPECT_EQ(app().window.TemperatureAxis[0], 0);
+    EXPECT_EQ(app().window.TemperatureAxis[99], 99);
+    EXPECT_EQ(app().places.settingsPath, programDir() + "/PanelSettings.cfg");
+    EXPECT_EQ(app().places.projectDir, programDir());
     for (int i = 0; i < 7; ++i) {
-        EXPECT_NE(app().dataPages[i], nullptr);
-        EXPECT_NE(app().tlPages[i], nullptr);
-        EXPECT_NE(app().cfPages[i], nullptr);
+        EXPECT_NE(app().window.dataPages[i], nullptr);
+        EXPECT_NE(app().window.tlPages[i], nullptr);
+        EXPECT_NE(app().window.cfPages[i], nullptr);
     }
     // The first attempt went to a closed port: TIMEOUT and the interface panel.
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "TIMEOUT");
     EXPECT_EQ(iface().text(ctl::STATUS_TEXT), "TIMEOUT");
     EXPECT_TRUE(iface().isDisplayed());
-    EXPECT_EQ(app().link->connection().TcpConnected, 0);
+    EXPECT_EQ(app().linkControl.link->connection().TcpConnected, 0);
 }
 
 TEST_F(Startup, RightClickHelpShowsTheTextAndChangesNothing)
 {
     start();
     selectModel(540);
-    const ChannelLayout before = app().job.layout;
+    const ChannelLayout before = app().workbench.job().layout;
     struct Case {
         ui::Panel* panel;
         QString control;
@@ -271,7 +271,7 @@ TEST_F(Startup, RightClickHelpShowsTheTextAndChangesNothing)
         EXPECT_EQ(popups.shown[0].text, c.text);
     }
     EXPECT_EQ(main().intValue(ctl::SENSOR_SELECT), 540);
-    EXPECT_EQ(app().job.layout, before);
+    EXPECT_EQ(app().workbench.job().layout, before);
     EXPECT_FALSE(iface().isDisplayed());
     EXPECT_EQ(iface().isDimmed(ctl::BTN_ACCEPT), acceptDimmed);
 
@@ -314,11 +314,11 @@ TEST_F(Startup, SelectorCommitAppliesTheModel)
 {
     start();
     selectModel(540);
-    EXPECT_EQ(app().job.layout.ChannelCount, 3);
-    EXPECT_EQ(app().job.layout.ColumnsPerRow, 8);
-    EXPECT_EQ(app().job.layout.TempColumn, 7);
+    EXPECT_EQ(app().workbench.job().layout.ChannelCount, 3);
+    EXPECT_EQ(app().workbench.job().layout.ColumnsPerRow, 8);
+    EXPECT_EQ(app().workbench.job().layout.TempColumn, 7);
     selectModel(0);
-    EXPECT_EQ(app().job.layout.ChannelCount, 0);
+    EXPECT_EQ(app().workbench.job().layout.ChannelCount, 0);
     EXPECT_EQ(main().intValue(ctl::SENSOR_SELECT), 0);
 }
 
@@ -327,7 +327,7 @@ TEST_F(Startup, CloseStoresSettingsAndEndsTheLoop)
     start();
     ASSERT_TRUE(QFile::remove(dir.filePath(kSettingsFile)));
     main().fire(QString(), ui::Event::Close);
-    EXPECT_TRUE(app().quitRequested);
+    EXPECT_TRUE(app().window.quitRequested);
     EXPECT_TRUE(QFile::exists(dir.filePath(kSettingsFile)));
 }
 
@@ -355,7 +355,7 @@ TEST_F(Startup, CloseWithUncommittedTextInEveryField)
         selectModel(200);
         popups.fileAnswers.push_back({1, QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model200_three_channels.dat")});
         main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
-        ASSERT_GT(app().table->RowCount, 0);
+        ASSERT_GT(app().workbench.table().RowCount, 0);
         iface().display();
         int typed = 0;
         for (ui::Panel* panel : {&main(), &iface()}) {
@@ -390,7 +390,7 @@ TEST_F(Startup, CloseWithUncommittedTextInEveryField)
         QTest::keyClicks(QApplication::focusWidget(), "3");
 
         main().fire(QString(), ui::Event::Close);
-        ASSERT_TRUE(app().quitRequested);
+        ASSERT_TRUE(app().window.quitRequested);
         ShutdownApplication();
         started = false;
     }
@@ -456,7 +456,7 @@ TEST_F(Startup, StoredGeometryIsBroughtOntoTheScreen)
         EXPECT_GE(shown.height(), minimum.height());
 
         main().fire(QString(), ui::Event::Close);
-        ASSERT_TRUE(app().quitRequested);
+        ASSERT_TRUE(app().window.quitRequested);
         const PanelSettingsLoad stored = ReadPanelSettings(dir.filePath(kSettingsFile).toStdString(), programDir());
         EXPECT_EQ(stored.geometry.left, shown.x());
         EXPECT_EQ(stored.geometry.top, shown.y());
@@ -475,8 +475,8 @@ TEST_F(Startup, FirstStartWithoutASensorSetUp)
     startFirstTime();
     EXPECT_EQ(main().text(ctl::STATUS_TEXT), "NO SENSOR SET UP");
     EXPECT_FALSE(iface().isDisplayed());
-    EXPECT_FALSE(app().link->serialOpen());
-    EXPECT_EQ(app().link->connection().TcpConnected, 0);
+    EXPECT_FALSE(app().linkControl.link->serialOpen());
+    EXPECT_EQ(app().linkControl.link->connection().TcpConnected, 0);
     EXPECT_FALSE(main().isCtrlVisible(ctl::COMPORT_DISPLAY));
     EXPECT_FALSE(main().isCtrlVisible(ctl::SERVER_DISPLAY));
     for (const QString& control : QStringList{ctl::BTN_LOAD_DATA, ctl::BTN_UPLOAD, ctl::SENSOR_SELECT,
@@ -492,7 +492,7 @@ TEST_F(Startup, FirstStartWithoutASensorSetUp)
     selectModel(200);
     popups.fileAnswers.push_back({1, QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model200_three_channels.dat")});
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
-    EXPECT_GT(app().table->RowCount, 0);
+    EXPECT_GT(app().workbench.table().RowCount, 0);
     EXPECT_FALSE(iface().isDisplayed());
 
     main().fire(ctl::BTN_INTERFACE, ui::Event::Commit);
@@ -500,7 +500,7 @@ TEST_F(Startup, FirstStartWithoutASensorSetUp)
     iface().fire(QString(), ui::Event::Close);
 
     main().fire(QString(), ui::Event::Close);
-    ASSERT_TRUE(app().quitRequested);
+    ASSERT_TRUE(app().window.quitRequested);
     const std::string settings = dir.filePath(kSettingsFile).toStdString();
     EXPECT_TRUE(ReadPanelSettings(settings, programDir()).accepted);
     EXPECT_FALSE(SensorSetUp(settings));
@@ -565,8 +565,8 @@ TEST_F(Startup, SettingsFileOfAnOlderVersionNamesTheSensor)
     EXPECT_FALSE(main().isCtrlVisible(ctl::NO_SENSOR_NOTE));
     EXPECT_FALSE(iface().isDisplayed());
     EXPECT_EQ(sim.received().size(), 1);
-    EXPECT_EQ(app().dataFilePath, kExampleData.toStdString());
-    EXPECT_GT(app().table->RowCount, 0);
+    EXPECT_EQ(app().places.dataFilePath, kExampleData.toStdString());
+    EXPECT_GT(app().workbench.table().RowCount, 0);
     EXPECT_TRUE(popups.messages().empty());
 }
 
@@ -597,7 +597,7 @@ TEST_F(Startup, QuietStartEndsOnceTheSettingsFileIsEdited)
         QFile::remove(dir.filePath(kAcceptedLinkFile));
         startFirstTime();
         main().fire(QString(), ui::Event::Close);
-        ASSERT_TRUE(app().quitRequested);
+        ASSERT_TRUE(app().window.quitRequested);
         stop();
 
         QFile file(dir.filePath(kSettingsFile));
@@ -662,16 +662,16 @@ TEST_F(Startup, NamedDataFileIsReadWhenNoSensorAnswers)
             startFirstTime();
             selectModel(600);
             main().fire(QString(), ui::Event::Close);
-            ASSERT_TRUE(app().quitRequested);
+            ASSERT_TRUE(app().window.quitRequested);
             stop();
         }
         popups.shown.clear();
         ASSERT_EQ(InitApplication(programDir(), {c.file}), 0);
         started = true;
-        EXPECT_EQ(app().dataFilePath, c.file.toStdString());
-        EXPECT_GT(app().table->RowCount, 0);
+        EXPECT_EQ(app().places.dataFilePath, c.file.toStdString());
+        EXPECT_GT(app().workbench.table().RowCount, 0);
         EXPECT_EQ(main().intValue(ctl::SENSOR_SELECT), c.model);
-        EXPECT_EQ(app().job.model, c.model);
+        EXPECT_EQ(app().workbench.job().model, c.model);
         EXPECT_TRUE(popups.messages().empty()) << popups.messages()[0].text.toStdString();
         ASSERT_TRUE(main().isCtrlVisible(ctl::NO_SENSOR_NOTE));
         const QString note = main().text(ctl::NO_SENSOR_NOTE);

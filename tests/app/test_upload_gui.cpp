@@ -147,7 +147,7 @@ TEST_F(Upload, SecondTableFailing)
 {
     // Requests: 1 identification, 2 parameter, 3 first table, 4 second table.
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "no-reply-to=4"});
-    app().link->setReplyTimeLimit(0.3);                    // the silent sensor's wait, shortened
+    app().linkControl.link->setReplyTimeLimit(0.3);        // the silent sensor's wait, shortened
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);  // tables of 1024, nothing suspect
     upload();
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "FAILURE");
@@ -223,10 +223,10 @@ TEST_F(Upload, OverThePseudoTerminal)
 TEST_F(Upload, WholeRoadFromAnExampleFile)
 {
     startConnected({"--firmware", "LUMAVEX3 V3.12"});
-    ASSERT_EQ(app().job.layout.ChannelCount, 3);
+    ASSERT_EQ(app().workbench.job().layout.ChannelCount, 3);
     popups.fileAnswers.push_back({1, QStringLiteral(KORVALIX_SOURCE_DIR "/examples/model200_three_channels.dat")});
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
-    ASSERT_GT(app().table->RowCount, 10);
+    ASSERT_GT(app().workbench.table().RowCount, 10);
     ASSERT_NE(main().doubleValue(ctl::coeff(1, 0)), 0.0);
     main().setInt(ctl::SETPOINT_TEMP, 35);
     main().fire(ctl::SETPOINT_TEMP, ui::Event::Commit);
@@ -254,7 +254,7 @@ TEST_F(Upload, ClosingDuringTheWaitEndsTheProgramCleanly)
     QTimer::singleShot(0, [&] { main().fire(ctl::BTN_UPLOAD, ui::Event::Commit); });
     sim.onFrame(2, [&] { main().fire(QString(), ui::Event::Close); });
     EXPECT_EQ(ui::runUserInterface(), 0);
-    EXPECT_TRUE(app().quitRequested);
+    EXPECT_TRUE(app().window.quitRequested);
     ASSERT_EQ(popups.shown.size(), 1u);
     EXPECT_EQ(popups.shown[0].kind, "confirm");
     EXPECT_EQ(popups.shown[0].text,
@@ -285,7 +285,7 @@ class UploadClosedAnsweredNo : public Upload, public ::testing::WithParamInterfa
 TEST_P(UploadClosedAnsweredNo, LetsTheUploadFinish)
 {
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", GetParam().fault, "--fault-on", "4"});
-    app().link->setReplyTimeLimit(GetParam().replyLimit);
+    app().linkControl.link->setReplyTimeLimit(GetParam().replyLimit);
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
     popups.confirmAnswers.push_back(false);
     // Close once the first table is in and the second waits for its reply,
@@ -296,12 +296,12 @@ TEST_P(UploadClosedAnsweredNo, LetsTheUploadFinish)
     EXPECT_EQ(popups.shown[0].kind, "confirm");
     // Table 1 is in, table 2 waits for its reply.
     EXPECT_EQ(popups.shown[0].text, "An upload is in progress: table 2 of 3 on the line. Stop it and close?");
-    EXPECT_FALSE(app().quitRequested);
-    EXPECT_FALSE(app().link->isShutDown());
+    EXPECT_FALSE(app().window.quitRequested);
+    EXPECT_FALSE(app().linkControl.link->isShutDown());
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), GetParam().result);
     EXPECT_EQ(sim.received().size(), GetParam().frames);
     // Idle again: closing now asks nothing.
-    EXPECT_TRUE(ConfirmCloseDuringUpload());
+    EXPECT_TRUE(ConfirmCloseDuringUpload(app().linkControl));
     EXPECT_EQ(popups.shown.size(), 1u);
 }
 
@@ -318,7 +318,7 @@ TEST_F(Upload, SendsTheTablesOfThePressWhateverChangesDuringTheWaits)
 {
     // Every reply 200 ms late: request 2 is the parameter request, 3..5 the tables.
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=200"});
-    ASSERT_EQ(app().job.layout.ChannelCount, 3);
+    ASSERT_EQ(app().workbench.job().layout.ChannelCount, 3);
     for (int k = 0; k < 3; ++k) {
         enter(main(), ctl::coeff(0, k), 1000.0 + 50 * k);
         enter(main(), ctl::coeff(1, k), -1.25 + 0.5 * k);
@@ -327,8 +327,8 @@ TEST_F(Upload, SendsTheTablesOfThePressWhateverChangesDuringTheWaits)
     enter(main(), ctl::SETPOINT_TEMP, 30);
     main().fire(ctl::BTN_CALC_CURVES, ui::Event::Commit);
     main().fire(ctl::BTN_CALC_CF, ui::Event::Commit);
-    const CfTables atPress = app().job.compensation.cf;
-    const ChannelLayout layoutAtPress = app().job.layout;
+    const CfTables atPress = app().workbench.job().compensation.cf;
+    const ChannelLayout layoutAtPress = app().workbench.job().layout;
 
     EquationCoefficients other{};
     for (auto& channel : other)
@@ -357,8 +357,8 @@ TEST_F(Upload, SendsTheTablesOfThePressWhateverChangesDuringTheWaits)
         EXPECT_EQ(frames[2 + k], TableFrame(layoutAtPress.TableParamNo[k], atPress[k])) << "channel " << k;
     EXPECT_EQ(layoutAtPress.TableParamNo[1], 0x1650);
     // The changes did happen: the panel now holds other tables and another layout.
-    EXPECT_NE(app().job.compensation.cf[0], atPress[0]);
-    EXPECT_EQ(app().job.layout.TableParamNo[1], 0x1450);
+    EXPECT_NE(app().workbench.job().compensation.cf[0], atPress[0]);
+    EXPECT_EQ(app().workbench.job().layout.TableParamNo[1], 0x1450);
 }
 
 namespace {
@@ -385,7 +385,7 @@ TEST_F(Upload, ControlsAreDimmedDuringEveryWaitAndComeBackAfter)
 {
     // Requests 2..5: an upload; 6: the connect test; 7: a parameter request never answered.
     startConnected({"--firmware", "LUMAVEX3 V1.07", "--fault", "delay=150", "--fault", "no-reply-to=7"});
-    app().link->setReplyTimeLimit(0.5);
+    app().linkControl.link->setReplyTimeLimit(0.5);
     main().fire(ctl::BTN_RESET_COEFF, ui::Event::Commit);
     iface().setDimmed(ctl::BAUDRATE, true);  // dimmed before: stays dimmed
     auto state = [&] {
@@ -554,7 +554,7 @@ TEST_F(Upload, BetweenTheFramesOnlyTheProgressRepaints)
         int inside = 0;
         bool eventFilter(QObject* watched, QEvent* e) override
         {
-            if (e->type() != QEvent::Paint || !app().upload.running || !watched->isWidgetType())
+            if (e->type() != QEvent::Paint || !app().linkControl.upload.running || !watched->isWidgetType())
                 return false;
             auto* w = static_cast<QWidget*>(watched);
             const QRect r = static_cast<QPaintEvent*>(e)->rect();

@@ -144,7 +144,7 @@ TEST_F(RecordsOfBothPrograms, TheGuiRecordsTheHashOfTheBytesItLoaded)
     iface().hide();
     popups.fileAnswers.push_back({1, data});
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
-    ASSERT_EQ(app().job.dataFile.path, data.toStdString());
+    ASSERT_EQ(app().workbench.job().dataFile.path, data.toStdString());
     WriteAll(data, second_);  // the file changes on disk after the load
 
     main().fire(ctl::BTN_UPLOAD, ui::Event::Commit);
@@ -153,7 +153,8 @@ TEST_F(RecordsOfBothPrograms, TheGuiRecordsTheHashOfTheBytesItLoaded)
 
     const QString pdf = dir.filePath("report.pdf"), text = dir.filePath("report.txt");
     popups.fileAnswers.push_back({2, pdf});
-    ui::CallbackRegistry::instance().find("CBF_MenuSaveReport")(ui::EventInfo{app().mainPanel, {}, ui::Event::Commit});
+    ui::CallbackRegistry::instance().find("CBF_MenuSaveReport")(
+        ui::EventInfo{app().window.mainPanel, {}, ui::Event::Commit});
     if (!QString(PDFTOTEXT).isEmpty()) {
         ASSERT_EQ(QProcess::execute(QStringLiteral(PDFTOTEXT), {"-raw", pdf, text}), 0);
         const QByteArray words = ReadAll(text);
@@ -293,7 +294,7 @@ TEST_F(RecordsOfBothPrograms, AFileTooLongToHashIsRecordedWithoutOne)
     const std::uint64_t before = BytesReadSoFar();
     main().fire(ctl::BTN_LOAD_DATA, ui::Event::Commit);
     EXPECT_LT(BytesReadSoFar() - before, std::uint64_t{64} << 20) << "bytes read by the load";
-    ASSERT_EQ(app().table->RowCount, kTableRows);
+    ASSERT_EQ(app().workbench.table().RowCount, kTableRows);
     main().fire(ctl::BTN_UPLOAD, ui::Event::Commit);
     ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
 
