@@ -43,16 +43,7 @@ bool openLink(SensorLink& link, test::SimProcess& sim, bool tcp, const QStringLi
         std::fprintf(stderr, "bench_link: %s\n", qPrintable(sim.error()));
         return false;
     }
-    ConnectionSettings settings;
-    if (tcp) {
-        settings.ComProtocol = kProtocolTcp;
-        settings.ServerAddress = "127.0.0.1";
-        settings.PortNumberText = std::to_string(sim.tcpPort());
-    } else {
-        settings.ComProtocol = kProtocolRs232;
-        settings.ComPort = std::uint16_t(sim.comPort());
-    }
-    link.configure(settings);
+    link.configure(sim.linkSettings(tcp));
     return link.open().ok();
 }
 

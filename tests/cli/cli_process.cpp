@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
+#include <QJsonDocument>
 #include <QProcess>
 
 namespace korvalix::test {
@@ -89,6 +90,17 @@ QString InstalledCopy(const QString& prefix)
         !QFile::copy(built + "/korvalix-cli-link.so", bin + "/korvalix-cli-link.so"))
         return {};
     return bin + "/korvalix-cli";
+}
+
+std::vector<QJsonObject> JournalRecords(const QString& path)
+{
+    std::vector<QJsonObject> out;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (!line.isEmpty())
+                out.push_back(QJsonDocument::fromJson(line).object());
+    return out;
 }
 
 }  // namespace korvalix::test

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 namespace korvalix::test {
 
@@ -33,6 +34,10 @@ CliRun RunCliAt(const QString& program, const QStringList& arguments, const QStr
 // link module beside it, share/korvalix/ with the panels' file), so that it
 // keeps its journal in $XDG_DATA_HOME/korvalix; its path.
 QString InstalledCopy(const QString& prefix);
+
+// The records of a journal file, oldest first (a line that is no JSON gives
+// an empty object).
+std::vector<QJsonObject> JournalRecords(const QString& path);
 
 // A file of the examples/ folder.
 QString ExampleFile(const char* name);

@@ -22,17 +22,6 @@ namespace {
 
 const QString kData = ExampleFile("model200_three_channels.dat");
 
-std::vector<QJsonObject> Records(const QString& path)
-{
-    std::vector<QJsonObject> out;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (!line.isEmpty())
-                out.push_back(QJsonDocument::fromJson(line).object());
-    return out;
-}
-
 void Write(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
@@ -72,7 +61,7 @@ TEST_F(CliAcceptance, TheVerdictIsRecordedAndAFailIsSentOnlyWhenAccepted)
     EXPECT_EQ(RunCli(upload({"--limits", limits, "--unit", "SN-0043"})).status, 0);
     EXPECT_EQ(RunCli(upload({"--limits", dir.filePath("none.ini")})).status, 66);  // named, so it must be there
 
-    const auto records = Records(journal);
+    const auto records = JournalRecords(journal);
     ASSERT_EQ(records.size(), 5u);  // refused, STARTED + SUCCESS twice; missing limits end before the journal
     EXPECT_EQ(records[0]["outcome"].toString(), "NOTHING_SENT");
     EXPECT_TRUE(records[0]["reason"].toString().startsWith("the verdict is FAIL: CH0 drift after"));
@@ -96,7 +85,7 @@ TEST_F(CliAcceptance, WithoutLimitsTheVerdictIsNoLimitsAndNothingElseChanges)
 {
     const CliRun plain = RunCli(upload({}));  // the bench's own limits.ini is absent
     ASSERT_EQ(plain.status, 0) << plain.err.toStdString();
-    const auto records = Records(journal);
+    const auto records = JournalRecords(journal);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1]["verdict"].toObject()["result"].toString(), "NO LIMITS");
     EXPECT_TRUE(records[1]["unit_serial"].isNull());
@@ -119,7 +108,7 @@ TEST_F(CliAcceptance, BadSerialsAndOperatorsAreRefusedAndABenchMayRequireASerial
     EXPECT_EQ(without.status, 65) << without.err.toStdString();
     EXPECT_TRUE(without.err.contains("requires a unit serial number"));
     EXPECT_EQ(RunCliAt(program, upload({"--unit", "SN-7"}), environment).status, 0);
-    const auto records = Records(journal);
+    const auto records = JournalRecords(journal);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0]["reason"].toString(), "no unit serial number was given, and this bench requires one");
     EXPECT_EQ(records[2]["unit_serial"].toString(), "SN-7");

@@ -23,17 +23,6 @@ namespace {
 
 const QString kData = ExampleFile("model200_three_channels.dat");
 
-std::vector<QJsonObject> Records(const QString& path)
-{
-    std::vector<QJsonObject> out;
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : f.readAll().split('\n'))
-            if (!line.isEmpty())
-                out.push_back(QJsonDocument::fromJson(line).object());
-    return out;
-}
-
 QStringList UploadArguments(const QString& journal, const SimProcess& sim)
 {
     return {"upload",    kData,   "--setpoint", "35",
@@ -47,7 +36,7 @@ bool StartUpload(QProcess& process, const QString& journal, const SimProcess& si
     process.start(CliProgram(), UploadArguments(journal, sim));
     return pumpUntil(
         [&] {
-            const auto records = Records(journal);
+            const auto records = JournalRecords(journal);
             return !records.empty() && records.front()["outcome"].toString() == "STARTED";
         },
         10000);
@@ -89,7 +78,7 @@ TEST(CliUploadSafety, ASecondUploadToTheSameSensorIsRefusedAtOnceNamingTheFirst)
     ASSERT_TRUE(running.waitForFinished(20000));
     EXPECT_EQ(running.exitCode(), 0) << running.readAllStandardError().toStdString();
 
-    const auto records = Records(second);
+    const auto records = JournalRecords(second);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]["outcome"].toString(), "NOTHING_SENT");
     EXPECT_TRUE(records[0]["reason"].toString().contains("is busy")) << records[0]["reason"].toString().toStdString();
@@ -114,7 +103,7 @@ TEST(CliUploadSafety, ASignalEndsTheUploadWithItsOutcomeRecorded)
         ASSERT_TRUE(upload.waitForFinished(10000));
         EXPECT_EQ(upload.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(upload.exitCode(), 128 + signal);
-        const auto records = Records(journal);
+        const auto records = JournalRecords(journal);
         ASSERT_EQ(records.size(), 2u);
         EXPECT_EQ(records[1]["outcome"].toString(), "INTERRUPTED");
         EXPECT_EQ(records[1]["started"].toString(), records[0]["id"].toString());
@@ -133,7 +122,7 @@ TEST(CliUploadSafety, AKilledUploadIsListedAsInterruptedWithoutOutcome)
     ASSERT_TRUE(StartUpload(upload, journal, sim));
     upload.kill();  // SIGKILL: nothing of the program runs after it
     ASSERT_TRUE(upload.waitForFinished(10000));
-    ASSERT_EQ(Records(journal).size(), 1u);
+    ASSERT_EQ(JournalRecords(journal).size(), 1u);
     const CliRun listed = RunCli({"journal", "--journal", journal});
     EXPECT_EQ(listed.status, 0) << listed.err.toStdString();
     EXPECT_TRUE(listed.out.contains("INTERRUPTED (no outcome recorded)")) << listed.out.toStdString();

@@ -38,16 +38,7 @@ struct LinkRig {
         const bool tcp = transport == Transport::Tcp;
         if (!sim.start(args, tcp, !tcp))
             return ::testing::AssertionFailure() << sim.error().toStdString();
-        ConnectionSettings settings;
-        if (tcp) {
-            settings.ComProtocol = kProtocolTcp;
-            settings.ServerAddress = "127.0.0.1";
-            settings.PortNumberText = std::to_string(sim.tcpPort());
-        } else {
-            settings.ComProtocol = kProtocolRs232;
-            settings.ComPort = std::uint16_t(sim.comPort());
-        }
-        link.configure(settings);
+        link.configure(sim.linkSettings(tcp));
         const Status opened = link.open();
         if (tcp && link.connection().TcpConnected != 1)
             return ::testing::AssertionFailure() << "connect: " << opened.reason();

@@ -5,6 +5,8 @@
 // when it has received its nth request (a test acts "during the wait" for the
 // reply to a given request, whatever the speed of the machine).
 
+#include "core/link_state.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace korvalix::test {
@@ -27,6 +30,21 @@ public:
     void stop();  // kills the simulator: its connections close from its side
 
     int tcpPort() const { return tcpPort_; }
+    // The link settings that reach this simulator: over TCP on its port, or
+    // over its pseudo-terminal's COM number.
+    ConnectionSettings linkSettings(bool tcp) const
+    {
+        ConnectionSettings settings;
+        if (tcp) {
+            settings.ComProtocol = kProtocolTcp;
+            settings.ServerAddress = "127.0.0.1";
+            settings.PortNumberText = std::to_string(tcpPort_);
+        } else {
+            settings.ComProtocol = kProtocolRs232;
+            settings.ComPort = std::uint16_t(comPort_);
+        }
+        return settings;
+    }
     int comPort() const { return comPort_; }
     const QString& ptyPath() const { return ptyPath_; }
     const QString& error() const { return error_; }
