@@ -69,10 +69,12 @@ void WriteOutlier(JsonWriter& json, const FleetOutlier& o)
         .key("median")
         .value(o.median)
         .key("z")
-        .value(o.z)  // null when the MAD is 0
+        .value(o.z)
         .key("model")
         .value(o.model)
-        .endObject();
+        .key("setpoint_temperature");
+    o.temperature < 0 ? json.null() : json.value(o.temperature);
+    json.endObject();
 }
 
 std::string FleetJson(const FleetView& view, const FleetFilter& filter, const std::string& database,
@@ -104,7 +106,9 @@ std::string FleetJson(const FleetView& view, const FleetFilter& filter, const st
             .value(m.code)
             .key("name")
             .value(SensorModelName(static_cast<SensorModelCode>(m.code)))
-            .key("uploads")
+            .key("setpoint_temperature");
+        m.temperature < 0 ? json.null() : json.value(m.temperature);
+        json.key("uploads")
             .value(m.uploads)
             .key("interrupted")
             .value(m.interrupted)
@@ -140,10 +144,11 @@ std::string Exact(double v)
 
 std::string FleetCsv(const FleetView& view)
 {
-    std::string out = "model,id,time,bench,firmware,channel,figure,value,median,z\n";
+    std::string out = "model,setpoint_temperature,id,time,bench,firmware,channel,figure,value,median,z\n";
     for (const FleetModel& m : view.models)
         for (const FleetOutlier& o : m.outliers) {
             AppendCsvField(out, std::to_string(o.model), true);
+            AppendCsvField(out, o.temperature < 0 ? std::string() : std::to_string(o.temperature));
             AppendCsvField(out, Printable(o.id));
             AppendCsvField(out, Printable(o.time));
             AppendCsvField(out, Printable(o.bench));
@@ -158,15 +163,28 @@ std::string FleetCsv(const FleetView& view)
     return out;
 }
 
+// "1 sensor", "2 sensors"
+std::string Counted(long long n, const char* one, const char* many)
+{
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string SetPointText(int temperature)
+{
+    return temperature < 0 ? std::string("without a set point")
+                           : "at set point " + std::to_string(temperature) + " degrees";
+}
+
 std::string FleetText(const FleetView& view, const std::string& source)
 {
-    std::string out = "Fleet view of " + std::to_string(view.records) + " records from " + source + "\n";
+    std::string out = "Fleet view of " + Counted(view.records, "record", "records") + " from " + source + "\n";
     if (view.models.empty())
         out += "No upload matches.\n";
     for (const FleetModel& m : view.models) {
         out += "\nModel " + std::to_string(m.code) + " " +
-               std::string(SensorModelName(static_cast<SensorModelCode>(m.code))) + ": " + std::to_string(m.uploads) +
-               " successful uploads of " + std::to_string(m.sensors) + " sensors";
+               std::string(SensorModelName(static_cast<SensorModelCode>(m.code))) + " " + SetPointText(m.temperature) +
+               ": " + Counted(m.uploads, "successful upload", "successful uploads") + " of " +
+               Counted(m.sensors, "sensor", "sensors");
         if (m.interrupted > 0)
             out += "; " + std::to_string(m.interrupted) + " interrupted (counted apart)";
         if (m.running > 0)
@@ -191,8 +209,7 @@ std::string FleetText(const FleetView& view, const std::string& source)
         for (const FleetOutlier& o : m.outliers)
             out += "    " + Printable(o.time) + "  " + Printable(o.bench) + "  \"" + Printable(o.firmware) + "\"  CH" +
                    std::to_string(o.channel) + " " + FleetFigureText(o.figure) + " " + Figure(o.value) + " (median " +
-                   Figure(o.median) + ", z " + (std::isfinite(o.z) ? Figure(o.z) : "inf, MAD 0") + ")  id " +
-                   Printable(o.id) + "\n";
+                   Figure(o.median) + ", z " + Figure(o.z) + ")  id " + Printable(o.id) + "\n";
     }
     return out;
 }
@@ -261,8 +278,8 @@ int RunFleet(const QStringList& arguments)
     }
     const FleetView view = fleet.view();
     if (view.duplicates > 0)
-        std::fprintf(stderr, "korvalix-cli: note: %d records were given more than once and are counted once.\n",
-                     view.duplicates);
+        std::fprintf(stderr, "korvalix-cli: note: %s given more than once and counted once.\n",
+                     Counted(view.duplicates, "record was", "records were").c_str());
 
     std::string source = database;
     if (!fromDatabase) {

@@ -38,6 +38,20 @@ int ModelCode(const QJsonObject& record)
     return code.isDouble() ? code.toInt(0) : 0;
 }
 
+// The set-point temperature of a record, or -1 when it names none.
+int SetPointTemperature(const QJsonObject& record)
+{
+    const QJsonValue t = record.value(QLatin1String("setpoint")).toObject().value(QLatin1String("temperature"));
+    return t.isDouble() ? t.toInt(-1) : -1;
+}
+
+// An upload record: kind "upload", or no kind (written before there were others).
+bool IsUploadRecord(const QJsonObject& record)
+{
+    const QJsonValue kind = record.value(QLatin1String("kind"));
+    return kind.isUndefined() || kind.isNull() || kind.toString() == QLatin1String("upload");
+}
+
 std::string Text(const QJsonObject& o, const char* key)
 {
     return o.value(QLatin1String(key)).toString().toStdString();
@@ -84,19 +98,17 @@ RobustSpread RobustSpreadOf(std::vector<double> values)
     return out;
 }
 
-double RobustZ(double value, const RobustSpread& spread)
+double RobustZ(double value, const RobustSpread& spread, double resolution)
 {
     const double deviation = std::abs(value - spread.median);
     if (deviation == 0.0)
         return 0.0;
-    if (spread.mad == 0.0)
-        return std::numeric_limits<double>::infinity();
-    return deviation / (kMadToSigma * spread.mad);
+    return deviation / (kMadToSigma * std::max(spread.mad, resolution));
 }
 
 bool FleetCollector::add(const std::string& id, const QJsonObject& record)
 {
-    if (!MatchesFilter(record, {filter_.since, {}}))
+    if (!IsUploadRecord(record) || !MatchesFilter(record, {filter_.since, {}}))
         return false;
     const int model = ModelCode(record);
     if (filter_.model != 0 && model != filter_.model)
@@ -110,18 +122,21 @@ bool FleetCollector::add(const std::string& id, const QJsonObject& record)
     ++records_;
 
     // An upload given up to keep the bookkeeping bounded has long ended.
-    open_.add(record, 0, [this](const OpenUpload& dropped) { ++models_[dropped.model].interrupted; });
+    open_.add(record, 0, [this](const OpenUpload& dropped) {
+        ++models_[{dropped.model, dropped.setPointTemperature}].interrupted;
+    });
+    const std::pair<int, int> group{model, SetPointTemperature(record)};
     const std::string outcome = Text(record, "outcome");
     if (outcome == "STARTED")
         return true;
     if (outcome == "INTERRUPTED") {
-        ++models_[model].interrupted;
+        ++models_[group].interrupted;
         return true;
     }
     if (outcome != "SUCCESS")
         return true;
 
-    Model& m = models_[model];
+    Model& m = models_[group];
     Upload u;
     u.id = id;
     u.time = Text(record, "time");
@@ -153,28 +168,29 @@ FleetView FleetCollector::view() const
     FleetView view;
     view.records = records_;
     view.duplicates = duplicates_;
-    std::unordered_map<int, std::pair<int, int>> unfinished;  // by model: interrupted, running
+    // By group: interrupted, running.
+    std::map<std::pair<int, int>, std::pair<int, int>> unfinished;
     open_.forEachOpen([&](const OpenUpload& upload) {
-        auto& [interrupted, running] = unfinished[upload.model];
+        auto& [interrupted, running] = unfinished[{upload.model, upload.setPointTemperature}];
         ++(upload.running() ? running : interrupted);
     });
 
-    std::vector<int> codes;
-    for (const auto& [code, m] : models_)
-        codes.push_back(code);
-    for (const auto& [code, n] : unfinished)
-        if (!models_.count(code))
-            codes.push_back(code);
-    std::sort(codes.begin(), codes.end());
+    std::set<std::pair<int, int>> groups;
+    for (const auto& [group, m] : models_)
+        groups.insert(group);
+    for (const auto& [group, n] : unfinished)
+        groups.insert(group);
 
-    for (const int code : codes) {
+    for (const auto& group : groups) {
+        const int code = group.first;
         FleetModel out;
         out.code = code;
-        const auto found = models_.find(code);
+        out.temperature = group.second;
+        const auto found = models_.find(group);
         const Model empty;
         const Model& m = found != models_.end() ? found->second : empty;
         out.uploads = static_cast<int>(m.uploads.size());
-        const auto open = unfinished.find(code);
+        const auto open = unfinished.find(group);
         out.interrupted = m.interrupted + (open != unfinished.end() ? open->second.first : 0);
         out.running = open != unfinished.end() ? open->second.second : 0;
         out.sensors = static_cast<int>(m.sensors.size());
@@ -200,10 +216,11 @@ FleetView FleetCollector::view() const
                     if (std::isnan(v))
                         continue;
                     const RobustSpread& s = out.channels[k].spread[f];
-                    const double z = RobustZ(v, s);
+                    const auto figure = static_cast<FleetFigure>(f);
+                    const double z = RobustZ(v, s, FleetResolution(figure));
                     if (z > kFleetOutlierZ)
                         out.outliers.push_back(
-                            {u.id, u.time, u.bench, u.firmware, code, k, static_cast<FleetFigure>(f), v, s.median, z});
+                            {u.id, u.time, u.bench, u.firmware, code, group.second, k, figure, v, s.median, z});
                 }
         std::sort(out.outliers.begin(), out.outliers.end(), [](const FleetOutlier& a, const FleetOutlier& b) {
             return std::tie(a.time, a.id, a.channel, a.figure) < std::tie(b.time, b.id, b.channel, b.figure);

@@ -1,9 +1,12 @@
 #pragma once
 // The fleet view: the successful uploads of many benches side by side, per
-// sensor model and channel the median and the spread (MAD) of the drift
-// before and after compensation and of the set-point value, and the uploads
-// that lie far off the others (robust z above 3.5). Records come from
-// journal files or from the plant database; each is taken once by its id.
+// group of sensor model and set-point temperature (uploads compensated at
+// different set points are never compared) and per channel the median and
+// the spread (MAD) of the drift before and after compensation and of the
+// set-point value, and the uploads that lie far off the others (robust z
+// above 3.5). Only upload records count (a verification run is no upload).
+// Records come from journal files or from the plant database; each is taken
+// once by its id.
 
 #include "core/sensor_models.h"
 #include "records/open_uploads.h"
@@ -11,6 +14,7 @@
 #include <QJsonObject>
 
 #include <array>
+#include <map>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -34,9 +38,17 @@ struct RobustSpread {
 
 RobustSpread RobustSpreadOf(std::vector<double> values);
 
-// |value - median| / (1.4826 x MAD): 0 at the median, infinite for any other
-// value when the MAD is 0.
-double RobustZ(double value, const RobustSpread& spread);
+// The smallest step a figure is recorded in that still means something: 0.01
+// percentage points for the drift, 1 count for the set-point value.
+inline double FleetResolution(FleetFigure figure)
+{
+    return figure == FleetFigure::SetPointValue ? 1.0 : 0.01;
+}
+
+// |value - median| / (1.4826 x MAD), 0 at the median. The MAD is taken as at
+// least `resolution`, so that in a group of equal values one that differs
+// gets a finite z that grows with its distance.
+double RobustZ(double value, const RobustSpread& spread, double resolution);
 
 struct FleetFilter {
     std::string since;  // as the journal's --since
@@ -47,6 +59,7 @@ struct FleetFilter {
 struct FleetOutlier {
     std::string id, time, bench, firmware;
     int model = 0;
+    int temperature = -1;  // the group's set-point temperature
     int channel = 0;
     FleetFigure figure = FleetFigure::DriftBefore;
     double value = 0.0, median = 0.0, z = 0.0;
@@ -58,12 +71,14 @@ struct FleetChannel {
     std::array<std::vector<double>, kFleetFigures> values;  // every upload's value, ascending
 };
 
+// One group: a sensor model at one set-point temperature.
 struct FleetModel {
     int code = 0;
-    int uploads = 0;      // successful uploads
-    int interrupted = 0;  // INTERRUPTED outcomes and STARTED records without an outcome
-    int running = 0;      // STARTED records without an outcome whose upload still runs
-    int sensors = 0;      // distinct firmware string and data-file hash among the uploads
+    int temperature = -1;  // set-point temperature in degrees; -1: the records name none
+    int uploads = 0;       // successful uploads
+    int interrupted = 0;   // INTERRUPTED outcomes and STARTED records without an outcome
+    int running = 0;       // STARTED records without an outcome whose upload still runs
+    int sensors = 0;       // distinct firmware string and data-file hash among the uploads
     std::vector<FleetChannel> channels;
     std::vector<FleetOutlier> outliers;  // by time, id, channel, figure
 };
@@ -71,7 +86,7 @@ struct FleetModel {
 struct FleetView {
     int records = 0;                 // records taken (after the filter, each id once)
     int duplicates = 0;              // records left out because their id was taken already
-    std::vector<FleetModel> models;  // by model code
+    std::vector<FleetModel> models;  // by model code, then set-point temperature
 };
 
 class FleetCollector {
@@ -99,8 +114,8 @@ private:
 
     FleetFilter filter_;
     std::unordered_set<std::string> ids_;
-    OpenUploads open_;  // STARTED records no outcome has named yet
-    std::unordered_map<int, Model> models_;
+    OpenUploads open_;                             // STARTED records no outcome has named yet
+    std::map<std::pair<int, int>, Model> models_;  // by model code and set-point temperature
     int records_ = 0, duplicates_ = 0;
 };
 

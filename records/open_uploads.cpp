@@ -97,6 +97,9 @@ void OpenUploads::add(const QJsonObject& record, std::int64_t line,
     upload.line = line;
     const QJsonValue code = record.value(QLatin1String("model")).toObject().value(QLatin1String("code"));
     upload.model = code.isDouble() ? code.toInt(0) : 0;
+    const QJsonValue temperature =
+        record.value(QLatin1String("setpoint")).toObject().value(QLatin1String("temperature"));
+    upload.setPointTemperature = temperature.isDouble() ? temperature.toInt(-1) : -1;
     LockHolderOf(record, upload.lockKey, upload.lockPid);  // none: never running
     const std::uint64_t arrival = next_++;
     open_.emplace(arrival, upload);

@@ -50,9 +50,10 @@ bool UploadStillRunning(const QJsonObject& started);
 
 struct OpenUpload {
     UploadIdHash id;
-    std::int64_t line = 0;  // as given to add()
-    int model = 0;          // the record's model code
-    std::string lockKey;    // the lock its program named on this boot; empty: none
+    std::int64_t line = 0;         // as given to add()
+    int model = 0;                 // the record's model code
+    int setPointTemperature = -1;  // the record's set-point temperature; -1: none
+    std::string lockKey;           // the lock its program named on this boot; empty: none
     long lockPid = 0;
     // Its program holds the lock now. Asked only of the uploads still open
     // when a reader lists them, not of every STARTED record on the way.

@@ -109,7 +109,11 @@ public:
     }
 
 private:
-    double Band(const FleetChannel& c) const { return kFleetOutlierZ * kMadToSigma * c.spread[figure_].mad; }
+    double Band(const FleetChannel& c) const
+    {
+        return kFleetOutlierZ * kMadToSigma *
+               std::max(c.spread[figure_].mad, FleetResolution(static_cast<FleetFigure>(figure_)));
+    }
     double X(double v) const { return plot_.left() + (v - x0_) / (x1_ - x0_) * plot_.width(); }
 
     void channel(const FleetChannel& c, double y, double rowHeight)
@@ -178,9 +182,11 @@ QString FilterText(const FleetFilter& f)
 void ModelPage(QPainter& painter, const FleetModel& m, const FleetView& view, const FleetPdfInput& in)
 {
     Page page(painter);
-    page.heading(QStringLiteral("Korvalix fleet view: model %1 %2")
+    page.heading(QStringLiteral("Korvalix fleet view: model %1 %2, %3")
                      .arg(m.code)
-                     .arg(QString::fromStdString(std::string(SensorModelName(static_cast<SensorModelCode>(m.code))))),
+                     .arg(QString::fromStdString(std::string(SensorModelName(static_cast<SensorModelCode>(m.code)))))
+                     .arg(m.temperature < 0 ? QStringLiteral("no set point")
+                                            : QStringLiteral("set point %1 °C").arg(m.temperature)),
                  15);
     page.skip(1);
     page.field(QStringLiteral("Records from"), QString::fromStdString(in.source));
@@ -195,8 +201,9 @@ void ModelPage(QPainter& painter, const FleetModel& m, const FleetView& view, co
     uploads += QStringLiteral(" (%1 records read)").arg(view.records);
     page.field(QStringLiteral("Uploads"), uploads);
     page.field(QStringLiteral("Outliers"),
-               QStringLiteral("robust z = |value - median| / (1.4826 x MAD) above 3.5 (MAD 0: any value unlike the "
-                              "median)\nshaded: where z stays at or below 3.5; bar: the median"));
+               QStringLiteral("robust z = |value - median| / (1.4826 x MAD) above 3.5, the MAD taken as at least "
+                              "the figure's resolution (0.01 percentage points of drift, 1 count of set-point value)"
+                              "\nshaded: where z stays at or below 3.5; bar: the median"));
     page.skip(2);
 
     const double graphHeight = std::clamp(24.0 + 12.0 * double(m.channels.size()), 36.0, 60.0);
@@ -248,8 +255,7 @@ void ModelPage(QPainter& painter, const FleetModel& m, const FleetView& view, co
             break;
         }
         page.row({Shown(o.time), Shown(o.bench), Shown(o.firmware), QStringLiteral("CH%1").arg(o.channel),
-                  QString::fromLatin1(FleetFigureText(o.figure)), Short(o.value), Short(o.median),
-                  std::isfinite(o.z) ? Short(o.z) : QStringLiteral("MAD 0")},
+                  QString::fromLatin1(FleetFigureText(o.figure)), Short(o.value), Short(o.median), Short(o.z)},
                  outlierColumns, 6.5);
         ++listed;
     }

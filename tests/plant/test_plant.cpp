@@ -409,12 +409,12 @@ TEST_F(Plant, FleetFromTheDatabaseAndFromFilesAgreeAndNameTheOddSensor)
     ASSERT_EQ(csv.status, 0);
     const QList<QByteArray> csvRows = csv.out.split('\n');
     ASSERT_EQ(csvRows.size(), 3);  // header, the outlier, and the end of the last line
-    EXPECT_EQ(csvRows[0], "model,id,time,bench,firmware,channel,figure,value,median,z");
+    EXPECT_EQ(csvRows[0], "model,setpoint_temperature,id,time,bench,firmware,channel,figure,value,median,z");
     const QList<QByteArray> fields = csvRows[1].split(',');
-    ASSERT_EQ(fields.size(), 10);
-    EXPECT_EQ(fields.mid(0, 9), (QList<QByteArray>{"200", oddId.toUtf8(), "2026-03-17T10:00:00.000Z", "bench-b",
-                                                   "LUMAVEX3 V3.7", "1", "drift_before", "9.5", "2.03"}));
-    EXPECT_EQ(fields[9].toDouble(), odd["z"].toDouble());
+    ASSERT_EQ(fields.size(), 11);
+    EXPECT_EQ(fields.mid(0, 10), (QList<QByteArray>{"200", "35", oddId.toUtf8(), "2026-03-17T10:00:00.000Z", "bench-b",
+                                                    "LUMAVEX3 V3.7", "1", "drift_before", "9.5", "2.03"}));
+    EXPECT_EQ(fields[10].toDouble(), odd["z"].toDouble());
     const QString pdf = dir_.filePath("fleet.pdf");
     const CliRun drawn = RunCli({"fleet", "--db", qualityUri(), "-o", pdf});
     ASSERT_EQ(drawn.status, 0) << drawn.err.toStdString();
@@ -452,10 +452,12 @@ TEST(FleetStatistics, MedianMadAndRobustZ)
         EXPECT_DOUBLE_EQ(s.median, c.median);
         EXPECT_DOUBLE_EQ(s.mad, c.mad);
     }
-    EXPECT_DOUBLE_EQ(RobustZ(100, RobustSpreadOf({3, 1, 2, 100, 2})), 98 / 1.4826);
-    // With a MAD of 0 any value unlike the median is an outlier, the median itself is not.
-    EXPECT_EQ(RobustZ(8, RobustSpreadOf({7, 7, 7, 8})), std::numeric_limits<double>::infinity());
-    EXPECT_EQ(RobustZ(7, RobustSpreadOf({7, 7, 7, 8})), 0.0);
+    EXPECT_DOUBLE_EQ(RobustZ(100, RobustSpreadOf({3, 1, 2, 100, 2}), 0.01), 98 / 1.4826);
+    // A MAD of 0 is taken as the resolution: a value unlike the median gets a
+    // finite z that grows with its distance; the median itself is 0.
+    EXPECT_DOUBLE_EQ(RobustZ(8, RobustSpreadOf({7, 7, 7, 8}), 1.0), 1 / 1.4826);
+    EXPECT_DOUBLE_EQ(RobustZ(7.5, RobustSpreadOf({7, 7, 7, 8}), 0.01), 0.5 / (1.4826 * 0.01));
+    EXPECT_EQ(RobustZ(7, RobustSpreadOf({7, 7, 7, 8}), 0.01), 0.0);
 }
 
 namespace {

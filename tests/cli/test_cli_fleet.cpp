@@ -1,0 +1,154 @@
+// korvalix-cli fleet over journal files: the groups it compares (model and
+// set-point temperature), the robust z of a group of equal figures, the
+// records it counts, and the texts a quality engineer reads. The database
+// path reads the same records through the same collector (tests/plant).
+
+#include "tests/cli/cli_process.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace korvalix::test;
+
+namespace {
+
+// An upload record as the programs write it, with the members the fleet reads.
+struct Upload {
+    QString time;
+    QString bench = QStringLiteral("bench-1");
+    int model = 200;
+    int temperature = 35;
+    double before = 4.0;  // every channel's drift before
+    double after = 0.3;   // every channel's drift after, except CH0's when `after0` is set
+    double after0 = NAN;
+    int value = 2000;  // every channel's set-point value
+    QString kind;      // empty: no kind member (an older record)
+    QString outcome = QStringLiteral("SUCCESS");
+    QString serial;
+    QString verdict;  // "PASS", "FAIL", "NO LIMITS"; empty: none
+    double limit = 0.5;
+};
+
+QJsonObject RecordOf(const Upload& u, int n)
+{
+    QJsonArray drift, values;
+    for (int k = 0; k < 3; ++k) {
+        drift.append(QJsonObject{{"before_percent", u.before + 0.01 * k},
+                                 {"after_percent", k == 0 && !std::isnan(u.after0) ? u.after0 : u.after}});
+        values.append(u.value);
+    }
+    QJsonObject r{
+        {"version", 1},
+        {"id", QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QChar('0'))},
+        {"time", u.time},
+        {"program", "korvalix-cli 5.9.0"},
+        {"bench", u.bench},
+        {"firmware", "LUMAVEX3 V3.12"},
+        {"model", QJsonObject{{"code", u.model}, {"name", "LUMAVEX3"}}},
+        {"unit_serial", u.serial.isEmpty() ? QJsonValue() : QJsonValue(u.serial)},
+        {"data_file", QJsonObject{{"path", "run.dat"}, {"sha256", QStringLiteral("%1").arg(n, 64, 10, QChar('0'))}}},
+        {"setpoint", QJsonObject{{"temperature", u.temperature}, {"values", values}}},
+        {"drift", drift},
+        {"outcome", u.outcome}};
+    if (!u.kind.isEmpty())
+        r["kind"] = u.kind;
+    if (!u.verdict.isEmpty()) {
+        QJsonObject limits{{"model", u.model}};
+        if (u.verdict != "NO LIMITS")
+            limits["drift_after_max"] = u.limit;
+        r["verdict"] = QJsonObject{{"result", u.verdict},
+                                   {"limits", u.verdict == "NO LIMITS" ? QJsonValue() : QJsonValue(limits)},
+                                   {"channels", QJsonArray()}};
+    }
+    return r;
+}
+
+class Fleet : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    // The records in one journal file; its path.
+    QString Journal(const std::vector<Upload>& uploads, const QString& name = QStringLiteral("journal.jsonl"))
+    {
+        const QString path = dir_.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        int n = 0;
+        for (const Upload& u : uploads)
+            f.write(QJsonDocument(RecordOf(u, ++n)).toJson(QJsonDocument::Compact) + '\n');
+        return path;
+    }
+
+    static QString Time(int day, int hour = 10)
+    {
+        return QStringLiteral("2026-03-%1T%2:00:00.000Z").arg(day, 2, 10, QChar('0')).arg(hour, 2, 10, QChar('0'));
+    }
+
+    QTemporaryDir dir_;
+};
+
+}  // namespace
+
+// Uploads compensated at 35 and at 45 degrees are two groups: their set-point
+// values are not compared with each other. In a group whose drift after is
+// the same everywhere (MAD 0), one upload that differs by one resolution step
+// is no outlier, one that differs by 0.1 percentage points is, with a finite z.
+TEST_F(Fleet, GroupsBySetPointAndFloorsTheMad)
+{
+    std::vector<Upload> uploads;
+    for (int i = 0; i < 10; ++i) {
+        Upload u;
+        u.time = Time(2 + i);
+        u.before = 4.0 + 0.05 * i;
+        if (i == 3)
+            u.after0 = 0.31;
+        if (i == 7)
+            u.after0 = 0.4;
+        uploads.push_back(u);
+    }
+    for (int i = 0; i < 5; ++i) {
+        Upload u;
+        u.time = Time(2 + i, 14);
+        u.temperature = 45;
+        u.value = 1500;
+        u.before = 4.0 + 0.05 * i;
+        uploads.push_back(u);
+    }
+    const QString journal = Journal(uploads);
+    const CliRun run = RunCli({"fleet", journal, "--json"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QJsonArray models = run.json()["models"].toArray();
+    ASSERT_EQ(models.size(), 2) << run.out.toStdString();
+    EXPECT_EQ(models[0].toObject()["setpoint_temperature"].toInt(), 35);
+    EXPECT_EQ(models[0].toObject()["uploads"].toInt(), 10);
+    EXPECT_EQ(models[1].toObject()["setpoint_temperature"].toInt(), 45);
+    EXPECT_EQ(models[1].toObject()["uploads"].toInt(), 5);
+    const QJsonArray outliers = run.json()["outliers"].toArray();
+    ASSERT_EQ(outliers.size(), 1) << run.out.toStdString();
+    const QJsonObject odd = outliers[0].toObject();
+    EXPECT_EQ(odd["figure"].toString(), "drift_after");
+    EXPECT_EQ(odd["channel"].toInt(), 0);
+    EXPECT_EQ(odd["setpoint_temperature"].toInt(), 35);
+    EXPECT_DOUBLE_EQ(odd["value"].toDouble(), 0.4);
+    ASSERT_TRUE(odd["z"].isDouble()) << run.out.toStdString();
+    EXPECT_NEAR(odd["z"].toDouble(), 0.1 / (1.4826 * 0.01), 1e-6);
+
+    const CliRun text = RunCli({"fleet", journal});
+    ASSERT_EQ(text.status, 0);
+    EXPECT_TRUE(text.out.contains("Model 200 LUMAVEX3 at set point 35 degrees: 10 successful uploads"))
+        << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains("Model 200 LUMAVEX3 at set point 45 degrees: 5 successful uploads"));
+    EXPECT_FALSE(text.out.contains("inf")) << text.out.toStdString();
+    const CliRun csv = RunCli({"fleet", journal, "--csv"});
+    ASSERT_EQ(csv.status, 0);
+    EXPECT_TRUE(csv.out.startsWith("model,setpoint_temperature,id,")) << csv.out.toStdString();
+    EXPECT_TRUE(csv.out.contains("\n200,35,")) << csv.out.toStdString();
+}
