@@ -18,6 +18,7 @@ int RunReport(const QStringList& arguments);
 int RunJournalPush(const QStringList& arguments);  // journal push
 int RunFleet(const QStringList& arguments);
 int RunAdvise(const QStringList& arguments);
+int RunVerify(const QStringList& arguments);
 
 // The command's --help on standard output.
 int PrintCommandHelp(const char* command);

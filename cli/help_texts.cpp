@@ -44,6 +44,9 @@ Commands:
         and set-point values per model and channel, and the odd sensors
   report (DATAFILE | --equation FILE) --model CODE --setpoint T -o FILE.pdf
         the compensation report (PDF, two A4 pages), without a display
+  verify RUNFILE --model CODE --unit SERIAL [--limits FILE]
+        a compensated unit's second temperature run: its drift as left,
+        judged against the acceptance limits and recorded (exit 1: FAIL)
 
 Options:
   -h, --help     show this help, or a command's help after the command
@@ -478,7 +481,42 @@ Example:
   korvalix-cli advise run.dat --model 200 --weighting even
 )";
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kCommands{{
+constexpr std::string_view kVerify =
+    R"(Usage: korvalix-cli verify RUNFILE --model CODE --unit SERIAL [--setpoint (T | auto)]
+                           [--limits FILE] [--degrees D,...] [--json]
+After compensation a unit is put through a second temperature run: verify
+measures its drift as left (per channel the peak-to-peak of the per-degree
+mean signal over the measured range, in percent of the value at the set
+point: the figure an upload records as drift after), judges it against the
+drift-after limit of the model, and appends a journal record of kind
+"verification" (outcome VERIFIED) naming the unit's latest successful upload
+in the journal. Nothing is sent to a sensor.
+
+Options:
+  --model CODE       the unit's sensor model
+  --unit SERIAL      the unit's serial number (as recorded by its upload)
+  --setpoint T|auto  the set point of the figure (default: that of the unit's
+                     latest upload, else auto)
+  --limits FILE      the acceptance limits (default: limits.ini beside the
+                     settings file)
+  --degrees D,...    fit degrees for the value at the set point, as for fit
+  --journal FILE     the journal to read the upload from and append to
+  --bench NAME, --operator NAME   as for upload
+  --json             machine-readable result (schema in cli/README.md)
+
+Exit status:
+  0   PASS, or NO LIMITS (measured, not judged: no limits for the model)
+  1   FAIL: a channel's drift is above its limit, or cannot be told
+  64  bad command line
+  65  bad run file, or a limits file with a limit that is no number
+  66  missing run file or limits file
+  73  the journal cannot be written
+
+Example:
+  korvalix-cli verify verification_good.dat --model 200 --unit SN-0042 --limits limits.ini
+)";
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 12> kCommands{{
     {"fit", kFit},
     {"cf", kCf},
     {"equation", kEquation},
@@ -490,6 +528,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kCommand
     {"fleet", kFleet},
     {"report", kReport},
     {"advise", kAdvise},
+    {"verify", kVerify},
 }};
 
 }  // namespace

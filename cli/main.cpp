@@ -36,6 +36,7 @@ constexpr Command kCommands[] = {
     {"report", nullptr, "korvalix-cli-draw"},
     {"fleet", nullptr, "korvalix-cli-plant"},
     {"advise", RunAdvise, nullptr},
+    {"verify", RunVerify, nullptr},
 };
 
 int Print(std::string_view text, std::FILE* to)

@@ -2,7 +2,7 @@
 # own --help, kept as written (no filling). Run with
 #   cmake -DCLI=<korvalix-cli> -DOUT=<file> -P man_commands.cmake
 set(text "[COMMANDS]\n")
-foreach(command fit cf equation identify upload batch journal "journal push" fleet report advise)
+foreach(command fit cf equation identify upload batch journal "journal push" fleet report advise verify)
   separate_arguments(words UNIX_COMMAND "${command}")
   execute_process(COMMAND ${CLI} ${words} --help OUTPUT_VARIABLE help RESULT_VARIABLE result)
   if(NOT result EQUAL 0)

@@ -132,6 +132,9 @@ Verdict JudgeRecord(const JournalRecord& record, const AcceptanceLimits& limits)
             verdict.lines.push_back(line);
         };
         judge("drift_after", l.driftAfterMax, figure(drift, drift ? (*record.drift)[k].after : 0.0));
+        // A verification run is judged on what it measured: the drift as left.
+        if (record.kind == "verification")
+            continue;
         judge("drift_before", l.driftBeforeMax, figure(drift, drift ? (*record.drift)[k].before : 0.0));
         judge("rms", l.rmsMax, figure(drift, drift ? (*record.drift)[k].rmsResidual : 0.0));
         judge("suspect", l.suspectMax ? std::optional<double>(*l.suspectMax) : std::nullopt,

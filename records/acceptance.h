@@ -71,7 +71,9 @@ struct Verdict {
     std::vector<VerdictLine> lines;  // by channel, then figure in the order above
 };
 
-// The record's verdict against `limits` (its model's).
+// The record's verdict against `limits` (its model's). A verification
+// record (kind "verification") is judged on its drift after alone: the
+// drift the run measured.
 Verdict JudgeRecord(const JournalRecord& record, const AcceptanceLimits& limits);
 
 // The figures that fail, one per line, at most `maxLines` (then "... and N

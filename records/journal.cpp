@@ -78,6 +78,8 @@ const char* UploadResultName(UploadResult result)
             return "STARTED";
         case UploadResult::Interrupted:
             return "INTERRUPTED";
+        case UploadResult::Verified:
+            return "VERIFIED";
         case UploadResult::NothingSent:
             break;
     }
@@ -216,7 +218,7 @@ std::string JournalLine(const JournalRecord& r)
         json.null();
     }
     json.key("cf");
-    if (r.tablesComputed) {
+    if (r.tablesComputed && r.kind != "verification") {  // a verification sends no table
         const int entries = std::clamp(r.cfEntries, 0, kCurvePoints);
         json.beginArray();
         for (int k = 0; k < channels; ++k) {
@@ -263,6 +265,8 @@ std::string JournalLine(const JournalRecord& r)
     json.key("tables_total").value(r.tablesTotal);
     if (!r.started.empty())
         json.key("started").value(r.started);
+    if (r.kind == "verification")
+        json.key("upload").value(r.upload);
     if (r.result == UploadResult::Interrupted || r.result == UploadResult::Failure)
         json.key("tables_sent")
             .value(std::max(r.tablesSent, r.tablesWritten))

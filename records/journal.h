@@ -33,6 +33,7 @@ enum class UploadResult {
     NothingSent,  // refused or failed before the first table; `reason` says why
     Started,      // written before the first frame; its outcome record names it in `started`
     Interrupted,  // a signal ended the upload; `tables_written` reached the sensor
+    Verified,     // a verification run measured and judged (kind "verification"); nothing was sent
 };
 
 // How the listing, the report and the fleet view call a STARTED record that no
@@ -94,6 +95,9 @@ struct JournalRecord {
     int tablesWritten = 0;  // tables the sensor acknowledged
     int tablesTotal = 0;
     std::string started;  // the id of this upload's STARTED record; empty: none
+    // On a verification record: the id of the unit's latest successful upload
+    // in the journal (written as `upload`); empty: none found.
+    std::string upload;
     // Tables whose frame went onto the line, acknowledged or not. An
     // INTERRUPTED or FAILURE record carries it as `tables_sent` beside
     // `tables_acknowledged`: a table on the line when the upload ended may be
@@ -116,7 +120,7 @@ struct DriftFigures {
 };
 DriftFigures DriftFiguresOf(const ResidualDrift& residual, bool withRows);
 
-// "SUCCESS", "FAILURE", "NOTHING_SENT", "STARTED", "INTERRUPTED"
+// "SUCCESS", "FAILURE", "NOTHING_SENT", "STARTED", "INTERRUPTED", "VERIFIED"
 const char* UploadResultName(UploadResult result);
 
 // "korvalix 5.9.0": the program and this build's version, for the records.

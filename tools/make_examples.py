@@ -144,12 +144,37 @@ def monitoring200(rng, folder):
     write(folder, "monitoring_model200.dat", header, rows)
 
 
+def verification200(rng, folder, name, residuals):
+    """A compensated model-200 unit's second temperature run: each channel holds
+    its value at 35 degrees but for a relative residual(t) and a little noise."""
+    rows = []
+    temps = temperatures(rng, 400)
+    held = [channel.coeffs[0] + 10.0 * (channel.coeffs[1] + 10.0 * channel.coeffs[2]) for channel in (RED, GREEN, BLUE)]
+    for (day, time), t in zip(stamps(400), temps):
+        values = [int(round(v * (1.0 + residual(t)) + rng.gauss(0.0, 1.0))) for v, residual in zip(held, residuals)]
+        raw = [v + rng.randint(-20, 20) for v in values]
+        rows.append([day, time] + values + raw + [sum(values), 2, 120, 0, t, status(rng)])
+    write(folder, name,
+          sensor_header("LUMAVEX3 V3.12",
+                        "DATE       TIME     CH0  CH1  CH2  RAW0 RAW1 RAW2 SUM GAIN INT FLAGS TEMP STATUS"),
+          rows)
+
+
+def verifications(rng, folder):
+    flat = lambda t: 0.0
+    # As left by a good compensation: within a tenth of a percent everywhere.
+    verification200(rng, folder, "verification200_good.dat", [flat, lambda t: 0.0004 * (t - 45.0) / 35.0, flat])
+    # CH1 bends away by 2 % at the ends of the run: a table that did not hold.
+    verification200(rng, folder, "verification200_bad.dat",
+                    [flat, lambda t: 0.02 * ((t - 45.0) / 35.0) ** 2, flat])
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.normpath(os.path.join(here, "..", "examples"))
     os.makedirs(folder, exist_ok=True)
     rng = random.Random(SEED)
-    for make in (model100, model600, model200, model400, monitoring200):
+    for make in (model100, model600, model200, model400, monitoring200, verifications):
         make(rng, folder)
 
 

@@ -115,5 +115,54 @@ TEST_F(CliAcceptance, BadSerialsAndOperatorsAreRefusedAndABenchMayRequireASerial
     EXPECT_TRUE(sim.loggedFrames().size() > 0);
 }
 
+// The unit's second temperature run: its drift as left, judged and recorded
+// as a verification of its latest successful upload.
+TEST_F(CliAcceptance, AVerificationRunIsMeasuredJudgedAndTiedToTheUnitsUpload)
+{
+    Write(limits, "[MODEL 200]\r\nDRIFT AFTER MAX = 0.5\r\n");
+    ASSERT_EQ(RunCli(upload({"--unit", "SN-0042", "--limits", limits})).status, 0);
+    const auto verify = [&](const char* run, const QStringList& more) {
+        return RunCli(QStringList{"verify", ExampleFile(run), "--model", "200", "--journal", journal} + more);
+    };
+    struct Case {
+        const char* run;
+        QStringList more;
+        int status;
+        const char* verdict;
+    };
+    const Case cases[] = {
+        {"verification200_good.dat", {"--unit", "SN-0042", "--limits", limits}, 0, "PASS"},
+        {"verification200_bad.dat", {"--unit", "SN-0042", "--limits", limits}, 1, "FAIL"},
+        {"verification200_bad.dat", {"--unit", "SN-0099"}, 0, "NO LIMITS"},  // no limits: measured, not judged
+    };
+    for (const Case& c : cases) {
+        const CliRun run = verify(c.run, c.more);
+        EXPECT_EQ(run.status, c.status) << c.run << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(c.verdict)) << run.out.toStdString();
+    }
+    EXPECT_EQ(verify("verification200_good.dat", {}).status, 64);  // which unit?
+
+    const auto records = JournalRecords(journal);
+    ASSERT_EQ(records.size(), 5u);  // STARTED, SUCCESS, three verifications
+    const QString uploadId = records[1]["id"].toString();
+    for (int i = 2; i < 5; ++i) {
+        EXPECT_EQ(records[i]["kind"].toString(), "verification");
+        EXPECT_EQ(records[i]["outcome"].toString(), "VERIFIED");
+        EXPECT_TRUE(records[i]["cf"].isNull());
+    }
+    EXPECT_EQ(records[2]["upload"].toString(), uploadId);
+    EXPECT_EQ(records[2]["setpoint"].toObject()["temperature"].toInt(), 35);  // the set point of that upload
+    EXPECT_EQ(records[4]["upload"].toString(), "");  // no upload of that unit
+    const QJsonObject failed = records[3]["verdict"].toObject();
+    EXPECT_EQ(failed["result"].toString(), "FAIL");
+    ASSERT_EQ(failed["channels"].toArray().size(), 3);  // drift after only: what the run measured
+    EXPECT_EQ(failed["channels"].toArray()[1].toObject()["result"].toString(), "FAIL");
+    EXPECT_GT(records[3]["drift"].toArray()[1].toObject()["after_percent"].toDouble(), 1.5);
+    // The journal listing keeps telling uploads and verifications apart.
+    const CliRun listing = RunCli({"journal", "--journal", journal});
+    EXPECT_EQ(listing.status, 0) << listing.err.toStdString();
+    EXPECT_TRUE(listing.out.contains("VERIFIED")) << listing.out.toStdString();
+}
+
 }  // namespace
 }  // namespace korvalix::test
