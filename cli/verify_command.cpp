@@ -14,7 +14,7 @@
 #include "records/file_hash.h"
 #include "records/job_record.h"
 #include "records/journal.h"
-#include "records/journal_reader.h"
+#include "records/verification.h"
 #include "records/record_id.h"
 
 #include <cmath>
@@ -23,32 +23,6 @@
 namespace korvalix::cli {
 
 namespace {
-
-struct LatestUpload {
-    std::string id;
-    int setPoint = -1;  // its set-point temperature; -1: none recorded
-};
-
-// The unit's latest successful upload in the journal; nothing found: empty id.
-LatestUpload LatestUploadOf(const std::string& journal, const std::string& serial)
-{
-    LatestUpload latest;
-    ReadJournal(
-        journal, {},
-        [&](const JournalEntry& e) {
-            const QJsonObject& o = e.record;
-            const QString kind = o.value(QLatin1String("kind")).toString(QStringLiteral("upload"));
-            if (kind != QLatin1String("upload") || o.value(QLatin1String("outcome")).toString() != "SUCCESS" ||
-                o.value(QLatin1String("unit_serial")).toString().toStdString() != serial)
-                return;
-            latest.id = o.value(QLatin1String("id")).toString().toStdString();
-            const QJsonValue setPoint =
-                o.value(QLatin1String("setpoint")).toObject().value(QLatin1String("temperature"));
-            latest.setPoint = setPoint.isDouble() ? setPoint.toInt() : -1;
-        },
-        [](std::int64_t, const std::string&) {});
-    return latest;
-}
 
 std::string Percent(double value)
 {
@@ -85,15 +59,12 @@ int RunVerify(const QStringList& arguments)
     const std::string journal = JournalPath(line, true);
     const LatestUpload upload = LatestUploadOf(journal, serial);
 
+    std::optional<SetPointRequest> given;
+    if (line.isSet(line.opt().setPoint))
+        given = line.setPoint();
     // The drift as left is measured at the set point of the unit's upload,
     // unless one is given: the same figure the upload's drift after stands for.
-    SetPointRequest setPoint;
-    if (line.isSet(line.opt().setPoint))
-        setPoint = line.setPoint();
-    else if (upload.setPoint >= 0)
-        setPoint.temperature = static_cast<unsigned>(upload.setPoint);
-    else
-        setPoint.automatic = true;
+    const SetPointRequest setPoint = VerificationSetPoint(given, upload);
 
     Job job;
     const TablePtr table = NewTable();
@@ -108,20 +79,7 @@ int RunVerify(const QStringList& arguments)
     context.operatorName =
         OperatorName(line.isSet(line.opt().operatorName) ? line.value(line.opt().operatorName) : std::string());
     context.limits = limits;
-    JournalRecord record = UploadRecordOf(job, context);
-    record.kind = "verification";
-    record.upload = upload.id;
-    record.cfEntries = 0;
-    record.tablesTotal = 0;
-    // What the run measured is the unit's drift as left: the per-degree mean
-    // of its (compensated) signal, peak to peak, in percent of the value at
-    // the set point. Nothing before compensation is measured here.
-    std::array<ChannelDrift, kMaxChannels> measured{};
-    for (int k = 0; k < job.channels(); ++k)
-        measured[k] = {std::nan(""), job.drift.channels[k].before, std::nan("")};
-    record.drift = measured;
-    record.verdict = JudgeRecord(record, limits);
-    FinishUploadRecord(record, UploadResult::Verified, {}, 0);
+    const JournalRecord record = VerificationRecordOf(job, context, upload);
     if (const Status stored = AppendJournalRecord(journal, record); !stored)
         throw CliError(ExitStatusFor(stored.failure()),
                        "the journal \"" + journal + "\" cannot be written: " + stored.reason() + ".");
@@ -139,7 +97,7 @@ int RunVerify(const QStringList& arguments)
             json.value(upload.id);
         json.key("channels").beginArray();
         for (int k = 0; k < job.channels(); ++k)
-            json.beginObject().key("channel").value(k).key("drift_percent").value(measured[k].after).endObject();
+            json.beginObject().key("channel").value(k).key("drift_percent").value((*record.drift)[k].after).endObject();
         json.endArray();
         json.key("verdict").value(VerdictResultName(verdict.result));
         json.key("failures").value(VerdictFailureLines(verdict, 64));
@@ -151,7 +109,7 @@ int RunVerify(const QStringList& arguments)
                                               : "verifies upload " + upload.id) +
                            "\n";
         for (int k = 0; k < job.channels(); ++k)
-            text += "CH" + std::to_string(k) + " drift " + Percent(measured[k].after) + "\n";
+            text += "CH" + std::to_string(k) + " drift " + Percent((*record.drift)[k].after) + "\n";
         text += VerdictResultName(verdict.result);
         if (verdict.result == VerdictResult::Fail) {
             std::string lines = VerdictFailureLines(verdict, 64);
