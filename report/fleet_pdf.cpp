@@ -15,14 +15,13 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace korvalix {
 
 namespace {
 
 constexpr double kMadToSigma = 1.4826;
-constexpr int kOutliersListed = 24;
-
 // Text from the records (a bench, a firmware string off the line, a time
 // edited by hand) with its controls escaped, as the terminal shows it.
 QString Shown(const std::string& text)
@@ -33,6 +32,11 @@ QString Shown(const std::string& text)
 QString Short(double v)
 {
     return std::isfinite(v) ? QString::number(v, 'g', 4) : QStringLiteral("-");
+}
+
+QString Counted(qsizetype n, const char* one, const char* many)
+{
+    return QStringLiteral("%1 %2").arg(n).arg(QString::fromLatin1(n == 1 ? one : many));
 }
 
 // One figure of every channel: a row per channel, every upload a mark at its
@@ -102,6 +106,7 @@ public:
                         QStringLiteral("CH%1").arg(c.channel));
             channel(c, y, rowHeight);
         }
+        nameOutliers();
         p_.setPen(axis);
         p_.setBrush(Qt::NoBrush);
         p_.drawRect(plot_);
@@ -130,19 +135,17 @@ private:
                     QColor(0xE4, 0xE4, 0xE4));
         p_.setPen(QPen(style.colour, 0.5 * mm_));
         p_.drawLine(QPointF(X(s.median), y - rowHeight * 0.42), QPointF(X(s.median), y + rowHeight * 0.42));
+        obstacles_.push_back(QRectF(X(s.median) - 0.35 * mm_, y - rowHeight * 0.42, 0.7 * mm_, rowHeight * 0.84));
         // Every upload, spread over the row so that equal values stay countable.
         p_.setPen(QPen(style.colour, 0.2 * mm_));
         const auto& values = c.values[figure_];
         for (std::size_t i = 0; i < values.size(); ++i) {
             const double dy = (static_cast<int>(i % 7) - 3) * rowHeight * 0.1;
             DrawMarker(p_, QPointF(X(values[i]), y + dy), style.marker, 0.6 * mm_);
+            obstacles_.push_back(Around(QPointF(X(values[i]), y + dy), 0.75 * mm_));
         }
         p_.restore();
-        // Outliers on top, filled and named by their bench.
-        p_.save();
-        QFont font = p_.font();
-        font.setPointSizeF(6);
-        p_.setFont(font);
+        // Outliers on top, filled; named by their bench once every mark is down.
         for (const FleetOutlier& o : model_.outliers) {
             if (o.channel != c.channel || static_cast<int>(o.figure) != figure_)
                 continue;
@@ -151,14 +154,36 @@ private:
             p_.setBrush(style.colour);
             p_.drawEllipse(at, 1.0 * mm_, 1.0 * mm_);
             p_.setBrush(Qt::NoBrush);
-            const bool right = at.x() < plot_.center().x();
-            const QRectF label = right ? QRectF(at.x() + 1.5 * mm_, y - 4.5 * mm_, 40 * mm_, 3 * mm_)
-                                       : QRectF(at.x() - 41.5 * mm_, y - 4.5 * mm_, 40 * mm_, 3 * mm_);
-            p_.drawText(label, (right ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter, Shown(o.bench));
+            obstacles_.push_back(Around(at, 1.15 * mm_));
+            labels_.push_back({at, Shown(o.bench)});
         }
+    }
+
+    static QRectF Around(const QPointF& at, double radius)
+    {
+        return QRectF(at.x() - radius, at.y() - radius, 2 * radius, 2 * radius);
+    }
+
+    void nameOutliers()
+    {
+        p_.save();
+        QFont font = p_.font();
+        font.setPointSizeF(6);
+        p_.setFont(font);
+        const QFontMetricsF metrics(font, p_.device());
+        std::vector<FleetLabel> wanted;
+        for (const auto& [at, text] : labels_)
+            wanted.push_back({at, QSizeF(metrics.horizontalAdvance(text) + 0.4 * mm_, metrics.height())});
+        const std::vector<QRectF> placed = PlaceFleetLabels(wanted, obstacles_, plot_, 0.6 * mm_);
+        p_.setPen(Qt::black);
+        for (std::size_t i = 0; i < placed.size(); ++i)
+            if (!placed[i].isEmpty())
+                p_.drawText(placed[i], Qt::AlignCenter | Qt::TextDontClip, labels_[i].second);
         p_.restore();
     }
 
+    std::vector<QRectF> obstacles_;
+    std::vector<std::pair<QPointF, QString>> labels_;
     QPainter& p_;
     QRectF outer_, plot_;
     double mm_;
@@ -166,6 +191,11 @@ private:
     int figure_;
     double x0_ = 0, x1_ = 1, step_ = 0.1;
 };
+
+QString SetPointShown(int temperature)
+{
+    return temperature < 0 ? QStringLiteral("no set point") : QStringLiteral("set point %1 °C").arg(temperature);
+}
 
 QString FilterText(const FleetFilter& f)
 {
@@ -179,31 +209,32 @@ QString FilterText(const FleetFilter& f)
     return parts.isEmpty() ? QStringLiteral("none (every record)") : parts.join(QStringLiteral(", "));
 }
 
-void ModelPage(QPainter& painter, const FleetModel& m, const FleetView& view, const FleetPdfInput& in)
+void ModelPage(QPainter& painter, QPdfWriter& pdf, const FleetModel& m, const FleetView& view, const FleetPdfInput& in)
 {
     Page page(painter);
     page.heading(QStringLiteral("Korvalix fleet view: model %1 %2, %3")
                      .arg(m.code)
                      .arg(QString::fromStdString(std::string(SensorModelName(static_cast<SensorModelCode>(m.code)))))
-                     .arg(m.temperature < 0 ? QStringLiteral("no set point")
-                                            : QStringLiteral("set point %1 °C").arg(m.temperature)),
+                     .arg(SetPointShown(m.temperature)),
                  15);
     page.skip(1);
     page.field(QStringLiteral("Records from"), QString::fromStdString(in.source));
     page.field(QStringLiteral("Filter"), FilterText(in.filter));
     page.field(QStringLiteral("Date and time (UTC)"), QString::fromStdString(in.createdAt) + QStringLiteral("  (") +
                                                           QString::fromStdString(in.program) + QStringLiteral(")"));
-    QString uploads = QStringLiteral("%1 successful uploads of %2 sensors").arg(m.uploads).arg(m.sensors);
+    QString uploads = Counted(m.uploads, "successful upload", "successful uploads") + QStringLiteral(" of ") +
+                      Counted(m.sensors, "sensor", "sensors");
     if (m.interrupted > 0)
         uploads += QStringLiteral("; %1 interrupted, counted apart").arg(m.interrupted);
     if (m.running > 0)
         uploads += QStringLiteral("; %1 running now, counted apart").arg(m.running);
-    uploads += QStringLiteral(" (%1 records read)").arg(view.records);
+    uploads += QStringLiteral(" (") + Counted(view.records, "record", "records") + QStringLiteral(" read)");
     page.field(QStringLiteral("Uploads"), uploads);
-    page.field(QStringLiteral("Outliers"),
-               QStringLiteral("robust z = |value - median| / (1.4826 x MAD) above 3.5, the MAD taken as at least "
-                              "the figure's resolution (0.01 percentage points of drift, 1 count of set-point value)"
-                              "\nshaded: where z stays at or below 3.5; bar: the median"));
+    page.field(
+        QStringLiteral("Outliers"),
+        QStringLiteral("robust z = |value - median| / (1.4826 x MAD) above 3.5, the MAD at least the resolution\n"
+                       "(0.01 percentage points of drift, 1 count of set-point value)\n"
+                       "shaded: where z stays at or below 3.5; bar: the median"));
     page.skip(2);
 
     const double graphHeight = std::clamp(24.0 + 12.0 * double(m.channels.size()), 36.0, 60.0);
@@ -236,32 +267,78 @@ void ModelPage(QPainter& painter, const FleetModel& m, const FleetView& view, co
     }
     page.skip(3);
 
+    const QString title = QStringLiteral("Outliers of model %1, %2").arg(m.code).arg(SetPointShown(m.temperature));
     page.heading(QStringLiteral("Outliers (%1)").arg(m.outliers.size()), 10);
     if (m.outliers.empty()) {
         page.text(QStringLiteral("No upload lies far off the others."), 7.5);
         return;
     }
     const std::vector<double> outlierColumns{0, 36, 58, 92, 106, 128, 146, 164};
-    page.row(
-        {QStringLiteral("time (UTC)"), QStringLiteral("bench"), QStringLiteral("firmware"), QStringLiteral("channel"),
-         QStringLiteral("figure"), QStringLiteral("value"), QStringLiteral("median"), QStringLiteral("z")},
-        outlierColumns, 7, true);
-    int listed = 0;
+    const QStringList header{QStringLiteral("time (UTC)"), QStringLiteral("bench"),  QStringLiteral("firmware"),
+                             QStringLiteral("channel"),    QStringLiteral("figure"), QStringLiteral("value"),
+                             QStringLiteral("median"),     QStringLiteral("z")};
+    page.row(header, outlierColumns, 7, true);
+    // Every outlier, continued on further pages.
+    std::optional<Page> more;
+    Page* at = &page;
+    std::size_t listed = 0;
     for (const FleetOutlier& o : m.outliers) {
-        if (listed == kOutliersListed || page.y() > kPageHeight - kMargin - 8) {
-            page.text(QStringLiteral("... and %1 more (korvalix-cli fleet --csv lists them all).")
-                          .arg(m.outliers.size() - listed),
-                      7);
-            break;
+        if (at->y() > kPageHeight - kMargin - 6) {
+            pdf.newPage();
+            more.emplace(painter);
+            at = &*more;
+            at->heading(
+                QStringLiteral("%1, continued (from %2 of %3)").arg(title).arg(listed + 1).arg(m.outliers.size()), 10);
+            at->row(header, outlierColumns, 7, true);
         }
-        page.row({Shown(o.time), Shown(o.bench), Shown(o.firmware), QStringLiteral("CH%1").arg(o.channel),
-                  QString::fromLatin1(FleetFigureText(o.figure)), Short(o.value), Short(o.median), Short(o.z)},
-                 outlierColumns, 6.5);
+        at->row({Shown(o.time), Shown(o.bench), Shown(o.firmware), QStringLiteral("CH%1").arg(o.channel),
+                 QString::fromLatin1(FleetFigureText(o.figure)), Short(o.value), Short(o.median), Short(o.z)},
+                outlierColumns, 6.5);
         ++listed;
     }
 }
 
 }  // namespace
+
+std::vector<QRectF> PlaceFleetLabels(const std::vector<FleetLabel>& labels, const std::vector<QRectF>& obstacles,
+                                     const QRectF& bounds, double gap)
+{
+    std::vector<QRectF> placed;
+    placed.reserve(labels.size());
+    const auto free = [&](const QRectF& r) {
+        if (!bounds.contains(r))
+            return false;
+        for (const QRectF& o : obstacles)
+            if (r.intersects(o))
+                return false;
+        for (const QRectF& p : placed)
+            if (r.intersects(p))
+                return false;
+        return true;
+    };
+    for (const FleetLabel& label : labels) {
+        const double w = label.size.width(), h = label.size.height();
+        QRectF chosen;
+        // Beside the mark first, then stepping out vertically by half a label.
+        for (int step = 0; step < 12 && chosen.isEmpty(); ++step) {
+            const double dy = step * h * 0.5;
+            for (const double top : {label.anchor.y() - h - gap - dy, label.anchor.y() - h / 2 - dy,
+                                     label.anchor.y() + gap + dy, label.anchor.y() - h / 2 + dy}) {
+                for (const double left : {label.anchor.x() + gap, label.anchor.x() - gap - w}) {
+                    const QRectF r(left, top, w, h);
+                    if (free(r)) {
+                        chosen = r;
+                        break;
+                    }
+                }
+                if (!chosen.isEmpty())
+                    break;
+            }
+        }
+        placed.push_back(chosen);
+    }
+    return placed;
+}
 
 QByteArray FleetPdf(const FleetView& view, const FleetPdfInput& given)
 {
@@ -294,7 +371,7 @@ QByteArray FleetPdf(const FleetView& view, const FleetPdfInput& given)
         for (std::size_t i = 0; i < view.models.size(); ++i) {
             if (i > 0)
                 pdf.newPage();
-            ModelPage(painter, view.models[i], view, in);
+            ModelPage(painter, pdf, view.models[i], view, in);
         }
         painter.end();
     }

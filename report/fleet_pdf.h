@@ -8,8 +8,12 @@
 #include "records/fleet.h"
 
 #include <QByteArray>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
 
 #include <string>
+#include <vector>
 
 namespace korvalix {
 
@@ -21,6 +25,19 @@ struct FleetPdfInput {
 };
 
 QByteArray FleetPdf(const FleetView& view, const FleetPdfInput& input);
+
+// A label to place beside the mark at `anchor`, of the size its text measures.
+struct FleetLabel {
+    QPointF anchor;
+    QSizeF size;
+};
+
+// Where each label goes: beside its anchor (right or left, above, level or
+// below, stepping further out), inside `bounds`, over none of `obstacles`
+// (marks, bars) and none of the labels placed before it. An empty rectangle
+// for a label that has no such place (it is left out; the table names it).
+std::vector<QRectF> PlaceFleetLabels(const std::vector<FleetLabel>& labels, const std::vector<QRectF>& obstacles,
+                                     const QRectF& bounds, double gap);
 
 // Writes the PDF atomically; not done: CannotWrite, with why.
 Status WriteFleetPdf(const std::string& path, const FleetView& view, const FleetPdfInput& input);

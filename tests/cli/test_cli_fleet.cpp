@@ -152,3 +152,88 @@ TEST_F(Fleet, GroupsBySetPointAndFloorsTheMad)
     EXPECT_TRUE(csv.out.startsWith("model,setpoint_temperature,id,")) << csv.out.toStdString();
     EXPECT_TRUE(csv.out.contains("\n200,35,")) << csv.out.toStdString();
 }
+
+namespace {
+
+QString PdfText(const QString& pdf)
+{
+    QProcess text;
+    text.start("pdftotext", {"-layout", pdf, "-"});
+    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
+}  // namespace
+
+// One of everything reads "1 record", "1 successful upload of 1 sensor"; the
+// PDF lists every outlier, on as many pages as it takes.
+TEST_F(Fleet, CountsReadAsWordsAndThePdfListsEveryOutlier)
+{
+    Upload one;
+    one.time = Time(2);
+    const CliRun single = RunCli({"fleet", Journal({one}, "one.jsonl")});
+    ASSERT_EQ(single.status, 0) << single.err.toStdString();
+    EXPECT_TRUE(single.out.startsWith("Fleet view of 1 record from ")) << single.out.toStdString();
+    EXPECT_TRUE(single.out.contains(": 1 successful upload of 1 sensor\n")) << single.out.toStdString();
+    const QString onePdf = dir_.filePath("one.pdf");
+    ASSERT_EQ(RunCli({"fleet", dir_.filePath("one.jsonl"), "-o", onePdf}).status, 0);
+    const QString oneText = PdfText(onePdf);
+    ASSERT_FALSE(oneText.isEmpty()) << "pdftotext (poppler-utils) missing";
+    EXPECT_TRUE(oneText.contains("1 successful upload of 1 sensor (1 record read)")) << oneText.toStdString();
+
+    // 60 alike and 40 with a drift after far off them: 120 outliers (3 channels).
+    std::vector<Upload> uploads;
+    for (int i = 0; i < 100; ++i) {
+        Upload u;
+        u.time = QStringLiteral("2026-03-%1T%2:%3:00.000Z")
+                     .arg(1 + i / 10, 2, 10, QChar('0'))
+                     .arg(8 + i % 10, 2, 10, QChar('0'))
+                     .arg(i, 2, 10, QChar('0'));
+        u.bench = i < 60 ? QStringLiteral("bench-1") : QStringLiteral("bench-%1").arg(i);
+        u.after = i < 60 ? 0.3 : 0.5;
+        uploads.push_back(u);
+    }
+    const QString journal = Journal(uploads);
+    const QJsonArray outliers = RunCli({"fleet", journal, "--json"}).json()["outliers"].toArray();
+    ASSERT_EQ(outliers.size(), 120);
+    const QString pdf = dir_.filePath("fleet.pdf");
+    const CliRun drawn = RunCli({"fleet", journal, "-o", pdf});
+    ASSERT_EQ(drawn.status, 0) << drawn.err.toStdString();
+    const QString content = PdfText(pdf);
+    EXPECT_TRUE(content.contains("Outliers (120)"));
+    EXPECT_TRUE(content.contains("continued (from ")) << content.toStdString();
+    EXPECT_FALSE(content.contains("lists them all"));
+    for (int i = 60; i < 100; ++i)  // a row per channel
+        EXPECT_EQ(content.count(uploads[i].time), 3) << uploads[i].time.toStdString();
+}
+
+// Only uploads count: a verification run of a unit (kind "verification"),
+// however far its figures lie, is neither an upload nor an outlier; a record
+// without a kind is an upload.
+TEST_F(Fleet, VerificationRecordsAreNoUploads)
+{
+    std::vector<Upload> uploads;
+    for (int i = 0; i < 6; ++i) {
+        Upload u;
+        u.time = Time(2 + i);
+        u.kind = i % 2 ? QStringLiteral("upload") : QString();
+        u.before = 4.0 + 0.05 * i;
+        uploads.push_back(u);
+    }
+    for (int i = 0; i < 3; ++i) {
+        Upload v;
+        v.time = Time(10 + i);
+        v.kind = QStringLiteral("verification");
+        v.after = 3.0;
+        v.value = 900;
+        uploads.push_back(v);
+    }
+    const CliRun run = RunCli({"fleet", Journal(uploads), "--json"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.json()["records"].toInt(), 6);
+    const QJsonArray models = run.json()["models"].toArray();
+    ASSERT_EQ(models.size(), 1);
+    EXPECT_EQ(models[0].toObject()["uploads"].toInt(), 6);
+    EXPECT_EQ(run.json()["outliers"].toArray().size(), 0) << run.out.toStdString();
+}
