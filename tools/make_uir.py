@@ -311,6 +311,10 @@ DRIFT_COLUMNS = [
     ("SUSPECT", "suspect entries", "Susp.", "CF entries (0..79 \u00b0C) that would not compensate", ""),
 ]
 ALERT_STYLE = "color: #C00000; font-weight: bold;"
+# The alert red as the face of a badge with white text: legible on a light and
+# on a dark palette alike (6.5:1), which red text alone is not on a dark one.
+ALERT_BADGE_STYLE = "color: #FFFFFF; background-color: #C00000; font-weight: bold; padding: 0px 4px;"
+VERDICT_TIP = "The verdict of the figures above against the acceptance limits (limits.ini beside the settings file)"
 
 
 def value_label(lay, name, role, unit="", **pos):
@@ -365,6 +369,17 @@ def side_column(parent):
     # reading order is the keyboard's order.
     button(grid, "BTN_CALC_CF", "Calculate CF", "calculate CF button", "CBF_ButtonCalcCalib",
            "Compute the compensation factors for the set-point temperature", row=8, column=0, colspan=2)
+    # Beside Calculate CF, under the drift table: the verdict the upload will
+    # record. FAIL has a label of its own for its badge; one of them shows.
+    row = layout(item(grid, row=8, column=2, colspan=4), "QHBoxLayout", "verdictRow", spacing=4)
+    verdict = value_label(row, "VERDICT", "verdict")
+    prop(verdict, "styleSheet", "string", "font-weight: bold;")
+    prop(verdict, "toolTip", "string", VERDICT_TIP)
+    fail = value_label(row, "VERDICT_FAIL", "verdict")
+    prop(fail, "styleSheet", "string", ALERT_BADGE_STYLE)
+    prop(fail, "visible", "bool", False)
+    prop(fail, "toolTip", "string", VERDICT_TIP)
+    spacer(row, "verdictEnd")
     row = layout(item(grid, row=9, column=0, colspan=6), "QHBoxLayout", "uploadRow", spacing=6, stretch="1,0")
     button(row, "BTN_UPLOAD", "Upload CF", "upload button", "CBF_ButtonSendCF",
            "Compute the CF tables and write them into the sensor")
@@ -418,15 +433,24 @@ def status_row(parent):
     prop(sensor, "sizeAdjustPolicy", "enum", "QComboBox::AdjustToMinimumContentsLengthWithIcon")
     prop(sensor, "minimumContentsLength", "number", 15)
     combo_items(sensor, [t for _, t in SENSOR_MODELS], [v for v, _ in SENSOR_MODELS])
+    # Typed, or scanned by a barcode reader that types it and presses Return;
+    # no length cap here, so a serial too long is refused with its reason
+    # rather than cut short without a word.
+    label(row, "UNIT_SERIAL_LABEL", "S/N", buddy="UNIT_SERIAL")
+    serial = widget(item(row), "QLineEdit", "UNIT_SERIAL", "unit serial number")
+    prop(serial, "minimumSize", "size", (64, 0))
+    prop(serial, "sizePolicy", "sizepolicy", ("Expanding", "Fixed", 2, 0))
+    prop(serial, "toolTip", "string",
+         "The unit's serial number, typed or scanned (Return takes it); every upload record names it")
     spacer(row, "statusGap", size=(6, 0), policy="Fixed")
     label(row, "STATUS_LABEL", "Status", buddy="STATUS_TEXT")
-    status = read_only_text(row, "STATUS_TEXT", "status text", "CBF_DispStatus", width=120)
+    status = read_only_text(row, "STATUS_TEXT", "status text", "CBF_DispStatus", width=96)
     # Stretch by size policy: a hidden display then leaves its share to the others.
     prop(status, "sizePolicy", "sizepolicy", ("Expanding", "Fixed", 3, 0))
     label(row, "COMPORT_DISPLAY_LABEL", "COM port", buddy="COMPORT_DISPLAY")
     read_only_spin(row, "COMPORT_DISPLAY", "COM port display", 65535, width=44)
     label(row, "SERVER_DISPLAY_LABEL", "Server", buddy="SERVER_DISPLAY")
-    server = read_only_text(row, "SERVER_DISPLAY", "server address display", width=150)
+    server = read_only_text(row, "SERVER_DISPLAY", "server address display", width=120)
     prop(server, "sizePolicy", "sizepolicy", ("Expanding", "Fixed", 2, 0))
     return row
 
@@ -446,7 +470,7 @@ def sensor_note(parent):
 def main_tab_order():
     """Tab follows the reading order: the buttons on top, the data pages, the
     CF pages, the set point, Calculate CF, Upload, the coefficients, the sensor
-    model. Page controls are named "TAB#page/CONTROL"; read-only fields take
+    model, the unit's serial number. Page controls are named "TAB#page/CONTROL"; read-only fields take
     no Tab stop."""
     order = ["BTN_LOAD_DATA", "BTN_CALC_CURVES", "BTN_SAVE_EQU", "BTN_LOAD_EQU", "BTN_RESET_COEFF",
              "BTN_INTERFACE", "TAB_DATA"]
@@ -458,7 +482,7 @@ def main_tab_order():
     order += [f"TAB_CF#{p}/GRAPH" for p in range(14)]
     order += ["SETPOINT_TEMP", "BTN_CALC_CF", "BTN_UPLOAD"]
     order += [f"COEFF_A{j}_CH{k}" for k in CHANNELS for j in range(5)]
-    order.append("SENSOR_SELECT")
+    order += ["SENSOR_SELECT", "UNIT_SERIAL"]
     return order
 
 

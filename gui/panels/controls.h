@@ -84,6 +84,7 @@ private:
     X(INTERFACEPANEL, Panel, Window)                                                                               \
     /* ---- main panel ---- */                                                                                     \
     X(SENSOR_SELECT, Ring, MainPanel)      /* "sensor model selector" */                                           \
+    X(UNIT_SERIAL, TextField, MainPanel)   /* "unit serial number": typed or scanned, Return commits */            \
     X(SETPOINT_TEMP, Integer, MainPanel)   /* "set-point temperature" */                                           \
     X(BTN_CALC_CURVES, Button, MainPanel)  /* "calculate curves button" */                                         \
     X(BTN_CALC_CF, Button, MainPanel)      /* "calculate CF button" */                                             \
@@ -108,6 +109,10 @@ private:
     X(TAB_CF, Tabs, MainPanel)            /* "CF tab control", 14 pages */                                         \
     X(MEASURED_RANGE, Label, MainPanel)   /* "measured range" */                                                   \
     X(SETPOINT_WARNING, Label, MainPanel) /* "set-point warning" */                                                \
+    /* Under the drift table, role "verdict" on both: "PASS" or "NO LIMITS" in VERDICT, FAIL in VERDICT_FAIL (a    \
+       badge, white on red); one of them shown, its tooltip the failing figures. */                                \
+    X(VERDICT, Label, MainPanel)                                                                                   \
+    X(VERDICT_FAIL, Label, MainPanel)                                                                              \
     /* On every tab page: the page graph. Roles "data graph channel <k>" / "data graph all channels" (pages 0..6   \
        of TAB_DATA), "TL graph ..." (pages 7..13 of TAB_DATA), "CF graph ..." (pages 0..6 of TAB_CF),              \
        "compensated graph ..." (pages 7..13 of TAB_CF). */                                                         \

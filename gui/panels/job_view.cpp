@@ -5,6 +5,8 @@
 #include "gui/panels/main_menu.h"
 #include "gui/panels/state.h"
 #include "gui/platform/ui.h"
+#include "records/acceptance.h"
+#include "records/job_record.h"
 
 #include <QStringList>
 
@@ -78,6 +80,56 @@ void WriteDriftTable(ui::Panel& main, const Job& job, bool withRows)
     WriteSetPointWarning(main, job);
 }
 
+const QString kVerdictTip = QStringLiteral(
+    "The verdict of the figures above against the acceptance limits (limits.ini beside the settings file)");
+
+// Under the drift table, the verdict the upload would record now: the job
+// judged against limits.ini beside the settings file, read afresh at each
+// drawing of the figures (a small file), so that an edit of the limits shows
+// at the next change. Nothing without current tables: there is nothing to
+// judge yet.
+void WriteVerdict(ui::Panel& main, const Job& job, const Places& places)
+{
+    QString word, tip = kVerdictTip;
+    bool fail = false;
+    if (job.tablesCurrent && !places.settingsPath.empty()) {
+        UploadContext context;
+        const std::string path = LimitsPathBeside(places.settingsPath);
+        if (const Status read = ReadAcceptanceLimits(path, context.limits); !read.ok()) {
+            word = QStringLiteral("BAD LIMITS");
+            tip = QStringLiteral("The acceptance limits %1.\nNo table is sent until the limits file is corrected.")
+                      .arg(QString::fromStdString(read.reason()));
+            fail = true;
+        } else {
+            const Verdict verdict = JudgeRecord(UploadRecordOf(job, context), context.limits);
+            word = QString::fromLatin1(VerdictResultName(verdict.result));
+            const QString file = QString::fromStdString(path);
+            switch (verdict.result) {
+                case VerdictResult::Pass:
+                    tip = QStringLiteral("Within the acceptance limits of model %1 in %2").arg(job.model).arg(file);
+                    break;
+                case VerdictResult::Fail:
+                    tip = QStringLiteral("Outside the acceptance limits of model %1 in %2:\n%3")
+                              .arg(job.model)
+                              .arg(file)
+                              .arg(QString::fromStdString(VerdictFailureLines(verdict)));
+                    fail = true;
+                    break;
+                case VerdictResult::NoLimits:
+                    tip = QStringLiteral("No acceptance limits for model %1 in %2").arg(job.model).arg(file);
+                    break;
+            }
+        }
+    }
+    main.setText(ctl::VERDICT, fail ? QString() : word);
+    main.setToolTip(ctl::VERDICT, tip);
+    main.setText(ctl::VERDICT_FAIL, fail ? word : QString());
+    main.setToolTip(ctl::VERDICT_FAIL, tip);
+    // One of the two shows, so that nothing reports a FAIL that is not there.
+    main.setCtrlVisible(ctl::VERDICT, !fail);
+    main.setCtrlVisible(ctl::VERDICT_FAIL, fail);
+}
+
 QString Degrees(double t)
 {
     return QString::number(t, 'g', 6) + QStringLiteral(" \u00B0C");
@@ -145,7 +197,7 @@ void WriteAdvice(const MainWindow& s, const Job& job, const MeasurementTable* ro
 }
 
 // What the job was told to use: the degrees, the set point (150 reads back
-// as 99), the model and the weighting. None of these controls is read back:
+// as 99), the model, the unit's serial number and the weighting. None of these controls is read back:
 // their commits go into the job and the job draws them.
 void WriteJobSettings(const MainWindow& s, const Job& job)
 {
@@ -160,10 +212,12 @@ void WriteJobSettings(const MainWindow& s, const Job& job)
     }
     if (main.intValue(ctl::SENSOR_SELECT) != static_cast<int>(job.model))
         main.setInt(ctl::SENSOR_SELECT, job.model);
+    if (const QString serial = QString::fromStdString(job.unitSerial); main.text(ctl::UNIT_SERIAL) != serial)
+        main.setText(ctl::UNIT_SERIAL, serial);
     main.setMenuChecked(QString::fromLatin1(kMenuEvenWeighting), job.weighting == FitWeighting::Even);
 }
 
-void WriteFigures(const MainWindow& window, const Job& job, const MeasurementTable* rows)
+void WriteFigures(const MainWindow& window, const Places& places, const Job& job, const MeasurementTable* rows)
 {
     ui::Panel& main = *window.mainPanel;
     for (int k = 0; k < kMaxChannels; ++k)
@@ -173,6 +227,7 @@ void WriteFigures(const MainWindow& window, const Job& job, const MeasurementTab
         main.setInt(ctl::setPointValue(k), job.compensation.setPoint.values[k]);
     WriteJobSettings(window, job);
     WriteDriftTable(main, job, rows != nullptr);
+    WriteVerdict(main, job, places);
     WriteAdvice(window, job, rows);
     MarkSetPoint(window, job);
     MarkMeasuredRange(window, rows ? job.range : MeasuredRange{});
@@ -217,8 +272,23 @@ int OnCoefficientCommit(const ui::EventInfo& e)
     return 0;
 }
 
+// Bound to the unit serial field's commit (Return, as a barcode reader ends
+// a scan, or leaving the field). A refused serial is said with its reason;
+// the field shows the job's again.
+int OnUnitSerialCommit(const ui::EventInfo& e)
+{
+    if (e.event != ui::Event::Commit || !app().window.mainPanel)
+        return 0;
+    const QString typed = app().window.mainPanel->text(ctl::UNIT_SERIAL);
+    if (const Status taken = app().workbench.setUnitSerial(typed.toStdString()); !taken.ok())
+        ui::messagePopup(QStringLiteral("ATTENTION!"),
+                         QStringLiteral("The unit serial number was not taken: %1.\nType or scan it again!")
+                             .arg(QString::fromStdString(taken.reason())));
+    return 0;
+}
+
 // Draws the parts from the job.
-void DrawJob(const MainWindow& s, Workbench& bench, unsigned parts)
+void DrawJob(const MainWindow& s, const Places& places, Workbench& bench, unsigned parts)
 {
     if (!s.mainPanel)
         return;
@@ -248,7 +318,7 @@ void DrawJob(const MainWindow& s, Workbench& bench, unsigned parts)
         }
     }
     if (parts & kViewFigures)
-        WriteFigures(s, job, rows);
+        WriteFigures(s, places, job, rows);
 }
 
 // The graphs keep views of the table's rows: none may show them while it is read into.
@@ -262,15 +332,16 @@ void ForgetRows(const MainWindow& window)
 
 }  // namespace
 
-void AttachJobView(const MainWindow& window, Workbench& bench)
+void AttachJobView(const MainWindow& window, const Places& places, Workbench& bench)
 {
     for (int k = 0; k < kMaxChannels; ++k)
         for (int j = 0; j < 5; ++j)
             window.mainPanel->bindCommit(ctl::coeff(j, k), &OnCoefficientCommit);
-    DrawJob(window, bench, kViewFigures);
-    // Both live as long as the program's state: the workbench goes first.
+    window.mainPanel->bindCommit(ctl::UNIT_SERIAL, &OnUnitSerialCommit);
+    DrawJob(window, places, bench, kViewFigures);
+    // All three live as long as the program's state: the workbench goes first.
     QObject::connect(&bench, &Workbench::changed, &bench,
-                     [&window, &bench](unsigned parts) { DrawJob(window, bench, parts); });
+                     [&window, &places, &bench](unsigned parts) { DrawJob(window, places, bench, parts); });
     QObject::connect(&bench, &Workbench::rowsAboutToBeRead, &bench, [&window] { ForgetRows(window); });
 }
 

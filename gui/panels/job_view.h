@@ -6,6 +6,7 @@
 // read back to compute, send, save or record.
 
 #include "gui/panels/main_window.h"
+#include "gui/panels/places.h"
 #include "gui/panels/workbench.h"
 
 namespace korvalix {
@@ -14,7 +15,8 @@ namespace korvalix {
 // figures (the pages start empty, as a job without rows and shown pages has
 // them), then follows every change the workbench reports. A coefficient
 // field's commit goes into the job at once (the resource file names no
-// callback for them).
-void AttachJobView(const MainWindow& window, Workbench& bench);
+// callback for them), and so does the unit serial field's. The verdict is
+// judged against limits.ini beside the places' settings file as it is then.
+void AttachJobView(const MainWindow& window, const Places& places, Workbench& bench);
 
 }  // namespace korvalix

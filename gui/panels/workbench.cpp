@@ -168,6 +168,13 @@ JobResult Workbench::setSetPoint(const SetPointRequest& request)
     return result;
 }
 
+Status Workbench::setUnitSerial(const std::string& serial)
+{
+    const Status status = SetUnitSerial(job_, serial);
+    emitChanged(kViewFigures);
+    return status;
+}
+
 void Workbench::showCurves()
 {
     showGroups(true, tablesShown_);

@@ -20,9 +20,10 @@ enum JobViewPart : unsigned {
     kViewTlPages = 1u << 1,    // while shown (Workbench::curvesShown)
     kViewCfPages = 1u << 2,    // while shown (Workbench::tablesShown)
     kViewCompPages = 1u << 3,  // the compensated rows, with rows in use
-    // The coefficient fields, degrees, set point, model selector, weighting,
-    // set-point values, drift table, measured range, set-point warning, the degree advice, coverage and swing warning
-    // of the data pages, and the marks of the set point and the range.
+    // The coefficient fields, degrees, set point, model selector, unit serial,
+    // weighting, set-point values, drift table, verdict, measured range,
+    // set-point warning, the degree advice, coverage and swing warning of the
+    // data pages, and the marks of the set point and the range.
     kViewFigures = 1u << 4,
     kViewAll = 0x1Fu,
 };
@@ -70,6 +71,10 @@ public:
     bool setCoefficients(const FitCoefficients& coefficients);  // typed in
     void resetCoefficients();
     JobResult setSetPoint(const SetPointRequest& request);
+    // The unit's serial number, kept from file to file until changed. A
+    // refused one (too long, control characters) leaves the job's, and the
+    // field is drawn again from the job either way.
+    Status setUnitSerial(const std::string& serial);
     // A request to show a page group draws it afresh, shown before or not.
     void showCurves();
     void showTables();

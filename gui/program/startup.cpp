@@ -160,7 +160,7 @@ int InitApplication(const std::string& programDir, const QStringList& files)
     s.mainPanel->setActiveTabPage(ctl::TAB_DATA, ctl::kAllChannelsTlPage);
     s.mainPanel->setActiveTabPage(ctl::TAB_CF, ctl::kAllChannelsPage);
     // From here on the panel follows the job.
-    AttachJobView(s, bench);
+    AttachJobView(s, places, bench);
 
     const ProgramPlaces found = ProgramPlacesOf(programDir);
     // A folder that cannot be made shows up as a failed save, as a read-only one always did.

@@ -56,8 +56,8 @@ protected:
 // Tab goes through the main panel in reading order: the buttons on top, the
 // data page shown, the CF page shown, the set point, Calculate CF, Upload
 // (never from the set point straight to Upload), the coefficients of the
-// model's channels only, the sensor model; read-only fields and the tab
-// rows' scroll arrows take no Tab stop.
+// model's channels only, the sensor model, the unit's serial number;
+// read-only fields and the tab rows' scroll arrows take no Tab stop.
 TEST_F(Keyboard, TabFollowsTheReadingOrder)
 {
     start();
@@ -80,7 +80,8 @@ TEST_F(Keyboard, TabFollowsTheReadingOrder)
     for (int k = 0; k < 3; ++k)
         for (int j = 0; j < 5; ++j)
             expected << ctl::coeff(j, k);
-    expected << "SENSOR_SELECT";
+    expected << "SENSOR_SELECT"
+             << "UNIT_SERIAL";
     EXPECT_EQ(order.join("\n").toStdString(), expected.join("\n").toStdString());
 
     // Another model: its channels' fields and no others.
