@@ -254,3 +254,20 @@ TEST_F(UnitAndVerdict, AScannedSerialLandsInTheUploadRecordAndStaysFromFileToFil
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1]["unit_serial"].toString(), "KV-77");
 }
+
+// Typed by hand: leaving the field takes the serial, as it does in the other fields.
+TEST_F(UnitAndVerdict, ATypedSerialIsTakenWhenTheFieldIsLeft)
+{
+    start();
+    iface().hide();
+    main().widget()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main().widget()));
+    QLineEdit* field = serialField();
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field, QStringLiteral("KV-9"));
+    EXPECT_EQ(app().workbench.job().unitSerial, "");  // nothing while typing
+    QTest::keyClick(field, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), field);
+    EXPECT_EQ(app().workbench.job().unitSerial, "KV-9");
+}
