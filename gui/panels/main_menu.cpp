@@ -232,6 +232,7 @@ void InstallMainMenu(const MainWindow& s, Places& places, Workbench& bench)
                        QStringLiteral("MENU_RESET_COEFF"), QStringLiteral("Set every channel to the constant 1000")});
     main.addMenuSeparator(kFile);
     AddFileEntry(s, QStringLiteral("Save &report\u2026"), &CBF_MenuSaveReport, QStringLiteral("MENU_SAVE_REPORT"));
+    AddFileEntry(s, QStringLiteral("&Verify compensation\u2026"), &CBF_MenuVerify, QStringLiteral("MENU_VERIFY"));
     AddFileEntry(s, QStringLiteral("Export CF &tables (CSV)\u2026"), &CBF_MenuExportCfCsv,
                  QStringLiteral("MENU_EXPORT_CF_CSV"));
     AddFileEntry(s, QStringLiteral("Export T&L curves (CSV)\u2026"), &CBF_MenuExportTlCsv,

@@ -8,6 +8,7 @@
 #include "link/sensor_link.h"
 #include "link/upload_lock.h"
 
+#include "records/acceptance.h"
 #include "records/journal_reader.h"
 #include "gui/panels/upload_journal.h"
 
@@ -424,4 +425,52 @@ TEST_F(Records, AnotherUploadToTheSameSensorKeepsThisOneOut)
     other.release();
     upload();
     EXPECT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+}
+
+// File > Verify compensation: the unit on the panel, its second run read into
+// a table of its own, the drift as left judged and recorded as a verification
+// of the unit's upload; the job on the panels stays as it was.
+TEST_F(Records, AVerificationRunIsRecordedForTheUnitOnThePanel)
+{
+    startConnected({"--firmware", "LUMAVEX3 V3.12"});
+    loadExample();
+    const std::size_t requests = popups.fileRequests.size();
+    Fire("CBF_MenuVerify");  // no unit yet: it says so and asks for no file
+    ASSERT_EQ(popups.messages().size(), 1u);
+    EXPECT_TRUE(popups.messages()[0].text.contains("serial number first"));
+    EXPECT_EQ(popups.fileRequests.size(), requests);
+
+    ASSERT_TRUE(app().workbench.setUnitSerial("SN-0042").ok());
+    upload();
+    ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    const Job before = app().workbench.job();
+    QFile limits(QString::fromStdString(LimitsPathBeside(app().places.settingsPath)));
+    ASSERT_TRUE(limits.open(QIODevice::WriteOnly));
+    limits.write("[MODEL 200]\r\nDRIFT AFTER MAX = 0.5\r\n");
+    limits.close();
+    for (const char* run : {"verification200_good.dat", "verification200_bad.dat"}) {
+        popups.fileAnswers.push_back({1, QStringLiteral(KORVALIX_SOURCE_DIR "/examples/") + run});
+        Fire("CBF_MenuVerify");
+    }
+    const auto shown = popups.messages();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_TRUE(shown[1].text.endsWith("\nPASS")) << shown[1].text.toStdString();
+    EXPECT_TRUE(shown[2].text.contains("CH1 drift as left 2.1 % (limit 0.5 %)")) << shown[2].text.toStdString();
+    EXPECT_TRUE(shown[2].text.endsWith("\nFAIL"));
+
+    const auto records = journal();
+    ASSERT_EQ(records.size(), 3u);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(records[i]["kind"].toString(), "verification");
+        EXPECT_EQ(records[i]["unit_serial"].toString(), "SN-0042");
+        EXPECT_EQ(records[i]["upload"].toString(), records[0]["id"].toString());
+        EXPECT_TRUE(shown[i].text.contains(records[0]["id"].toString()));
+    }
+    EXPECT_EQ(records[1]["verdict"].toObject()["result"].toString(), "PASS");
+    EXPECT_EQ(records[2]["verdict"].toObject()["result"].toString(), "FAIL");
+    // The panels keep the job: its file, rows and tables.
+    const Job& after = app().workbench.job();
+    EXPECT_EQ(after.dataFile.path, before.dataFile.path);
+    EXPECT_EQ(after.rows, before.rows);
+    EXPECT_EQ(after.compensation.cf, before.compensation.cf);
 }
