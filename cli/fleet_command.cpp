@@ -77,6 +77,86 @@ void WriteOutlier(JsonWriter& json, const FleetOutlier& o)
     json.endObject();
 }
 
+void NumberOrNull(JsonWriter& json, double v)
+{
+    std::isfinite(v) ? json.value(v) : json.null();
+}
+
+void WritePassCounts(JsonWriter& json, const char* key, const std::vector<FleetPassCount>& counts)
+{
+    json.beginArray();
+    for (const FleetPassCount& c : counts) {
+        json.beginObject()
+            .key(key)
+            .value(c.key)
+            .key("pass")
+            .value(c.pass)
+            .key("fail")
+            .value(c.fail)
+            .key("no_limits")
+            .value(c.noLimits)
+            .key("not_judged")
+            .value(c.notJudged)
+            .key("rate");
+        NumberOrNull(json, c.rate());
+        json.endObject();
+    }
+    json.endArray();
+}
+
+void WriteQuality(JsonWriter& json, const FleetModel& m)
+{
+    json.key("pass_rate").beginObject().key("benches");
+    WritePassCounts(json, "bench", m.passByBench);
+    json.key("days");
+    WritePassCounts(json, "day", m.passByDay);
+    json.endObject();
+    json.key("cpk");
+    if (m.capability.empty()) {
+        json.null();
+    } else {
+        json.beginArray();
+        for (const FleetCapability& c : m.capability) {
+            json.beginObject().key("channel").value(c.channel).key("count").value(c.count).key("limit").value(c.limit);
+            json.key("mean");
+            NumberOrNull(json, c.mean);
+            json.key("sigma");
+            NumberOrNull(json, c.sigma);
+            json.key("cpk");
+            NumberOrNull(json, c.cpk);
+            json.endObject();
+        }
+        json.endArray();
+    }
+    json.key("control").beginArray();
+    for (const FleetControl& c : m.control) {
+        json.beginObject().key("channel").value(c.channel).key("centre").value(c.centre).key("sigma");
+        NumberOrNull(json, c.sigma);
+        json.key("upper");
+        NumberOrNull(json, c.centre + 3 * c.sigma);
+        json.key("lower");
+        NumberOrNull(json, c.centre - 3 * c.sigma);
+        json.key("points").beginArray();
+        for (const FleetControlPoint& p : c.points)
+            json.beginObject()
+                .key("id")
+                .value(p.id)
+                .key("time")
+                .value(p.time)
+                .key("bench")
+                .value(p.bench)
+                .key("value")
+                .value(p.value)
+                .key("rule_1")
+                .value(p.rule1)
+                .key("rule_4")
+                .value(p.rule4)
+                .endObject();
+        json.endArray().endObject();
+    }
+    json.endArray();
+}
+
 std::string FleetJson(const FleetView& view, const FleetFilter& filter, const std::string& database,
                       const std::vector<std::string>& journals)
 {
@@ -126,7 +206,9 @@ std::string FleetJson(const FleetView& view, const FleetFilter& filter, const st
             }
             json.endObject();
         }
-        json.endArray().endObject();
+        json.endArray();
+        WriteQuality(json, m);
+        json.endObject();
     }
     json.endArray();
     json.key("outliers").beginArray();
@@ -175,6 +257,47 @@ std::string SetPointText(int temperature)
                            : "at set point " + std::to_string(temperature) + " degrees";
 }
 
+void PassText(std::string& out, const char* title, const std::vector<FleetPassCount>& counts)
+{
+    out += std::string("  Pass rate per ") + title + " (PASS of PASS and FAIL):\n";
+    for (const FleetPassCount& c : counts) {
+        const double rate = c.rate();
+        char row[64];
+        std::snprintf(row, sizeof row, "%.1f %%", rate * 100);
+        out += "    " + Printable(c.key) + "  " + (std::isnan(rate) ? std::string("-") : std::string(row)) + "  (" +
+               std::to_string(c.pass) + " PASS, " + std::to_string(c.fail) + " FAIL";
+        if (c.noLimits > 0)
+            out += "; " + std::to_string(c.noLimits) + " NO LIMITS, counted apart";
+        if (c.notJudged > 0)
+            out += "; " + std::to_string(c.notJudged) + " without a verdict, counted apart";
+        out += ")\n";
+    }
+}
+
+void QualityText(std::string& out, const FleetModel& m)
+{
+    if (m.uploads == 0)
+        return;
+    PassText(out, "bench", m.passByBench);
+    PassText(out, "day", m.passByDay);
+    if (m.capability.empty())
+        out += "  Cpk of drift after: no upload's verdict carries DRIFT AFTER MAX.\n";
+    for (const FleetCapability& c : m.capability)
+        out += "  Cpk of drift after CH" + std::to_string(c.channel) + " against " + Figure(c.limit) +
+               " %: " + Figure(c.cpk) + " (mean " + Figure(c.mean) + ", sigma " + Figure(c.sigma) + ", " +
+               Counted(c.count, "upload", "uploads") + ")\n";
+    for (const FleetControl& c : m.control) {
+        out += "  Control chart of drift after CH" + std::to_string(c.channel) + ": centre " + Figure(c.centre) +
+               ", limits " + Figure(c.centre - 3 * c.sigma) + " to " + Figure(c.centre + 3 * c.sigma) + "\n";
+        for (const FleetControlPoint& p : c.points)
+            if (p.rule1 || p.rule4)
+                out += "    " + Printable(p.time) + "  " + Printable(p.bench) + "  " + Figure(p.value) + "  " +
+                       (p.rule1 ? (p.rule4 ? "beyond 3 sigma; 8 or more on one side" : "beyond 3 sigma")
+                                : "8 or more on one side") +
+                       "  id " + Printable(p.id) + "\n";
+    }
+}
+
 std::string FleetText(const FleetView& view, const std::string& source)
 {
     std::string out = "Fleet view of " + Counted(view.records, "record", "records") + " from " + source + "\n";
@@ -203,13 +326,14 @@ std::string FleetText(const FleetView& view, const std::string& source)
             }
         if (m.outliers.empty()) {
             out += "  No outliers (robust z above 3.5).\n";
-            continue;
+        } else {
+            out += "  Outliers (robust z above 3.5):\n";
+            for (const FleetOutlier& o : m.outliers)
+                out += "    " + Printable(o.time) + "  " + Printable(o.bench) + "  \"" + Printable(o.firmware) +
+                       "\"  CH" + std::to_string(o.channel) + " " + FleetFigureText(o.figure) + " " + Figure(o.value) +
+                       " (median " + Figure(o.median) + ", z " + Figure(o.z) + ")  id " + Printable(o.id) + "\n";
         }
-        out += "  Outliers (robust z above 3.5):\n";
-        for (const FleetOutlier& o : m.outliers)
-            out += "    " + Printable(o.time) + "  " + Printable(o.bench) + "  \"" + Printable(o.firmware) + "\"  CH" +
-                   std::to_string(o.channel) + " " + FleetFigureText(o.figure) + " " + Figure(o.value) + " (median " +
-                   Figure(o.median) + ", z " + Figure(o.z) + ")  id " + Printable(o.id) + "\n";
+        QualityText(out, m);
     }
     return out;
 }

@@ -151,6 +151,10 @@ bool FleetCollector::add(const std::string& id, const QJsonObject& record)
         u.figures[k] = {Number(d.value(QLatin1String("before_percent"))),
                         Number(d.value(QLatin1String("after_percent"))), Number(values.at(k))};
     }
+    const QJsonObject verdict = record.value(QLatin1String("verdict")).toObject();
+    u.verdict = verdict.value(QLatin1String("result")).toString().toStdString();
+    u.driftAfterLimit =
+        Number(verdict.value(QLatin1String("limits")).toObject().value(QLatin1String("drift_after_max")));
     // A sensor is its firmware string and the temperature run it was compensated from.
     std::string hash;
     for (const char* key : {"data_file", "equation_file"}) {
@@ -162,6 +166,46 @@ bool FleetCollector::add(const std::string& id, const QJsonObject& record)
     m.uploads.push_back(std::move(u));
     return true;
 }
+
+double FleetPassCount::rate() const
+{
+    return pass + fail > 0 ? double(pass) / (pass + fail) : kNone;
+}
+
+void FlagControlPoints(std::vector<FleetControlPoint>& points, double centre, double sigma)
+{
+    int run = 0, side = 0;
+    for (FleetControlPoint& p : points) {
+        p.rule1 = std::abs(p.value - centre) > 3 * sigma;
+        const int now = p.value > centre ? 1 : p.value < centre ? -1 : 0;
+        run = now != 0 && now == side ? run + 1 : (now != 0 ? 1 : 0);
+        side = now;
+        p.rule4 = run >= 8;
+    }
+}
+
+namespace {
+
+// d2 for moving ranges of two: the average moving range / 1.128 estimates sigma.
+constexpr double kMovingRangeD2 = 1.128;
+
+void CountVerdict(std::vector<FleetPassCount>& counts, const std::string& key, const std::string& verdict)
+{
+    auto at = std::lower_bound(counts.begin(), counts.end(), key,
+                               [](const FleetPassCount& c, const std::string& k) { return c.key < k; });
+    if (at == counts.end() || at->key != key)
+        at = counts.insert(at, FleetPassCount{key});
+    if (verdict == "PASS")
+        ++at->pass;
+    else if (verdict == "FAIL")
+        ++at->fail;
+    else if (verdict == "NO LIMITS")
+        ++at->noLimits;
+    else
+        ++at->notJudged;
+}
+
+}  // namespace
 
 FleetView FleetCollector::view() const
 {
@@ -225,6 +269,54 @@ FleetView FleetCollector::view() const
         std::sort(out.outliers.begin(), out.outliers.end(), [](const FleetOutlier& a, const FleetOutlier& b) {
             return std::tie(a.time, a.id, a.channel, a.figure) < std::tie(b.time, b.id, b.channel, b.figure);
         });
+
+        // Over time: the uploads oldest first.
+        std::vector<const Upload*> byTime;
+        byTime.reserve(m.uploads.size());
+        for (const Upload& u : m.uploads)
+            byTime.push_back(&u);
+        std::sort(byTime.begin(), byTime.end(),
+                  [](const Upload* a, const Upload* b) { return std::tie(a->time, a->id) < std::tie(b->time, b->id); });
+        out.driftAfterLimit = kNone;
+        for (const Upload* u : byTime) {
+            CountVerdict(out.passByBench, u->bench, u->verdict);
+            CountVerdict(out.passByDay, u->time.substr(0, 10), u->verdict);
+            if (!std::isnan(u->driftAfterLimit))
+                out.driftAfterLimit = u->driftAfterLimit;
+        }
+        constexpr int kAfter = static_cast<int>(FleetFigure::DriftAfter);
+        for (int k = 0; k < channels; ++k) {
+            FleetControl chart;
+            chart.channel = k;
+            double sum = 0.0, ranges = 0.0;
+            for (const Upload* u : byTime) {
+                const double v = k < u->channels ? u->figures[k][kAfter] : kNone;
+                if (std::isnan(v))
+                    continue;
+                if (!chart.points.empty())
+                    ranges += std::abs(v - chart.points.back().value);
+                chart.points.push_back({u->id, u->time, u->bench, v});
+                sum += v;
+            }
+            const std::size_t n = chart.points.size();
+            if (n == 0)
+                continue;
+            chart.centre = sum / double(n);
+            // The moving range is taken as at least the resolution, as the MAD is.
+            const double averageRange = n > 1 ? ranges / double(n - 1) : kNone;
+            chart.sigma = std::max(averageRange, FleetResolution(FleetFigure::DriftAfter)) / kMovingRangeD2;
+            if (n > 1)
+                FlagControlPoints(chart.points, chart.centre, chart.sigma);
+            else
+                chart.sigma = kNone;
+            if (!std::isnan(out.driftAfterLimit)) {
+                FleetCapability c{k, int(n), out.driftAfterLimit, chart.centre, chart.sigma, kNone};
+                if (n > 1)
+                    c.cpk = (c.limit - c.mean) / (3 * c.sigma);
+                out.capability.push_back(c);
+            }
+            out.control.push_back(std::move(chart));
+        }
         view.models.push_back(std::move(out));
     }
     return view;

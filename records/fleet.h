@@ -71,6 +71,40 @@ struct FleetChannel {
     std::array<std::vector<double>, kFleetFigures> values;  // every upload's value, ascending
 };
 
+// Verdicts of the uploads of one bench or one day. The pass rate is PASS of
+// PASS and FAIL; NO LIMITS and records without a verdict are counted apart.
+struct FleetPassCount {
+    std::string key;  // the bench, or the day (UTC, 2026-03-09)
+    int pass = 0, fail = 0, noLimits = 0, notJudged = 0;
+    double rate() const;  // NaN without PASS or FAIL
+};
+
+// Cpk of one channel's drift after against DRIFT AFTER MAX, one-sided:
+// (limit - mean) / (3 sigma), sigma from the average moving range / 1.128
+// (as the control chart). NaN where it cannot be told (fewer than 2 uploads).
+struct FleetCapability {
+    int channel = 0;
+    int count = 0;
+    double limit = 0.0, mean = 0.0, sigma = 0.0, cpk = 0.0;
+};
+
+// One upload on the individuals chart of drift after, oldest first.
+struct FleetControlPoint {
+    std::string id, time, bench;
+    double value = 0.0;
+    bool rule1 = false;  // beyond 3 sigma from the centre
+    bool rule4 = false;  // the eighth or later in a row on one side of the centre
+};
+
+struct FleetControl {
+    int channel = 0;
+    double centre = 0.0, sigma = 0.0;  // the mean; the average moving range / 1.128
+    std::vector<FleetControlPoint> points;
+};
+
+// The rule-1 and rule-4 flags of values in time order around `centre` and `sigma`.
+void FlagControlPoints(std::vector<FleetControlPoint>& points, double centre, double sigma);
+
 // One group: a sensor model at one set-point temperature.
 struct FleetModel {
     int code = 0;
@@ -80,7 +114,12 @@ struct FleetModel {
     int running = 0;       // STARTED records without an outcome whose upload still runs
     int sensors = 0;       // distinct firmware string and data-file hash among the uploads
     std::vector<FleetChannel> channels;
-    std::vector<FleetOutlier> outliers;  // by time, id, channel, figure
+    std::vector<FleetOutlier> outliers;                  // by time, id, channel, figure
+    std::vector<FleetPassCount> passByBench, passByDay;  // by bench, by day
+    // The latest DRIFT AFTER MAX the uploads' verdicts carry; NaN: none does.
+    double driftAfterLimit = 0.0;
+    std::vector<FleetCapability> capability;  // per channel; empty without a limit
+    std::vector<FleetControl> control;        // per channel
 };
 
 struct FleetView {
@@ -102,6 +141,8 @@ public:
 private:
     struct Upload {
         std::string id, time, bench, firmware;
+        std::string verdict;           // "PASS", "FAIL", "NO LIMITS"; empty: none
+        double driftAfterLimit = 0.0;  // NaN: the verdict carries none
         int channels = 0;
         // Per channel and figure; NaN where the record has none.
         std::array<std::array<double, kFleetFigures>, kMaxChannels> figures{};

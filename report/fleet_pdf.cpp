@@ -298,6 +298,144 @@ void ModelPage(QPainter& painter, QPdfWriter& pdf, const FleetModel& m, const Fl
     }
 }
 
+// The individuals chart of one channel's drift after: every upload in time
+// order, the centre line and the 3-sigma limits; rule-1 points filled red,
+// rule-4 points ringed.
+void DrawControlChart(QPainter& p, const QRectF& area, double mm, const FleetControl& c, double limit)
+{
+    p.save();
+    QFont font = p.font();
+    font.setPointSizeF(7);
+    p.setFont(font);
+    const QRectF plot = area.adjusted(16 * mm, 5 * mm, -22 * mm, -6 * mm);
+    const double upper = c.centre + 3 * c.sigma, lower = c.centre - 3 * c.sigma;
+    double low = std::isfinite(lower) ? lower : c.centre, high = std::isfinite(upper) ? upper : c.centre;
+    for (const FleetControlPoint& pt : c.points)
+        low = std::min(low, pt.value), high = std::max(high, pt.value);
+    if (std::isfinite(limit))
+        high = std::max(high, limit);
+    if (high - low < 1e-9)
+        low -= 0.01, high += 0.01;
+    const AxisTicks ticks = RoundTicks(low, high, 4);
+    const std::size_t n = c.points.size();
+    const auto X = [&](std::size_t i) {
+        return plot.left() + (n > 1 ? double(i) / double(n - 1) : 0.5) * plot.width();
+    };
+    const auto Y = [&](double v) {
+        return plot.bottom() - (v - ticks.first) / (ticks.last - ticks.first) * plot.height();
+    };
+    p.setPen(Qt::black);
+    p.drawText(QRectF(area.left(), area.top(), area.width(), 4.5 * mm), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("CH%1: drift after (%), uploads oldest first").arg(c.channel));
+    for (double v = ticks.first; v <= ticks.last + ticks.step * 1e-6; v += ticks.step) {
+        p.setPen(QPen(QColor(0xC8, 0xC8, 0xC8), 0.15 * mm, Qt::DotLine));
+        p.drawLine(QPointF(plot.left(), Y(v)), QPointF(plot.right(), Y(v)));
+        p.setPen(Qt::black);
+        p.drawText(QRectF(area.left(), Y(v) - 2 * mm, 14 * mm, 4 * mm), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(v, 'g', 4));
+    }
+    const auto line = [&](double v, const QColor& colour, Qt::PenStyle style, const QString& name) {
+        if (!std::isfinite(v))
+            return;
+        p.setPen(QPen(colour, 0.3 * mm, style));
+        p.drawLine(QPointF(plot.left(), Y(v)), QPointF(plot.right(), Y(v)));
+        p.drawText(QRectF(plot.right() + 1 * mm, Y(v) - 2 * mm, 21 * mm, 4 * mm), Qt::AlignLeft | Qt::AlignVCenter,
+                   name + QStringLiteral(" ") + Short(v));
+    };
+    line(c.centre, Qt::black, Qt::SolidLine, QStringLiteral("centre"));
+    line(upper, QColor(0xB0, 0x30, 0x30), Qt::DashLine, QStringLiteral("+3s"));
+    if (lower > ticks.first)
+        line(lower, QColor(0xB0, 0x30, 0x30), Qt::DashLine, QStringLiteral("-3s"));
+    if (std::isfinite(limit) && std::abs(limit - upper) > 0.03 * (ticks.last - ticks.first))
+        line(limit, QColor(0x20, 0x50, 0xB0), Qt::DashDotLine, QStringLiteral("limit"));
+    const ChannelStyle style = StyleOfChannel(c.channel);
+    p.setPen(QPen(style.colour, 0.2 * mm));
+    for (std::size_t i = 1; i < n; ++i)
+        p.drawLine(QPointF(X(i - 1), Y(c.points[i - 1].value)), QPointF(X(i), Y(c.points[i].value)));
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF at(X(i), Y(c.points[i].value));
+        p.setPen(QPen(Qt::black, 0.2 * mm));
+        p.setBrush(c.points[i].rule1 ? QBrush(QColor(0xD0, 0x20, 0x20)) : QBrush(Qt::white));
+        p.drawEllipse(at, 0.7 * mm, 0.7 * mm);
+        if (c.points[i].rule4) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(QColor(0xD0, 0x80, 0x00), 0.3 * mm));
+            p.drawEllipse(at, 1.4 * mm, 1.4 * mm);
+        }
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::black, 0.25 * mm));
+    p.drawRect(plot);
+    p.restore();
+}
+
+QString Rate(const FleetPassCount& c)
+{
+    QString text = std::isnan(c.rate()) ? QStringLiteral("-") : QString::number(c.rate() * 100, 'f', 1) + " %";
+    text += QStringLiteral("  (%1 PASS, %2 FAIL").arg(c.pass).arg(c.fail);
+    if (c.noLimits > 0)
+        text += QStringLiteral("; %1 NO LIMITS apart").arg(c.noLimits);
+    if (c.notJudged > 0)
+        text += QStringLiteral("; %1 without a verdict apart").arg(c.notJudged);
+    return text + QStringLiteral(")");
+}
+
+// The group's quality page(s): pass rate per bench and per day, Cpk, and the
+// control chart of drift after per channel.
+void QualityPages(QPainter& painter, QPdfWriter& pdf, const FleetModel& m)
+{
+    if (m.uploads == 0)
+        return;
+    pdf.newPage();
+    std::optional<Page> page(std::in_place, painter);
+    const QString group = QStringLiteral("model %1, %2").arg(m.code).arg(SetPointShown(m.temperature));
+    page->heading(QStringLiteral("Pass rate, Cpk and control chart of drift after: ") + group, 12);
+    page->skip(1);
+    const auto newPageIfBelow = [&](double needed) {
+        if (page->y() + needed > kPageHeight - kMargin) {
+            pdf.newPage();
+            page.emplace(painter);
+            page->heading(QStringLiteral("Pass rate, Cpk and control chart of drift after: ") + group +
+                              QStringLiteral(", continued"),
+                          12);
+        }
+    };
+    const std::vector<double> columns{0, 50};
+    for (const auto& [title, counts] : {std::pair{"Pass rate per bench (PASS of PASS and FAIL)", &m.passByBench},
+                                        std::pair{"Pass rate per day (UTC)", &m.passByDay}}) {
+        newPageIfBelow(12);
+        page->heading(QString::fromLatin1(title), 9);
+        for (const FleetPassCount& c : *counts) {
+            newPageIfBelow(4);
+            page->row({Shown(c.key), Rate(c)}, columns, 7);
+        }
+        page->skip(2);
+    }
+    newPageIfBelow(12);
+    page->heading(
+        QStringLiteral("Cpk of drift after: (limit - mean) / (3 sigma), sigma = average moving range / 1.128"), 9);
+    if (m.capability.empty())
+        page->text(QStringLiteral("No upload's verdict carries DRIFT AFTER MAX: no Cpk."), 7);
+    for (const FleetCapability& c : m.capability) {
+        newPageIfBelow(4);
+        page->row(
+            {QStringLiteral("CH%1").arg(c.channel), QStringLiteral("Cpk %1  (limit %2 %, mean %3, sigma %4, %5)")
+                                                        .arg(Short(c.cpk), Short(c.limit), Short(c.mean),
+                                                             Short(c.sigma), Counted(c.count, "upload", "uploads"))},
+            {0, 16}, 7);
+    }
+    page->skip(2);
+    newPageIfBelow(12);
+    page->heading(QStringLiteral("Control chart of drift after (individuals): filled red beyond 3 sigma, ringed the "
+                                 "eighth or later in a row on one side of the centre"),
+                  8);
+    for (const FleetControl& c : m.control) {
+        newPageIfBelow(52);
+        DrawControlChart(painter, page->band(50), page->mm(), c, m.driftAfterLimit);
+        page->skip(52);
+    }
+}
+
 }  // namespace
 
 std::vector<QRectF> PlaceFleetLabels(const std::vector<FleetLabel>& labels, const std::vector<QRectF>& obstacles,
@@ -372,6 +510,7 @@ QByteArray FleetPdf(const FleetView& view, const FleetPdfInput& given)
             if (i > 0)
                 pdf.newPage();
             ModelPage(painter, pdf, view.models[i], view, in);
+            QualityPages(painter, pdf, view.models[i]);
         }
         painter.end();
     }

@@ -237,3 +237,87 @@ TEST_F(Fleet, VerificationRecordsAreNoUploads)
     EXPECT_EQ(models[0].toObject()["uploads"].toInt(), 6);
     EXPECT_EQ(run.json()["outliers"].toArray().size(), 0) << run.out.toStdString();
 }
+
+// Pass rate per bench and per day from the verdicts (NO LIMITS and records
+// without a verdict apart), Cpk of drift after against the limit the verdicts
+// carry, and the individuals chart with its rule-1 and rule-4 points.
+TEST_F(Fleet, PassRateCpkAndControlChart)
+{
+    std::vector<double> after;
+    for (int i = 0; i < 12; ++i)
+        after.push_back(i % 2 ? 0.34 : 0.30);
+    after.insert(after.end(), 8, 0.33);  // eight in a row below the centre (0.3371)
+    after.push_back(0.60);               // beyond 3 sigma (0.0319)
+    std::vector<Upload> uploads;
+    for (int i = 0; i < int(after.size()); ++i) {
+        Upload u;
+        u.time = Time(2 + i / 7, 8 + i % 7);
+        u.bench = i % 2 ? QStringLiteral("bench-2") : QStringLiteral("bench-1");
+        u.before = 4.0 + 0.01 * i;
+        u.after = after[i];
+        u.verdict = i == 20 ? "FAIL" : i == 1 ? "NO LIMITS" : i == 3 ? "" : "PASS";
+        uploads.push_back(u);
+    }
+    for (int i = 0; i < 3; ++i) {  // another set point, no verdicts: no Cpk
+        Upload u;
+        u.time = Time(20 + i);
+        u.temperature = 45;
+        uploads.push_back(u);
+    }
+    const QString journal = Journal(uploads);
+    const CliRun run = RunCli({"fleet", journal, "--json"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QJsonArray models = run.json()["models"].toArray();
+    ASSERT_EQ(models.size(), 2);
+    const QJsonObject m = models[0].toObject();
+
+    const struct {
+        const char* list;
+        const char* key;
+        const char* name;
+        int pass, fail, noLimits, notJudged;
+        double rate;
+    } counts[] = {
+        {"benches", "bench", "bench-1", 10, 1, 0, 0, 10.0 / 11},
+        {"benches", "bench", "bench-2", 8, 0, 1, 1, 1.0},
+        {"days", "day", "2026-03-02", 5, 0, 1, 1, 1.0},
+        {"days", "day", "2026-03-04", 6, 1, 0, 0, 6.0 / 7},
+    };
+    for (const auto& c : counts) {
+        SCOPED_TRACE(c.name);
+        QJsonObject found;
+        for (const QJsonValue& v : m["pass_rate"].toObject()[c.list].toArray())
+            if (v.toObject()[c.key].toString() == c.name)
+                found = v.toObject();
+        ASSERT_FALSE(found.isEmpty()) << run.out.toStdString();
+        EXPECT_EQ(found["pass"].toInt(), c.pass);
+        EXPECT_EQ(found["fail"].toInt(), c.fail);
+        EXPECT_EQ(found["no_limits"].toInt(), c.noLimits);
+        EXPECT_EQ(found["not_judged"].toInt(), c.notJudged);
+        EXPECT_NEAR(found["rate"].toDouble(), c.rate, 1e-12);
+    }
+
+    const QJsonArray cpk = m["cpk"].toArray();
+    ASSERT_EQ(cpk.size(), 3);
+    EXPECT_DOUBLE_EQ(cpk[0].toObject()["limit"].toDouble(), 0.5);
+    EXPECT_NEAR(cpk[0].toObject()["cpk"].toDouble(), 1.70095238, 1e-6);
+    EXPECT_TRUE(models[1].toObject()["cpk"].isNull());
+
+    const QJsonObject chart = m["control"].toArray()[0].toObject();
+    EXPECT_NEAR(chart["centre"].toDouble(), 0.33714286, 1e-6);
+    const QJsonArray points = chart["points"].toArray();
+    ASSERT_EQ(points.size(), 21);
+    for (int i = 0; i < 21; ++i) {
+        EXPECT_EQ(points[i].toObject()["rule_1"].toBool(), i == 20) << i;
+        EXPECT_EQ(points[i].toObject()["rule_4"].toBool(), i == 19) << i;
+    }
+
+    const CliRun text = RunCli({"fleet", journal});
+    EXPECT_TRUE(text.out.contains("bench-1  90.9 %  (10 PASS, 1 FAIL)")) << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains("Cpk of drift after CH0 against 0.5 %: 1.701")) << text.out.toStdString();
+    const QString pdf = dir_.filePath("fleet.pdf");
+    ASSERT_EQ(RunCli({"fleet", journal, "-o", pdf}).status, 0);
+    const QString content = PdfText(pdf);
+    EXPECT_TRUE(content.contains("Control chart of drift after")) << content.toStdString();
+    EXPECT_TRUE(content.contains("Cpk")) << content.toStdString();
+}
