@@ -47,16 +47,39 @@ CREATE TABLE IF NOT EXISTS upload_records (
     firmware text,
     model_code integer,
     outcome text,
-    record jsonb NOT NULL
+    record jsonb NOT NULL,
+    unit_serial text,
+    kind text,
+    verdict text
 );
 CREATE INDEX IF NOT EXISTS upload_records_time ON upload_records (time);
-INSERT INTO korvalix_schema (name, version) VALUES ('upload_records', 1) ON CONFLICT (name) DO NOTHING;
+INSERT INTO korvalix_schema (name, version) VALUES ('upload_records', 2) ON CONFLICT (name) DO NOTHING;
+)";
+
+// Version 1 had no unit, kind or verdict columns: added in place, the rows
+// written before keep NULL there (their records hold what they held).
+constexpr const char* kUpgradeTo2 = R"(
+ALTER TABLE upload_records ADD COLUMN IF NOT EXISTS unit_serial text,
+    ADD COLUMN IF NOT EXISTS kind text, ADD COLUMN IF NOT EXISTS verdict text;
+UPDATE korvalix_schema SET version = 2 WHERE name = 'upload_records' AND version < 2;
 )";
 
 constexpr const char* kInsert =
+    "INSERT INTO upload_records (record_id, time, bench, firmware, model_code, outcome, record, unit_serial, kind, "
+    "verdict) "
+    "VALUES ($1::uuid, $2::timestamptz, $3::text, $4::text, $5::integer, $6::text, $7::jsonb, $8::text, $9::text, "
+    "$10::text) "
+    "ON CONFLICT DO NOTHING";
+
+// Into a version-1 table this role may not upgrade: the record holds the rest.
+constexpr const char* kInsertVersion1 =
     "INSERT INTO upload_records (record_id, time, bench, firmware, model_code, outcome, record) "
     "VALUES ($1::uuid, $2::timestamptz, $3::text, $4::text, $5::integer, $6::text, $7::jsonb) "
     "ON CONFLICT DO NOTHING";
+
+constexpr const char* kHasVersion2Columns =
+    "SELECT count(*) = 3 FROM information_schema.columns WHERE table_schema = current_schema() "
+    "AND table_name = 'upload_records' AND column_name IN ('unit_serial', 'kind', 'verdict')";
 
 constexpr const char* kPresent = "SELECT record_id::text FROM upload_records WHERE record_id = ANY ($1::uuid[])";
 
@@ -469,7 +492,23 @@ bool EnsureTable(Connection& db, std::string* error)
                  PQgetvalue(r.get(), 0, 0) + "; this program writes version " + std::to_string(kPlantSchemaVersion);
         return false;
     }
+    // A version-1 table is upgraded in place by a role that may; one that may
+    // not keeps writing version-1 rows, and the owner's next push upgrades.
+    if (PQntuples(r.get()) == 1 && std::atoi(PQgetvalue(r.get(), 0, 0)) < 2) {
+        std::string ignored;
+        if (db.run("BEGIN", &ignored) && db.run(kCreateLock, &ignored, PGRES_TUPLES_OK) &&
+            db.run(kUpgradeTo2, &ignored) && db.run("COMMIT", &ignored))
+            return true;
+        (void)db.run("ROLLBACK", &ignored);
+    }
     return true;
+}
+
+// Whether the table has the unit, kind and verdict columns (version 2).
+bool HasVersion2Columns(Connection& db)
+{
+    const Result r = db.query(kHasVersion2Columns, {});
+    return PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) == 1 && PQgetvalue(r.get(), 0, 0)[0] == 't';
 }
 
 std::optional<std::string> TextMember(const QJsonObject& o, const char* key)
@@ -502,6 +541,7 @@ struct Row {
     int line = 0;
     std::uint64_t end = 0;
     std::optional<std::string> id, time, bench, firmware, model, outcome, json;
+    std::optional<std::string> unitSerial, kind, verdict;
     bool refused = false;
 };
 
@@ -567,7 +607,7 @@ class Pusher {
 public:
     Pusher(Connection* db, PlantPushResult& result, const std::function<void(const std::string&)>& onNote,
            const std::optional<JournalMark>& known)
-        : db_(db), result_(result), onNote_(onNote), known_(known)
+        : db_(db), result_(result), onNote_(onNote), known_(known), version2_(db && HasVersion2Columns(*db))
     {
     }
 
@@ -586,6 +626,11 @@ public:
         row.firmware = TextMember(o, "firmware");
         row.model = ModelMember(o);
         row.outcome = TextMember(o, "outcome");
+        row.unitSerial = TextMember(o, "unit_serial");
+        row.kind = TextMember(o, "kind");
+        if (!row.kind)
+            row.kind = "upload";  // records from before kinds are uploads
+        row.verdict = TextMember(o.value(QLatin1String("verdict")).toObject(), "result");
         row.json = entry.text;
         bytes_ += entry.text.size();
         batch_.push_back(std::move(row));
@@ -665,8 +710,12 @@ private:
                     ++already;
                     continue;
                 }
-                const Result r = db_->query(kInsert, {&row->id, &row->time, &row->bench, &row->firmware, &row->model,
-                                                      &row->outcome, &row->json});
+                const Result r =
+                    version2_
+                        ? db_->query(kInsert, {&row->id, &row->time, &row->bench, &row->firmware, &row->model,
+                                               &row->outcome, &row->json, &row->unitSerial, &row->kind, &row->verdict})
+                        : db_->query(kInsertVersion1, {&row->id, &row->time, &row->bench, &row->firmware, &row->model,
+                                                       &row->outcome, &row->json});
                 if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) {
                     (std::string(PQcmdTuples(r.get())) == "1" ? stored : already) += 1;
                     continue;
@@ -715,6 +764,7 @@ private:
     PlantPushResult& result_;
     const std::function<void(const std::string&)>& onNote_;
     const std::optional<JournalMark>& known_;
+    bool version2_;  // the table has the unit, kind and verdict columns
     std::vector<Row> batch_;
     std::size_t bytes_ = 0;
     bool gap_ = false;  // a record before this point is not confirmed

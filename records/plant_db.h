@@ -18,7 +18,7 @@ namespace korvalix {
 
 // The version of `upload_records` this program writes; the table's row in
 // `korvalix_schema` holds the version it was made with.
-inline constexpr int kPlantSchemaVersion = 1;
+inline constexpr int kPlantSchemaVersion = 2;
 
 // How long the database may keep a push or a query waiting (a lock another
 // session holds, a statement, the connection) before it gives up.

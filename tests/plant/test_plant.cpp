@@ -263,7 +263,7 @@ TEST_F(Plant, TwoBenchesPushAtOnceIntoADatabaseWithoutTheTable)
     EXPECT_EQ(ma.captured(1).toInt() + mb.captured(1).toInt(), 450);
     EXPECT_EQ(ma.captured(2).toInt() + mb.captured(2).toInt(), 50);
     EXPECT_EQ(Rows("SELECT count(*), count(DISTINCT record_id) FROM upload_records"), QStringList{"450|450"});
-    EXPECT_EQ(Rows("SELECT name, version FROM korvalix_schema"), QStringList{"upload_records|1"});
+    EXPECT_EQ(Rows("SELECT name, version FROM korvalix_schema"), QStringList{"upload_records|2"});
 }
 
 TEST_F(Plant, RefusedConnectionsNeverShowThePassword)
@@ -689,4 +689,47 @@ TEST_F(Plant, OptionsOutOfRangeAreRefusedBeforeAnyQuery)
             EXPECT_EQ(run.status, 64) << command.join(' ').toStdString() << " " << timeout << run.err.toStdString();
         }
     EXPECT_EQ(RunCli({"fleet", journal, "--db-timeout", "5"}).status, 64);
+}
+
+// A table of schema version 1 (no unit, kind or verdict columns) is upgraded
+// in place by the first push of a role that may, its rows keeping NULL there;
+// a role that may not keeps pushing into it, and nothing is lost.
+TEST_F(Plant, AVersion1TableIsUpgradedInPlaceAndItsOldRowsKeepNull)
+{
+    ASSERT_TRUE(server_->sql("postgres", "CREATE DATABASE " + database_)) << server_->error().toStdString();
+    ASSERT_TRUE(server_->sql(
+        database_,
+        "CREATE TABLE korvalix_schema (name text PRIMARY KEY, version integer NOT NULL); "
+        "CREATE TABLE upload_records (record_id uuid PRIMARY KEY, time timestamptz, bench text, firmware text, "
+        "model_code integer, outcome text, record jsonb NOT NULL); "
+        "INSERT INTO korvalix_schema VALUES ('upload_records', 1); "
+        "INSERT INTO upload_records VALUES ('00000000-0000-4000-8000-000000000001', now(), 'old', '', 200, "
+        "'SUCCESS', '{}'); " +
+            kGrants))
+        << server_->error().toStdString();
+    const auto record = [](int n, const char* serial, const char* kind, const char* verdict) {
+        return QByteArray("{\"version\":1,\"kind\":\"") + kind + "\",\"id\":\"00000000-0000-4000-8000-00000000000" +
+               QByteArray::number(n) + "\",\"time\":\"2026-03-09T10:15:42.123Z\",\"bench\":\"b1\",\"firmware\":\"X\"," +
+               "\"model\":{\"code\":200},\"unit_serial\":\"" + serial + "\",\"outcome\":\"SUCCESS\",\"verdict\":" +
+               "{\"result\":\"" + verdict + "\"}}\n";
+    };
+    const QString journal = dir_.filePath("journal.jsonl");
+    Append(journal, record(2, "SN-2", "upload", "PASS"));
+    const CliRun byBench = Push(benchUri(), journal);  // may insert, may not alter
+    ASSERT_EQ(byBench.status, 0) << byBench.err.toStdString();
+    EXPECT_EQ(Rows("SELECT version FROM korvalix_schema"), QStringList{"1"});
+
+    Append(journal, record(3, "SN-3", "verification", "FAIL"));
+    const CliRun byOwner = Push(server_->uri(database_), journal);
+    ASSERT_EQ(byOwner.status, 0) << byOwner.err.toStdString();
+    EXPECT_EQ(Rows("SELECT version FROM korvalix_schema"), QStringList{"2"});
+    EXPECT_EQ(Rows("SELECT record_id, coalesce(unit_serial, 'NULL'), coalesce(kind, 'NULL'), "
+                   "coalesce(verdict, 'NULL') FROM upload_records ORDER BY record_id"),
+              (QStringList{"00000000-0000-4000-8000-000000000001|NULL|NULL|NULL",
+                           "00000000-0000-4000-8000-000000000002|NULL|NULL|NULL",
+                           "00000000-0000-4000-8000-000000000003|SN-3|verification|FAIL"}));
+    // The record itself holds every member, whichever version wrote its row.
+    EXPECT_EQ(Rows("SELECT record->>'unit_serial' FROM upload_records WHERE record_id = "
+                   "'00000000-0000-4000-8000-000000000002'"),
+              QStringList{"SN-2"});
 }
