@@ -11,6 +11,7 @@
 #include "cli/output.h"
 #include "cli/plant_access.h"
 #include "cli/reports.h"
+#include "analysis/job.h"
 #include "records/fleet.h"
 #include "records/journal_reader.h"
 #include "records/number_text.h"
@@ -338,13 +339,87 @@ std::string FleetText(const FleetView& view, const std::string& source)
     return out;
 }
 
+// The serial as the records carry it: blanks around it dropped.
+std::string SerialOf(const std::string& given)
+{
+    Job probe;
+    (void)SetUnitSerial(probe, given);
+    return probe.unitSerial;
+}
+
+std::string UnitJson(const UnitHistory& history, const std::string& serial)
+{
+    JsonWriter json = BeginDocument("fleet-unit");
+    json.key("unit_serial").value(serial).key("left_out").value(static_cast<long long>(history.leftOut()));
+    json.key("records").beginArray();
+    for (const UnitRecord& r : history.records()) {
+        json.beginObject().key("time").value(r.time).key("kind").value(r.kind).key("id").value(r.id);
+        json.key("bench").value(r.bench).key("operator");
+        r.operatorName.empty() ? json.null() : json.value(r.operatorName);
+        json.key("model").value(r.model).key("setpoint_temperature");
+        r.temperature < 0 ? json.null() : json.value(r.temperature);
+        json.key("outcome").value(r.outcome).key("verdict");
+        r.verdict.empty() ? json.null() : json.value(r.verdict);
+        json.key("drift_after_max");
+        NumberOrNull(json, r.worstDriftAfter);
+        json.key("upload");
+        r.upload.empty() ? json.null() : json.value(r.upload);
+        json.endObject();
+    }
+    json.endArray().endObject();
+    return json.text();
+}
+
+std::string UnitCsv(const UnitHistory& history)
+{
+    std::string out = "time,kind,id,bench,operator,model,setpoint_temperature,outcome,verdict,drift_after_max,upload\n";
+    for (const UnitRecord& r : history.records()) {
+        AppendCsvField(out, Printable(r.time), true);
+        AppendCsvField(out, Printable(r.kind));
+        AppendCsvField(out, Printable(r.id));
+        AppendCsvField(out, Printable(r.bench));
+        AppendCsvField(out, Printable(r.operatorName));
+        AppendCsvField(out, std::to_string(r.model));
+        AppendCsvField(out, r.temperature < 0 ? std::string() : std::to_string(r.temperature));
+        AppendCsvField(out, Printable(r.outcome));
+        AppendCsvField(out, Printable(r.verdict));
+        AppendCsvField(out, Exact(r.worstDriftAfter));
+        AppendCsvField(out, Printable(r.upload));
+        out += '\n';
+    }
+    return out;
+}
+
+std::string UnitText(const UnitHistory& history, const std::string& serial, const std::string& source)
+{
+    const std::vector<UnitRecord> records = history.records();
+    std::string out = "History of unit " + Printable(serial) + " from " + source + ": " +
+                      Counted(static_cast<long long>(records.size()), "record", "records") + "\n";
+    if (history.leftOut() > 0)
+        out +=
+            "(" + Counted(static_cast<long long>(history.leftOut()), "older record", "older records") + " left out)\n";
+    for (const UnitRecord& r : records) {
+        out += "  " + Printable(r.time) + "  " + Printable(r.kind) + "  " + Printable(r.bench) + "  " +
+               (r.operatorName.empty() ? std::string("-") : Printable(r.operatorName)) + "  model " +
+               std::to_string(r.model) + (r.temperature < 0 ? std::string() : " at " + std::to_string(r.temperature)) +
+               "  " + Printable(r.outcome) + "  " +
+               (r.verdict.empty() ? std::string("no verdict") : Printable(r.verdict)) + "  drift after max " +
+               Figure(r.worstDriftAfter) + " %  id " + Printable(r.id);
+        if (!r.upload.empty())
+            out += "  (of upload " + Printable(r.upload) + ")";
+        out += "\n";
+    }
+    return out;
+}
+
 }  // namespace
 
 int RunFleet(const QStringList& arguments)
 {
     using O = CommonOptions;
-    const CommandLine line("fleet", arguments,
-                           {&O::db, &O::dbTimeout, &O::since, &O::model, &O::bench, &O::json, &O::csv, &O::output});
+    const CommandLine line(
+        "fleet", arguments,
+        {&O::db, &O::dbTimeout, &O::since, &O::model, &O::bench, &O::unit, &O::json, &O::csv, &O::output});
     if (line.helpAsked())
         return PrintCommandHelp("fleet");
     line.refuseTogether(line.opt().csv, line.opt().json);
@@ -366,6 +441,17 @@ int RunFleet(const QStringList& arguments)
     filter.bench = line.value(line.opt().bench);
     if (line.isSet(line.opt().bench) && !IsBenchName(filter.bench))
         line.usage("--bench \"" + filter.bench + "\" is not a bench name (1 to 64 characters, no control characters).");
+    const bool unitAsked = line.isSet(line.opt().unit);
+    const std::string serial = line.value(line.opt().unit);
+    if (unitAsked) {
+        Job probe;
+        if (const Status ok = SetUnitSerial(probe, serial); !ok || probe.unitSerial.empty())
+            line.usage("--unit \"" + Printable(serial) + "\" is not a unit serial number" +
+                       (ok ? std::string(" (it is empty)") : " (" + ok.reason() + ")") + ".");
+        if (line.isSet(line.opt().output))
+            line.usage("--unit and -o cannot be given together: the unit's history is text, CSV or JSON.");
+    }
+    UnitHistory history(unitAsked ? SerialOf(serial) : std::string(), filter);
     const std::string uri = line.value(line.opt().db);
     const PlantAccess access = fromDatabase ? PlantAccessOf(line) : PlantAccess{};
     const std::string database = fromDatabase ? PlantDatabaseName(uri) : std::string();
@@ -376,7 +462,7 @@ int RunFleet(const QStringList& arguments)
             uri, {filter.since, filter.model, filter.bench},
             [&](const std::string& id, const std::string& text) {
                 const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text));
-                fleet.add(id, document.object());
+                unitAsked ? history.add(id, document.object()) : fleet.add(id, document.object());
             },
             access);
         if (!read)
@@ -387,9 +473,9 @@ int RunFleet(const QStringList& arguments)
             const JournalReadResult read = ReadJournal(
                 path, {filter.since, {}},
                 [&](const JournalEntry& entry) {
-                    fleet.add(
-                        EffectiveRecordId(entry.record.value(QLatin1String("id")).toString().toStdString(), entry.text),
-                        entry.record);
+                    const std::string id =
+                        EffectiveRecordId(entry.record.value(QLatin1String("id")).toString().toStdString(), entry.text);
+                    unitAsked ? history.add(id, entry.record) : fleet.add(id, entry.record);
                 },
                 [&](std::int64_t, const std::string& note) {
                     std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", shown.c_str(), note.c_str());
@@ -400,15 +486,25 @@ int RunFleet(const QStringList& arguments)
                 std::fprintf(stderr, "korvalix-cli: note: %s: %s.\n", shown.c_str(), more.c_str());
         }
     }
+    std::string source = database;
+    if (!fromDatabase) {
+        source = journals.size() == 1 ? Printable(journals[0]) : std::to_string(journals.size()) + " journal files";
+    }
+    if (unitAsked) {
+        if (line.isSet(line.opt().json))
+            WriteOutput({}, UnitJson(history, SerialOf(serial)));
+        else if (line.isSet(line.opt().csv))
+            WriteOutput({}, UnitCsv(history));
+        else
+            WriteOutput({}, UnitText(history, SerialOf(serial),
+                                     fromDatabase ? "the plant database (" + database + ")" : source));
+        return kExitOk;
+    }
     const FleetView view = fleet.view();
     if (view.duplicates > 0)
         std::fprintf(stderr, "korvalix-cli: note: %s given more than once and counted once.\n",
                      Counted(view.duplicates, "record was", "records were").c_str());
 
-    std::string source = database;
-    if (!fromDatabase) {
-        source = journals.size() == 1 ? Printable(journals[0]) : std::to_string(journals.size()) + " journal files";
-    }
     if (line.isSet(line.opt().output)) {
         // Fonts and a painter for the PDF only; no display needed.
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))

@@ -378,15 +378,27 @@ Example:
 constexpr std::string_view kFleet =
     R"(Usage: korvalix-cli fleet (--db URI [--db-timeout SECONDS] | JOURNAL...)
                           [--since DATE] [--model CODE] [--bench NAME]
-                          [--json | --csv] [-o FILE.pdf]
+                          [--unit SERIAL] [--json | --csv] [-o FILE.pdf]
 The successful uploads of every bench side by side, from the plant database
 or from journal files (of several benches: a record given twice is taken
-once, by its id). Per sensor model: the uploads, the sensors (firmware string
-and data file), the interrupted uploads and those running now (each counted
-apart); per channel the median and the MAD (median absolute deviation) of the
-drift before and after compensation and of the set-point value; and every
-upload far off the others: robust z = |value - median| / (1.4826 x MAD) above
-3.5 (with a MAD of 0, any value unlike the median).
+once, by its id). Only upload records count: a verification run is no upload.
+Uploads are compared per sensor model and set-point temperature, never across
+set points. Per group: the uploads, the sensors (firmware string and data
+file), the interrupted uploads and those running now (each counted apart);
+per channel the median and the MAD (median absolute deviation) of the drift
+before and after compensation and of the set-point value; every upload far
+off the others: robust z = |value - median| / (1.4826 x MAD) above 3.5, the
+MAD taken as at least the figure's resolution (0.01 percentage points of
+drift, 1 count of set-point value); the pass rate (PASS of PASS and FAIL) per
+bench and per day from the uploads' verdicts, NO LIMITS and records without
+a verdict counted apart; Cpk of drift after against the DRIFT AFTER MAX the
+verdicts carry, (limit - mean) / (3 sigma); and an individuals chart of drift
+after over time (sigma = average moving range / 1.128) with the uploads
+beyond 3 sigma (rule 1) and the eighth or later in a row on one side of the
+centre (rule 4) named.
+
+With --unit SERIAL: the unit's history instead, every record of that serial
+(uploads, refused ones too, and verifications), oldest first.
 
 Options:
   --db URI           read the plant database (as for journal push)
@@ -398,24 +410,33 @@ Options:
                      (UTC), years 0001 to 9999
   --model CODE       only this sensor model
   --bench NAME       only this bench
+  --unit SERIAL      the history of this unit serial number (not with -o)
   --json             machine-readable (schema in cli/README.md)
-  --csv              one CSV row per outlier: model,id,time,bench,firmware,
-                     channel,figure,value,median,z
-  -o, --output FILE  also write a PDF: one A4 page per model with the values
-                     drawn and the outliers listed
+  --csv              one CSV row per outlier: model,setpoint_temperature,id,
+                     time,bench,firmware,channel,figure,value,median,z; with
+                     --unit one row per record: time,kind,id,bench,operator,
+                     model,setpoint_temperature,outcome,verdict,
+                     drift_after_max,upload
+  -o, --output FILE  also write a PDF: per model and set point a page with
+                     the values drawn and every outlier listed (continued on
+                     further pages), and a page with the pass rates, Cpk and
+                     the control chart of drift after per channel
 
 Bench names, file names, times and firmware strings are printed with their
 control characters escaped (\x1B), in the text and the CSV alike.
 
 Exit status: 0 done, 64 bad command line (also a --since outside the years
-0001 to 9999, refused before any record is read), 66 a journal file is
-missing, 69 the database cannot be reached, refuses, or keeps the query
-waiting longer than --db-timeout, 73 the PDF cannot be written.
+0001 to 9999, refused before any record is read, or a --unit that is no
+serial number), 66 a journal file is missing, 69 the database cannot be
+reached, refuses, or keeps the query waiting longer than --db-timeout, 73
+the PDF cannot be written.
 
 Examples:
   korvalix-cli fleet --db "host=db1 dbname=plant user=quality" --since 2026-03-01 -o fleet.pdf
 
   korvalix-cli fleet bench1/journal.jsonl bench2/journal.jsonl --model 200 --json
+
+  korvalix-cli fleet bench1/journal.jsonl bench2/journal.jsonl --unit SN-0042
 )";
 
 constexpr std::string_view kReport =

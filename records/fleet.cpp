@@ -167,6 +167,51 @@ bool FleetCollector::add(const std::string& id, const QJsonObject& record)
     return true;
 }
 
+bool UnitHistory::add(const std::string& id, const QJsonObject& record)
+{
+    if (Text(record, "unit_serial") != serial_ || !MatchesFilter(record, {filter_.since, {}}))
+        return false;
+    const int model = ModelCode(record);
+    if ((filter_.model != 0 && model != filter_.model) ||
+        (!filter_.bench.empty() && Text(record, "bench") != filter_.bench) || ids_.count(id))
+        return false;
+    UnitRecord r;
+    r.id = id;
+    r.time = Text(record, "time");
+    r.kind = IsUploadRecord(record) ? std::string("upload") : Text(record, "kind");
+    r.bench = Text(record, "bench");
+    r.operatorName = Text(record, "operator");
+    r.outcome = Text(record, "outcome");
+    r.verdict =
+        record.value(QLatin1String("verdict")).toObject().value(QLatin1String("result")).toString().toStdString();
+    r.upload = Text(record, "upload");
+    r.model = model;
+    r.temperature = SetPointTemperature(record);
+    r.worstDriftAfter = kNone;
+    for (const QJsonValue& d : record.value(QLatin1String("drift")).toArray()) {
+        const double v = Number(d.toObject().value(QLatin1String("after_percent")));
+        if (!std::isnan(v) && (std::isnan(r.worstDriftAfter) || v > r.worstDriftAfter))
+            r.worstDriftAfter = v;
+    }
+    ids_.insert(id);
+    byTime_.emplace(std::pair{r.time, id}, std::move(r));
+    if (byTime_.size() > kMaxUnitHistory) {
+        ids_.erase(byTime_.begin()->second.id);
+        byTime_.erase(byTime_.begin());
+        ++leftOut_;
+    }
+    return true;
+}
+
+std::vector<UnitRecord> UnitHistory::records() const
+{
+    std::vector<UnitRecord> out;
+    out.reserve(byTime_.size());
+    for (const auto& [key, r] : byTime_)
+        out.push_back(r);
+    return out;
+}
+
 double FleetPassCount::rate() const
 {
     return pass + fail > 0 ? double(pass) / (pass + fail) : kNone;

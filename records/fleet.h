@@ -128,6 +128,39 @@ struct FleetView {
     std::vector<FleetModel> models;  // by model code, then set-point temperature
 };
 
+// One record of a unit's history: an upload attempt or a verification run.
+struct UnitRecord {
+    std::string id, time, kind, bench, operatorName, outcome, verdict;
+    std::string upload;  // a verification's upload id; empty: none
+    int model = 0;
+    int temperature = -1;          // set-point temperature; -1: none
+    double worstDriftAfter = 0.0;  // the largest drift after of its channels (measured, for a verification); NaN: none
+};
+
+inline constexpr std::size_t kMaxUnitHistory = 10000;
+
+// Every record of one unit serial, uploads and verifications, oldest first.
+// Memory stays bounded: beyond kMaxUnitHistory records the oldest are left
+// out (and counted).
+class UnitHistory {
+public:
+    UnitHistory(std::string serial, FleetFilter filter) : serial_(std::move(serial)), filter_(std::move(filter)) {}
+
+    // False when the record names another unit, the filter leaves it out, or
+    // a record of the same id was taken already.
+    bool add(const std::string& id, const QJsonObject& record);
+
+    std::vector<UnitRecord> records() const;  // by time, then id
+    std::size_t leftOut() const { return leftOut_; }
+
+private:
+    std::string serial_;
+    FleetFilter filter_;
+    std::map<std::pair<std::string, std::string>, UnitRecord> byTime_;
+    std::unordered_set<std::string> ids_;
+    std::size_t leftOut_ = 0;
+};
+
 class FleetCollector {
 public:
     explicit FleetCollector(FleetFilter filter) : filter_(std::move(filter)) {}

@@ -321,3 +321,82 @@ TEST_F(Fleet, PassRateCpkAndControlChart)
     EXPECT_TRUE(content.contains("Control chart of drift after")) << content.toStdString();
     EXPECT_TRUE(content.contains("Cpk")) << content.toStdString();
 }
+
+// fleet --unit: every record of that serial, uploads and verifications, from
+// every journal given, oldest first, in text, CSV and JSON; nothing of other units.
+TEST_F(Fleet, UnitHistoryListsUploadsAndVerificationsOldestFirst)
+{
+    Upload late, early, other, failed;
+    late.time = Time(9);
+    late.serial = "SN-0042";
+    late.after = 0.33;
+    late.verdict = "PASS";
+    early.time = Time(3);
+    early.serial = "SN-0042";
+    early.after = 0.71;
+    early.verdict = "FAIL";
+    early.outcome = "NOTHING_SENT";
+    other.time = Time(5);
+    other.serial = "SN-0007";
+    failed.time = Time(4);
+    const QString first = Journal({late, other, failed}, "bench-1.jsonl");
+    Upload check;
+    check.time = Time(10);
+    check.serial = "SN-0042";
+    check.kind = "verification";
+    check.after = 0.41;
+    check.verdict = "PASS";
+    QJsonObject verification = RecordOf(check, 99);
+    verification["upload"] = RecordOf(late, 1)["id"];
+    const QString second = dir_.filePath("bench-2.jsonl");
+    {
+        QFile f(second);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QJsonDocument(verification).toJson(QJsonDocument::Compact) + '\n');
+        f.write(QJsonDocument(RecordOf(early, 50)).toJson(QJsonDocument::Compact) + '\n');
+    }
+
+    const CliRun json = RunCli({"fleet", first, second, "--unit", " SN-0042 ", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err.toStdString();
+    EXPECT_EQ(json.json()["unit_serial"].toString(), "SN-0042");
+    const QJsonArray records = json.json()["records"].toArray();
+    ASSERT_EQ(records.size(), 3) << json.out.toStdString();
+    const struct {
+        const char* time;
+        const char* kind;
+        const char* outcome;
+        const char* verdict;
+        double after;
+    } expected[] = {{"2026-03-03", "upload", "NOTHING_SENT", "FAIL", 0.71},
+                    {"2026-03-09", "upload", "SUCCESS", "PASS", 0.33},
+                    {"2026-03-10", "verification", "SUCCESS", "PASS", 0.41}};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject r = records[i].toObject();
+        EXPECT_TRUE(r["time"].toString().startsWith(expected[i].time)) << i;
+        EXPECT_EQ(r["kind"].toString(), expected[i].kind) << i;
+        EXPECT_EQ(r["outcome"].toString(), expected[i].outcome) << i;
+        EXPECT_EQ(r["verdict"].toString(), expected[i].verdict) << i;
+        EXPECT_DOUBLE_EQ(r["drift_after_max"].toDouble(), expected[i].after) << i;
+    }
+    EXPECT_EQ(records[2].toObject()["upload"].toString(), records[1].toObject()["id"].toString());
+
+    const CliRun text = RunCli({"fleet", first, second, "--unit", "SN-0042"});
+    ASSERT_EQ(text.status, 0);
+    EXPECT_TRUE(text.out.startsWith("History of unit SN-0042 from 2 journal files: 3 records\n"))
+        << text.out.toStdString();
+    EXPECT_TRUE(text.out.contains("verification")) << text.out.toStdString();
+    EXPECT_FALSE(text.out.contains("SN-0007"));
+    const CliRun csv = RunCli({"fleet", first, second, "--unit", "SN-0042", "--csv"});
+    ASSERT_EQ(csv.status, 0);
+    const QList<QByteArray> rows = csv.out.trimmed().split('\n');
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], "time,kind,id,bench,operator,model,setpoint_temperature,outcome,verdict,drift_after_max,upload");
+    EXPECT_TRUE(rows[3].startsWith("2026-03-10T10:00:00.000Z,verification,")) << rows[3].toStdString();
+
+    EXPECT_EQ(RunCli({"fleet", first, "--unit",
+                      "SN\x01"
+                      "1"})
+                  .status,
+              64);
+    EXPECT_EQ(RunCli({"fleet", first, "--unit", "SN-0042", "-o", dir_.filePath("u.pdf")}).status, 64);
+}
