@@ -314,9 +314,27 @@ QJsonObject FleetRecord(int i, const Sensor& s, const char* outcome, const QStri
         {"data_file", QJsonObject{{"path", "run.dat"}, {"sha256", QStringLiteral("%1").arg(i, 64, 10, QChar('0'))}}},
         {"setpoint", QJsonObject{{"temperature", 35}, {"values", values}}},
         {"drift", drift},
+        {"unit_serial", QStringLiteral("SN-%1").arg(i % 4)},
+        {"verdict",
+         QJsonObject{{"result", i % 5 == 4 ? "NO LIMITS"
+                                : i == 7   ? "FAIL"
+                                           : "PASS"},
+                     {"limits", i % 5 == 4 ? QJsonValue() : QJsonObject{{"model", 200}, {"drift_after_max", 0.5}}},
+                     {"channels", QJsonArray()}}},
         {"outcome", outcome}};
     if (!started.isEmpty())
         r["started"] = started;
+    return r;
+}
+
+// A verification run of unit SN-<i % 4>, naming its upload.
+QJsonObject VerificationRecord(int i, const QJsonObject& upload)
+{
+    QJsonObject r = FleetRecord(i, {upload["bench"].toString().toUtf8().constData(), 30.0}, "SUCCESS");
+    r["kind"] = "verification";
+    r["unit_serial"] = upload["unit_serial"];
+    r["upload"] = upload["id"];
+    r["time"] = QStringLiteral("2026-03-%1T12:00:00.000Z").arg(10 + i);
     return r;
 }
 
@@ -352,7 +370,10 @@ TEST_F(Plant, FleetFromTheDatabaseAndFromFilesAgreeAndNameTheOddSensor)
     Append(jb, Compact(FleetRecord(14, {"bench-b", 2.0}, "FAILURE")));
     QFile fa(ja);
     ASSERT_TRUE(fa.open(QIODevice::ReadOnly));
-    Append(jb, fa.readLine());
+    const QByteArray copied = fa.readLine();
+    Append(jb, copied);
+    // A verification run (far off in every figure): no upload, but in its unit's history.
+    Append(jb, Compact(VerificationRecord(9, QJsonDocument::fromJson(copied).object())));
 
     ASSERT_EQ(Push(benchUri(), ja).status, 0);
     const CliRun pushB = Push(benchUri(), jb);
@@ -373,6 +394,20 @@ TEST_F(Plant, FleetFromTheDatabaseAndFromFilesAgreeAndNameTheOddSensor)
     EXPECT_EQ(doc["records"].toInt(), 16);
     ASSERT_EQ(doc["models"].toArray().size(), 1);
     const QJsonObject model = doc["models"].toArray()[0].toObject();
+    EXPECT_FALSE(model["cpk"].isNull());
+    EXPECT_EQ(model["control"].toArray().size(), 3);
+    EXPECT_EQ(model["pass_rate"].toObject()["benches"].toArray().size(), 2);
+    // A unit's history agrees too, the verification in it.
+    const CliRun unitFiles = RunCli({"fleet", ja, jb, "--unit", "SN-0", "--json"});
+    const CliRun unitDb = RunCli({"fleet", "--db", qualityUri(), "--unit", "SN-0", "--json"});
+    ASSERT_EQ(unitDb.status, 0) << unitDb.err.toStdString();
+    EXPECT_EQ(unitDb.json()["records"], unitFiles.json()["records"]);
+    const QJsonArray history = unitFiles.json()["records"].toArray();
+    ASSERT_FALSE(history.isEmpty());
+    int verifications = 0;
+    for (const QJsonValue& r : history)
+        verifications += r.toObject()["kind"].toString() == "verification";
+    EXPECT_EQ(verifications, 1) << unitFiles.out.toStdString();
     EXPECT_EQ(model["code"].toInt(), 200);
     EXPECT_EQ(model["uploads"].toInt(), 11);
     EXPECT_EQ(model["interrupted"].toInt(), 2);
@@ -710,8 +745,8 @@ TEST_F(Plant, AVersion1TableIsUpgradedInPlaceAndItsOldRowsKeepNull)
     const auto record = [](int n, const char* serial, const char* kind, const char* verdict) {
         return QByteArray("{\"version\":1,\"kind\":\"") + kind + "\",\"id\":\"00000000-0000-4000-8000-00000000000" +
                QByteArray::number(n) + "\",\"time\":\"2026-03-09T10:15:42.123Z\",\"bench\":\"b1\",\"firmware\":\"X\"," +
-               "\"model\":{\"code\":200},\"unit_serial\":\"" + serial + "\",\"outcome\":\"SUCCESS\",\"verdict\":" +
-               "{\"result\":\"" + verdict + "\"}}\n";
+               "\"model\":{\"code\":200},\"unit_serial\":\"" + serial +
+               "\",\"outcome\":\"SUCCESS\",\"verdict\":" + "{\"result\":\"" + verdict + "\"}}\n";
     };
     const QString journal = dir_.filePath("journal.jsonl");
     Append(journal, record(2, "SN-2", "upload", "PASS"));
