@@ -21,7 +21,7 @@ int RunReport(const QStringList& arguments)
     using O = CommonOptions;
     const CommandLine line("report", arguments,
                            {&O::equation, &O::model, &O::setPoint, &O::degrees, &O::weighting, &O::output, &O::firmware,
-                            &O::journal, &O::json});
+                            &O::journal, &O::json, &O::unit, &O::operatorName, &O::bench, &O::limits});
     if (line.helpAsked())
         return PrintCommandHelp("report");
     const bool fromEquation = line.isSet(line.opt().equation);
@@ -43,16 +43,23 @@ int RunReport(const QStringList& arguments)
         request.weighting = line.weighting();
         LoadDataJob(line.positional()[0], model, request, *table, job);
     }
+    const std::string unit = UnitSerial(line);
+    UploadContext context;
+    context.program = ProgramWithVersion("korvalix-cli");
+    context.bench = BenchName(line);
+    context.operatorName = Operator(line);
+    context.limits = Limits(line, "no report was written");
+
     CompensateJob(setPoint, job);
     HashSourceFile(job);
+    (void)SetUnitSerial(job, unit);  // checked above
 
     // The sensor and the last upload of this very job, as the journal has them.
-    std::optional<LastUpload> last = FindLastUpload(JournalPath(line), job);
-    std::string firmware = last ? last->firmware : std::string();
+    const std::optional<LastUpload> last = FindLastUpload(JournalPath(line), job);
+    context.firmware = last ? last->firmware : std::string();
     if (line.isSet(line.opt().firmware))
-        firmware = line.value(line.opt().firmware);
-    const ReportInput in = ReportInputOf(job, ProgramWithVersion("korvalix-cli"), firmware,
-                                         last ? std::optional<ReportUpload>(last->upload) : std::nullopt);
+        context.firmware = line.value(line.opt().firmware);
+    const ReportInput in = ReportInputOf(job, context, last);
 
     PrintWarnings(job);
     InputFiles inputs;
@@ -69,6 +76,9 @@ int RunReport(const QStringList& arguments)
         WriteWarningsJson(json, job);
         json.key("report_file").value(output);
         json.key("firmware").value(in.firmware);
+        json.key("unit_serial").value(in.unitSerial);
+        json.key("operator").value(in.operatorName);
+        json.key("verdict").value(in.verdict ? VerdictResultName(in.verdict->result) : "");
         WriteOutput({}, json.endObject().text());
     }
     return kExitOk;

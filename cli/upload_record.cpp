@@ -51,16 +51,27 @@ std::string UnitSerial(const CommandLine& line)
     return scratch.unitSerial;
 }
 
-AcceptanceLimits Limits(const CommandLine& line)
+std::string Operator(const CommandLine& line)
+{
+    if (!line.isSet(line.opt().operatorName))
+        return OperatorName();
+    const std::string name = line.value(line.opt().operatorName);
+    if (!IsBenchName(name))
+        line.usage("--operator \"" + Printable(name) + "\" is no name (1 to 64 characters, no control characters).");
+    return OperatorName(name);
+}
+
+AcceptanceLimits Limits(const CommandLine& line, const std::string& consequence)
 {
     const std::string path = line.isSet(line.opt().limits)
                                  ? line.value(line.opt().limits)
                                  : LimitsPathBeside(ProgramPlacesOf(RunningProgramFolder()).settingsFile());
     AcceptanceLimits limits;
     if (const Status read = ReadAcceptanceLimits(path, limits); !read)
-        throw CliError(ExitStatusFor(read.failure()), "the acceptance limits " + read.reason() + "; nothing was sent.");
+        throw CliError(ExitStatusFor(read.failure()),
+                       "the acceptance limits " + read.reason() + "; " + consequence + ".");
     if (line.isSet(line.opt().limits) && limits.path.empty())
-        throw CliError(kExitNoInput, "the acceptance limits \"" + path + "\" do not exist; nothing was sent.");
+        throw CliError(kExitNoInput, "the acceptance limits \"" + path + "\" do not exist; " + consequence + ".");
     return limits;
 }
 

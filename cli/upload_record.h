@@ -31,8 +31,11 @@ std::string UnitSerial(const CommandLine& line);
 
 // --limits FILE, else limits.ini beside the settings file (none there: no
 // limits). A file that cannot be read or holds a limit that is no number ends
-// the command (66 or 65) with the reason.
-AcceptanceLimits Limits(const CommandLine& line);
+// the command (66 or 65) with the reason, and `consequence` ("nothing was sent").
+AcceptanceLimits Limits(const CommandLine& line, const std::string& consequence = "nothing was sent");
+
+// --operator NAME checked (a usage error when it is no name), else the login name.
+std::string Operator(const CommandLine& line);
 
 // The journal of one `upload` command (session/upload_records.h), from the
 // command line's first check on: every attempt past it leaves one outcome

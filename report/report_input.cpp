@@ -87,7 +87,8 @@ std::optional<LastUpload> FindLastUpload(const std::string& journalPath, const J
                     last = LastUpload{
                         ReportUpload{o.value(QLatin1String("time")).toString().toStdString(), std::move(outcome),
                                      o.value(QLatin1String("reason")).toString().toStdString()},
-                        o.value(QLatin1String("firmware")).toString().toStdString()};
+                        o.value(QLatin1String("firmware")).toString().toStdString(),
+                        o.value(QLatin1String("id")).toString().toStdString()};
                 },
                 {});
     // A STARTED record stands for its upload until the outcome record that
@@ -131,6 +132,20 @@ ReportInput ReportInputOf(const Job& job, std::string program, std::string firmw
     in.drift = figures.drift;
     in.suspectEntries = figures.suspectEntries;
     in.lastUpload = std::move(lastUpload);
+    return in;
+}
+
+ReportInput ReportInputOf(const Job& job, const UploadContext& context, const std::optional<LastUpload>& last)
+{
+    ReportInput in = ReportInputOf(job, context.program, context.firmware,
+                                   last ? std::optional<ReportUpload>(last->upload) : std::nullopt);
+    const JournalRecord record = UploadRecordOf(job, context, job.tablesCurrent);
+    in.unitSerial = record.unitSerial;
+    in.bench = context.bench;
+    in.operatorName = record.operatorName;
+    in.verdict = record.verdict;
+    if (last)
+        in.recordId = last->id;
     return in;
 }
 

@@ -8,6 +8,7 @@
 #include "analysis/curves.h"
 #include "analysis/measurement_table.h"
 #include "core/sensor_models.h"
+#include "records/job_record.h"
 #include "records/journal.h"
 
 #include <array>
@@ -27,6 +28,12 @@ struct ReportInput {
     std::string createdAt;  // UTC, ISO 8601; filled when empty
     std::string firmware;   // empty: no sensor identified
     SensorModelCode model = 0;
+    std::string unitSerial;    // empty: not given
+    std::string bench;         // the bench it was made on; empty: not known
+    std::string operatorName;  // empty: not known
+    // The journal record it reports (the last upload of this very job, or
+    // the record asked for); empty: none. Written into the PDF's title.
+    std::string recordId;
     std::string source;  // "data_file", "equation_file" or "panel"
     RecordedFile sourceFile;
     int channels = 0;
@@ -50,6 +57,9 @@ struct ReportInput {
     std::optional<std::array<ChannelDrift, kMaxChannels>> drift;
     std::optional<std::array<int, kMaxChannels>> suspectEntries;
     std::optional<ReportUpload> lastUpload;
+    // The job judged against its model's acceptance limits, as an upload now
+    // would record it; none: not judged (the page says so).
+    std::optional<Verdict> verdict;
 };
 
 // The newest journal record of the same job: the same file (source and
@@ -58,6 +68,7 @@ struct ReportInput {
 struct LastUpload {
     ReportUpload upload;
     std::string firmware;
+    std::string id;  // the record's id
 };
 std::optional<LastUpload> FindLastUpload(const std::string& journalPath, const Job& job);
 
@@ -67,5 +78,11 @@ std::optional<LastUpload> FindLastUpload(const std::string& journalPath, const J
 // `firmware` come from the caller, the last upload from FindLastUpload.
 ReportInput ReportInputOf(const Job& job, std::string program, std::string firmware,
                           std::optional<ReportUpload> lastUpload);
+
+// The same, and what makes it a certificate: the unit's serial (the job's),
+// the bench, the operator and the verdict against `context.limits`, judged
+// on the record an upload of the job would write now (UploadRecordOf), and
+// the last upload's record id. Program and firmware: the context's.
+ReportInput ReportInputOf(const Job& job, const UploadContext& context, const std::optional<LastUpload>& last);
 
 }  // namespace korvalix

@@ -30,29 +30,28 @@ public:
     void heading(const QString& text, double points = 11)
     {
         font(points, true);
-        const double h = points * 0.5;
-        p_.drawText(QRectF(x(0), y_ * mm_, width(), h * mm_), Qt::AlignLeft | Qt::AlignVCenter, text);
-        y_ += h + 1;
+        const QRectF used =
+            draw(QRectF(x(0), y_ * mm_, width(), 40 * mm_), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text);
+        y_ += std::max(used.height() / mm_, lineHeight()) + 1;
     }
     // A label and its value, the value wrapped within the page.
     void field(const QString& label, const QString& value, double points = 8)
     {
         font(points, true);
         const double labelWidth = 42;
-        p_.drawText(QRectF(x(0), y_ * mm_, labelWidth * mm_, 4 * mm_), Qt::AlignLeft | Qt::AlignTop, label);
+        const QRectF labelUsed =
+            draw(QRectF(x(0), y_ * mm_, labelWidth * mm_, lineHeight() * mm_), Qt::AlignLeft | Qt::AlignTop, label);
         font(points, false);
         const QRectF box(x(labelWidth), y_ * mm_, (width() / mm_ - labelWidth) * mm_, 40 * mm_);
-        QRectF used;
-        p_.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, value, &used);
-        y_ += std::max(used.height() / mm_, points * 0.42) + 0.6;
+        const QRectF used = draw(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, value);
+        y_ += std::max({used.height() / mm_, labelUsed.height() / mm_, lineHeight()}) + 0.6;
     }
     void text(const QString& value, double points = 8, bool bold = false)
     {
         font(points, bold);
-        QRectF used;
-        p_.drawText(QRectF(x(0), y_ * mm_, width(), 60 * mm_), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value,
-                    &used);
-        y_ += used.height() / mm_ + 0.6;
+        const QRectF used =
+            draw(QRectF(x(0), y_ * mm_, width(), 60 * mm_), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, value);
+        y_ += std::max(used.height() / mm_, lineHeight()) + 0.6;
     }
     // One table row: cells at the given column starts (mm from the margin).
     // A cell is cut at the next column unless `whole` (for columns from
@@ -61,12 +60,15 @@ public:
              bool whole = false)
     {
         font(points, bold);
-        const int flags = Qt::AlignLeft | Qt::AlignVCenter | (whole ? Qt::TextDontClip : 0);
+        // One line of the font, as tall as its glyphs reach: the next row or
+        // text starts below this row's descenders.
+        const double h = lineHeight();
+        const int flags = Qt::AlignLeft | Qt::AlignTop | (whole ? Qt::TextDontClip : 0);
         for (int i = 0; i < cells.size() && i < int(columns.size()); ++i) {
             const double right = i + 1 < int(columns.size()) ? columns[i + 1] : (kPageWidth - 2 * kMargin);
-            p_.drawText(QRectF(x(columns[i]), y_ * mm_, (right - columns[i]) * mm_, 4 * mm_), flags, cells[i]);
+            draw(QRectF(x(columns[i]), y_ * mm_, (right - columns[i]) * mm_, h * mm_), flags, cells[i]);
         }
-        y_ += points * 0.45;
+        y_ += h + 0.2;
     }
     // Column starts for a table in the page's font: every column as wide as
     // its widest cell (the header row bold) and a gap. A table wider than the
@@ -101,7 +103,31 @@ public:
         }
     }
     QRectF band(double height) const { return QRectF(x(0), y_ * mm_, width(), height * mm_); }
+    // Text drawn on the page from here on adds the rectangle it covers to
+    // `log` (device pixels): what a test holds against overlaps.
+    void recordInto(std::vector<QRectF>* log) { log_ = log; }
+    // Text in `box` as QPainter draws it; the rectangle it covers.
+    QRectF draw(const QRectF& box, int flags, const QString& text)
+    {
+        QRectF used;
+        p_.drawText(box, flags, text, &used);
+        if (log_ && !text.isEmpty())
+            log_->push_back(used);
+        return used;
+    }
     double width() const { return (kPageWidth - 2 * kMargin) * mm_; }
+
+    // The height of one line in the painter's font, in mm.
+    double lineHeight() const { return QFontMetricsF(p_.font(), p_.device()).height() / mm_; }
+    // Sets the font (bold or not, in points) for what is drawn next.
+    void font(double points, bool bold)
+    {
+        QFont f = p_.font();
+        f.setPointSizeF(points);
+        f.setBold(bold);
+        p_.setFont(f);
+        p_.setPen(Qt::black);
+    }
 
 private:
     double x(double offset) const { return (kMargin + offset) * mm_; }
@@ -112,18 +138,10 @@ private:
         f.setBold(bold);
         return QFontMetricsF(f, p_.device()).horizontalAdvance(text) / mm_;
     }
-    void font(double points, bool bold)
-    {
-        QFont f = p_.font();
-        f.setPointSizeF(points);
-        f.setBold(bold);
-        p_.setFont(f);
-        p_.setPen(Qt::black);
-    }
-
     QPainter& p_;
     double mm_;
     double y_;  // mm from the top
+    std::vector<QRectF>* log_ = nullptr;
 };
 
 }  // namespace korvalix

@@ -50,6 +50,26 @@ QString Number(double value)
     return QString::fromStdString(text);
 }
 
+// A figure for reading: three significant digits, in plain decimals
+// ("11.5", "0.0612", "1230"); the page-2 coefficients keep every digit.
+QString ReadableNumber(double value)
+{
+    if (!std::isfinite(value))
+        return QStringLiteral("not finite");
+    if (value == 0.0)
+        return QStringLiteral("0");
+    const auto exponent = [](double v) { return int(std::floor(std::log10(std::fabs(v)))); };
+    const double scale = std::pow(10.0, exponent(value) - 2);
+    const double rounded = std::round(value / scale) * scale;  // 9.996 becomes 10.0, one digit more to the left
+    const int decimals = std::max(0, 2 - exponent(rounded));
+    return QString::number(rounded, 'f', decimals);
+}
+
+QString ReadableDrift(double percent)
+{
+    return ReadableNumber(percent) + QStringLiteral(" %");
+}
+
 QString Channels(int n)
 {
     return n == 1 ? QStringLiteral("1 channel") : QStringLiteral("%1 channels").arg(n);
@@ -65,16 +85,106 @@ QString SourceText(const ReportInput& in)
     return QStringLiteral("coefficient fields of the panel (no file)");
 }
 
+QString OrNot(const std::string& text, const char* none)
+{
+    return text.empty() ? QString::fromUtf8(none) : QString::fromStdString(text);
+}
+
+QString FitText(const ReportInput& in)
+{
+    if (!in.degrees)
+        return QStringLiteral("no fit (coefficients as given)");
+    QStringList degrees;
+    for (int k = 0; k < in.channels; ++k)
+        degrees << QStringLiteral("CH%1 %2").arg(k).arg((*in.degrees)[k]);
+    const QString weighting = in.weighting == "even"   ? QStringLiteral("even over temperature")
+                              : in.weighting == "rows" ? QStringLiteral("every row alike")
+                                                       : QStringLiteral("not known");
+    return QStringLiteral("degrees %1; weighting %2").arg(degrees.join(QStringLiteral(", ")), weighting);
+}
+
+QString LimitsText(const ReportInput& in)
+{
+    if (!in.verdict)
+        return QStringLiteral("not judged");
+    if (!in.verdict->limits || !in.verdict->limits->any())
+        return QStringLiteral("none for model %1").arg(in.model);
+    const ModelLimits& l = *in.verdict->limits;
+    QStringList parts;
+    if (l.driftAfterMax)
+        parts << QStringLiteral("drift after at most %1 %").arg(Number(*l.driftAfterMax));
+    if (l.driftBeforeMax)
+        parts << QStringLiteral("drift before at most %1 %").arg(Number(*l.driftBeforeMax));
+    if (l.rmsMax)
+        parts << QStringLiteral("RMS residual at most %1").arg(Number(*l.rmsMax));
+    if (l.suspectMax)
+        parts << QStringLiteral("suspect CF entries at most %1").arg(*l.suspectMax);
+    return parts.join(QStringLiteral("; "));
+}
+
+// A channel's result among the verdict's lines: PASS when each of its
+// figures with a limit is within it, FAIL when one is not, "-" without limits.
+QString ChannelResult(const ReportInput& in, int channel)
+{
+    if (!in.verdict || in.verdict->result == VerdictResult::NoLimits)
+        return QStringLiteral("-");
+    bool any = false, pass = true;
+    for (const VerdictLine& line : in.verdict->lines)
+        if (line.channel == channel) {
+            any = true;
+            pass = pass && line.pass;
+        }
+    return !any ? QStringLiteral("-") : pass ? QStringLiteral("PASS") : QStringLiteral("FAIL");
+}
+
+// The drift of each channel as found and as left, its limit and result, and
+// the verdict in large letters.
+void VerdictBlock(Page& page, const ReportInput& in)
+{
+    page.skip(1);
+    const QString afterLimit = in.verdict && in.verdict->limits && in.verdict->limits->driftAfterMax
+                                   ? Number(*in.verdict->limits->driftAfterMax) + QStringLiteral(" %")
+                                   : QStringLiteral("-");
+    std::vector<QStringList> rows{{QStringLiteral("channel"), QStringLiteral("set-point value"),
+                                   QStringLiteral("drift before (as found)"), QStringLiteral("drift after (as left)"),
+                                   QStringLiteral("drift after limit"), QStringLiteral("result")}};
+    for (int k = 0; k < in.channels; ++k)
+        rows.push_back({QStringLiteral("CH%1").arg(k), QString::number(in.setPointValues[k]),
+                        in.drift ? ReadableDrift((*in.drift)[k].before) : QStringLiteral("not computed"),
+                        in.drift ? ReadableDrift((*in.drift)[k].after) : QStringLiteral("not computed"), afterLimit,
+                        ChannelResult(in, k)});
+    double header = 8, body = 8;
+    const std::vector<double> columns = page.fitColumns(rows, header, body);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        page.row(rows[r], columns, r == 0 ? header : body, r == 0, true);
+    page.skip(1.5);
+    const QString result =
+        in.verdict ? QString::fromUtf8(VerdictResultName(in.verdict->result)) : QStringLiteral("NOT JUDGED");
+    page.heading(result, 26);
+}
+
+// The line an auditor signs, at the foot of the page.
+void SignOff(Page& page)
+{
+    page.font(9, false);
+    const double foot = kPageHeight - kMargin - page.lineHeight();
+    page.draw(QRectF(kMargin * page.mm(), foot * page.mm(), page.width(), page.lineHeight() * page.mm()),
+              Qt::AlignLeft | Qt::AlignTop,
+              QStringLiteral("Checked by ______________________________    Date ______________"));
+}
+
 void Header(Page& page, const ReportInput& in)
 {
     page.heading(QStringLiteral("Korvalix compensation report"), 15);
     page.skip(1);
-    page.field(QStringLiteral("Firmware string"),
-               in.firmware.empty() ? QStringLiteral("(no sensor identified)") : QString::fromStdString(in.firmware));
+    page.field(QStringLiteral("Unit serial number"), OrNot(in.unitSerial, "(not given)"));
     page.field(QStringLiteral("Sensor model"),
                QStringLiteral("%1 %2, %3")
                    .arg(in.model)
                    .arg(QString::fromStdString(std::string(SensorModelName(in.model))), Channels(in.channels)));
+    page.field(QStringLiteral("Firmware string"), OrNot(in.firmware, "(no sensor identified)"));
+    page.field(QStringLiteral("Bench"), OrNot(in.bench, "(not known)"));
+    page.field(QStringLiteral("Operator"), OrNot(in.operatorName, "(not known)"));
     page.field(QStringLiteral("Date and time (UTC)"), QString::fromStdString(in.createdAt) + QStringLiteral("  (") +
                                                           QString::fromStdString(in.program) + QStringLiteral(")"));
     page.field(QStringLiteral("Coefficients from"), SourceText(in));
@@ -94,6 +204,8 @@ void Header(Page& page, const ReportInput& in)
         values << QStringLiteral("CH%1 %2").arg(k).arg(in.setPointValues[k]);
     page.field(QStringLiteral("Set point"),
                QStringLiteral("%1 °C; values %2").arg(in.setPointTemperature).arg(values.join(QStringLiteral(", "))));
+    page.field(QStringLiteral("Degrees and weighting"), FitText(in));
+    page.field(QStringLiteral("Acceptance limits"), LimitsText(in));
     QString upload = QStringLiteral("none recorded");
     if (in.lastUpload) {
         upload = QString::fromStdString(in.lastUpload->outcome) + QStringLiteral(" at ") +
@@ -299,8 +411,8 @@ void Tables(Page& page, const ReportInput& in)
     for (int k = 0; k < in.channels; ++k) {
         const QString notComputed = QStringLiteral("not computed");
         checks.push_back({QStringLiteral("CH%1").arg(k), QString::number(in.setPointValues[k]),
-                          in.drift ? Number((*in.drift)[k].before) + QStringLiteral(" %") : notComputed,
-                          in.drift ? Number((*in.drift)[k].after) + QStringLiteral(" %") : notComputed,
+                          in.drift ? ReadableDrift((*in.drift)[k].before) : notComputed,
+                          in.drift ? ReadableDrift((*in.drift)[k].after) : notComputed,
                           in.suspectEntries ? QString::number((*in.suspectEntries)[k]) : notComputed});
         if (in.advice) {
             const int advised = in.advice->recommended[k];
@@ -355,7 +467,7 @@ void Tables(Page& page, const ReportInput& in)
 
 }  // namespace
 
-QByteArray ReportPdf(const ReportInput& given)
+QByteArray ReportPdf(const ReportInput& given, std::vector<QRectF>* pageTwoText)
 {
     ReportInput in = given;
     in.channels = std::clamp(in.channels, 0, kMaxChannels);
@@ -370,7 +482,16 @@ QByteArray ReportPdf(const ReportInput& given)
         QPdfWriter pdf(&buffer);
         pdf.setResolution(kDpi);
         pdf.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
-        pdf.setTitle(QStringLiteral("Compensation report ") + QString::fromStdString(in.firmware));
+        // PDF/A-1b: fonts embedded and the metadata in XMP, for an archive
+        // that must open the report in years; the title names the unit and
+        // the journal record it reports.
+        pdf.setPdfVersion(QPagedPaintDevice::PdfVersion_A1b);
+        QString title = QStringLiteral("Korvalix compensation report");
+        if (!in.unitSerial.empty())
+            title += QStringLiteral(", unit ") + QString::fromStdString(in.unitSerial);
+        if (!in.recordId.empty())
+            title += QStringLiteral(", record ") + QString::fromStdString(in.recordId);
+        pdf.setTitle(title);
         pdf.setCreator(QString::fromStdString(in.program));
         QPainter painter(&pdf);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -385,8 +506,11 @@ QByteArray ReportPdf(const ReportInput& given)
 
         Page first(painter);
         Header(first, in);
-        first.skip(2);
-        const double left = kPageHeight - kMargin - first.y();
+        VerdictBlock(first, in);
+        SignOff(first);
+        first.skip(1);
+        // The graphs share what is left above the sign-off line.
+        const double left = kPageHeight - kMargin - 8 - first.y();
         DataGraph(painter, first, in, left * 0.28);
         TlGraph(painter, first, in, left * 0.22);
         CfGraph(painter, first, in, left * 0.22);
@@ -394,6 +518,7 @@ QByteArray ReportPdf(const ReportInput& given)
 
         pdf.newPage();
         Page second(painter);
+        second.recordInto(pageTwoText);
         second.heading(
             QStringLiteral("Korvalix compensation report, page 2: ") +
                 (in.firmware.empty() ? QStringLiteral("(no sensor identified)") : QString::fromStdString(in.firmware)),

@@ -8,13 +8,16 @@
 #include "report/report_input.h"
 
 #include <QByteArray>
+#include <QRectF>
 
 #include <string>
+#include <vector>
 
 namespace korvalix {
 
-// The PDF bytes.
-QByteArray ReportPdf(const ReportInput& input);
+// The PDF bytes (PDF/A-1b). `pageTwoText`, when given, receives the
+// rectangle of every text drawn on page 2 (device pixels at 300 dpi).
+QByteArray ReportPdf(const ReportInput& input, std::vector<QRectF>* pageTwoText = nullptr);
 
 // Writes the PDF to `path` atomically; not done: CannotWrite, with why.
 Status WriteReportPdf(const std::string& path, const ReportInput& input);

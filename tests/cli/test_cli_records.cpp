@@ -205,6 +205,72 @@ TEST(CliRecords, ReportNeedsNoDisplayAndRefusesBadInput)
     EXPECT_FALSE(QFile::exists(none));
 }
 
+// The report's first page is a certificate: the unit, the operator, the
+// limits of its model, drift as found and as left for reading, the verdict in
+// large letters and a line to sign. Measured before: a report named no unit,
+// operator, limit or verdict and printed drift as "11.487310883357736 %".
+TEST(CliRecords, ReportCertifiesTheUnitAgainstItsModelsLimits)
+{
+    QTemporaryDir dir;
+    const auto write = [&](const char* name, const QByteArray& content) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+        return dir.filePath(name);
+    };
+    const QString pass = write("pass.ini", "[MODEL 200]\nDRIFT AFTER MAX = 0.5\nDRIFT BEFORE MAX = 20\n");
+    const QString fail = write("fail.ini", "[MODEL 200]\nDRIFT AFTER MAX = 0.3\n");
+    const QString other = write("other.ini", "[MODEL 100]\nDRIFT AFTER MAX = 0.3\n");
+    const QStringList base{"report",     kData,        "--model",   "200",
+                           "--setpoint", "35",         "--journal", dir.filePath("none.jsonl"),
+                           "--unit",     "  SN-00417 "};
+    struct Case {
+        QStringList extra;
+        QString verdict;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {{"--limits", pass, "--operator", "Ada Quality"},
+         "PASS",
+         {"Operator Ada Quality", "drift after at most 0.5 %; drift before at most 20 %",
+          "CH0 2049 11.5 % 0.292 % 0.5 % PASS", "CH1 1493 11.0 % 0.421 % 0.5 % PASS"}},
+        {{"--limits", fail}, "FAIL", {"CH0 2049 11.5 % 0.292 % 0.3 % PASS", "CH1 1493 11.0 % 0.421 % 0.3 % FAIL"}},
+        {{"--limits", other}, "NO LIMITS", {"none for model 200", "CH1 1493 11.0 % 0.421 % - -"}},
+    };
+    for (const Case& c : cases) {
+        const QString pdf = dir.filePath(c.verdict + ".pdf");
+        const CliRun run = RunCli(base + c.extra + QStringList{"-o", pdf, "--json"});
+        ASSERT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(run.json()["verdict"].toString(), c.verdict);
+        EXPECT_EQ(run.json()["unit_serial"].toString(), "SN-00417");
+        QProcess p;
+        p.start("pdftotext", {"-raw", "-f", "1", "-l", "1", pdf, "-"});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+        const QString page = QString::fromUtf8(p.readAllStandardOutput());
+        const QStringList lines = page.split('\n');
+        EXPECT_TRUE(lines.contains(c.verdict)) << page.toStdString();  // a line of its own, in large letters
+        for (const QString& text : c.shown + QStringList{"Unit serial number SN-00417", "Checked by", "Date"})
+            EXPECT_TRUE(page.contains(text)) << text.toStdString() << " not on page 1:\n" << page.toStdString();
+        EXPECT_FALSE(page.contains("11.487")) << page.toStdString();
+    }
+
+    // A serial that is none, limits that cannot be taken: no report.
+    const QString none = dir.filePath("none.pdf");
+    const QStringList refused[] = {
+        {"report", kData, "--model", "200", "--setpoint", "35", "-o", none, "--unit", "SN\t1"},
+        base + QStringList{"-o", none, "--limits", dir.filePath("missing.ini")},
+        base + QStringList{"-o", none, "--limits", write("bad.ini", "[MODEL 200]\nDRIFT AFTER MAX = half\n")},
+    };
+    const int statuses[] = {64, 66, 65};
+    for (int i = 0; i < 3; ++i) {
+        const CliRun run = RunCli(refused[i]);
+        EXPECT_EQ(run.status, statuses[i]) << run.err.toStdString();
+        EXPECT_TRUE(i == 0 || run.err.contains("no report was written")) << run.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(none));
+}
+
 // A journal of junk lines lists its records, notes the first 20 skipped
 // lines, counts the rest and says how many more there were.
 TEST(CliRecords, JunkJournalGetsFewNotesAndACount)
@@ -261,6 +327,18 @@ TEST(CliRecords, TheReportsLastUploadIsThatOfTheSameJob)
         GTEST_SKIP() << "pdftotext (poppler-utils) missing";
     EXPECT_TRUE(at95.contains("SUCCESS at " + time)) << at95.toStdString();
     EXPECT_TRUE(at95.contains("LUMAVEX3 V3.12"));
+
+    // Written for the archive (PDF/A-1b), titled with the record it reports.
+    QProcess info;
+    info.start("pdfinfo", {"-meta", dir.filePath("report 95.pdf")});
+    info.waitForFinished(30000);
+    const QString meta = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(meta.contains(R"(pdfaid:part="1")") && meta.contains(R"(pdfaid:conformance="B")"))
+        << meta.toStdString();
+    const QString id = records.back()["id"].toString();
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_TRUE(meta.contains("record " + id)) << meta.toStdString();
+
     const QString at35 = report("35", {});
     EXPECT_TRUE(at35.contains("none recorded") && !at35.contains(time)) << at35.toStdString();
     EXPECT_TRUE(at35.contains("(no sensor identified)"));

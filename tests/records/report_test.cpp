@@ -5,6 +5,7 @@
 #include "analysis/data_reader.h"
 #include "records/file_hash.h"
 #include "records/number_text.h"
+#include "report/report_page.h"
 #include "report/report_pdf.h"
 #include "records_support.h"
 
@@ -120,7 +121,8 @@ TEST(Report, WithoutDataOrSensorStillTwoPages)
 
 // Page 2's tables, read back with their layout: the columns fit their cells
 // in the report's font, so every word and number stands whole and apart from
-// its neighbours, even the longest shortest-exact decimals.
+// its neighbours, even the longest shortest-exact decimals; drift is rounded
+// for reading.
 TEST(Report, PageTwoColumnsKeepWordsAndNumbersApart)
 {
     if (QString(PDFTOTEXT).isEmpty())
@@ -164,13 +166,64 @@ TEST(Report, PageTwoColumnsKeepWordsAndNumbersApart)
             AppendNumber(number, a);
             expected << QString::fromStdString(number);
         }
-        for (const double d : {drift[k].before, drift[k].after}) {
-            std::string number;
-            AppendNumber(number, d);
-            expected << QString::fromStdString(number);
-        }
     }
+    // Drift for reading: three significant digits.
+    expected << "11.5"
+             << "0.292"
+             << "111"
+             << "0.000123"
+             << "2.41"
+             << "0.340";
     for (const QString& word : expected)
         EXPECT_TRUE(tokens.contains(word)) << word.toStdString() << " is not a whole word of page 2:\n"
                                            << text.toStdString();
+}
+
+// Page 2 laid out by measured text heights: with six channels, a fit's
+// advice, the longest notes and a firmware string that wraps, no text
+// touches another (a note once sat over the last row of the drift table),
+// and all of it stays within the page.
+TEST(Report, PageTwoTextNeverOverlapsWithSixChannelsAndLongNames)
+{
+    ExampleJob job;
+    Fill(job);
+    ReportInput& in = job.in;
+    in.channels = 6;
+    in.table = nullptr;
+    in.measuredRange = false;
+    in.firmware = "LUMAVEX3 V1.07 plant bench north line 4 station 12 with a rather long firmware identity";
+    in.sourceFile.path = "/srv/benches/north/line-4/station-12/2026/week-11/thermal-runs/unit-SN-000000000417.dat";
+    for (int k = 3; k < 6; ++k)
+        in.coefficients[k] = in.coefficients[k - 3];
+    Compensation c;
+    Compensate(in.coefficients, 35, 6, c);
+    in.tl = c.tl;
+    in.setPointValues = c.setPoint.values;
+    in.cf = c.cf;
+    std::array<ChannelDrift, kMaxChannels> drift{};
+    drift.fill({110.98765432109876, 0.0001234567890123, 2.58});
+    in.drift = drift;
+    in.suspectEntries = std::array<int, kMaxChannels>{0, 12, 0, 100, 0, 7};
+    in.weighting = "even";
+    RecordedAdvice advice;
+    for (auto& cv : advice.cvRms)
+        cv = {68.97168675200983, 8.63674910795565, 3.247508775113772, 3.043127823472938, 3.04812992237595};
+    advice.recommended = {3, 0, kNoDegree, 4, 1, 2};
+    advice.swings = {true, false, true, false, true, false};
+    advice.coverage = 70;
+    in.advice = advice;
+
+    std::vector<QRectF> text;
+    ASSERT_FALSE(ReportPdf(in, &text).isEmpty());
+    ASSERT_GT(text.size(), 100u);
+    const double mm = kDpi / 25.4;
+    const QRectF page(kMargin * mm, kMargin * mm, (kPageWidth - 2 * kMargin) * mm, (kPageHeight - 2 * kMargin) * mm);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        EXPECT_TRUE(page.adjusted(-1, -1, 1, 1).contains(text[i]))
+            << "text " << i << " leaves the page: " << text[i].x() << "," << text[i].y() << " " << text[i].width()
+            << "x" << text[i].height();
+        for (std::size_t j = i + 1; j < text.size(); ++j)
+            EXPECT_FALSE(text[i].intersects(text[j])) << "texts " << i << " and " << j << " overlap at y "
+                                                      << text[i].y() / mm << " and " << text[j].y() / mm << " mm";
+    }
 }
