@@ -5,6 +5,7 @@
 #include "gui/panels/state.h"
 #include "gui/panels/upload_journal.h"
 #include "gui/platform/ui.h"
+#include "records/acceptance.h"
 #include "records/job_record.h"
 #include "report/report_input.h"
 #include "report/report_pdf.h"
@@ -14,15 +15,19 @@ namespace korvalix {
 namespace {
 
 // The report shows what an upload now would send: the job, its pages drawn
-// as the upload button draws them, and the last upload is the journal's
-// newest record of this very job.
-ReportInput ReportFromJob(const Places& places, const LinkController& linkControl, Workbench& bench)
+// as the upload button draws them, the unit, the bench, the operator and the
+// verdict against the bench's limits as its record would hold them, and the
+// last upload is the journal's newest record of this very job. Limits that
+// cannot be read: no report, with why.
+Status ReportFromJob(const Places& places, const LinkController& linkControl, Workbench& bench, ReportInput& in)
 {
     bench.showJobAsTaken();
     const Job& job = bench.job();
-    const std::optional<LastUpload> last = FindLastUpload(ProgramJournalPath(places), job);
-    return ReportInputOf(job, ProgramWithVersion("korvalix"), ProgramUploadContext(places, linkControl).firmware,
-                         last ? std::optional<ReportUpload>(last->upload) : std::nullopt);
+    UploadContext context = ProgramUploadContext(places, linkControl);
+    if (const Status read = ReadAcceptanceLimits(LimitsPathBeside(places.settingsPath), context.limits); !read)
+        return Status::Failed(read.failure(), "the acceptance limits " + read.reason());
+    in = ReportInputOf(job, context, FindLastUpload(ProgramJournalPath(places), job));
+    return {};
 }
 
 }  // namespace
@@ -43,7 +48,11 @@ KORVALIX_CALLBACK(CBF_MenuSaveReport)(const ui::EventInfo& e)
     if (answer.result < 1)
         return 0;
     s.reportPath = answer.path.toStdString();
-    if (const Status written = WriteReportPdf(s.reportPath, ReportFromJob(s, a.linkControl, a.workbench)); !written)
+    ReportInput in;
+    Status written = ReportFromJob(s, a.linkControl, a.workbench, in);
+    if (written)
+        written = WriteReportPdf(s.reportPath, in);
+    if (!written)
         ui::messagePopup(QStringLiteral("ATTENTION!"), QStringLiteral("The report \"%1\" could not be written: %2. \n"
                                                                       "A file already there keeps its former content.")
                                                            .arg(answer.path, QString::fromStdString(written.reason())));

@@ -9,6 +9,7 @@
 #include "link/upload_lock.h"
 
 #include "records/acceptance.h"
+#include "records/job_record.h"
 #include "records/journal_reader.h"
 #include "gui/panels/upload_journal.h"
 
@@ -270,6 +271,53 @@ TEST_F(Records, ReportAndExportsThroughTheFileMenu)
     QFile t(tl);
     ASSERT_TRUE(t.open(QIODevice::ReadOnly));
     EXPECT_EQ(t.readAll().split('\n')[36].split(',')[2].toDouble(), app().workbench.job().compensation.tl[1][35]);
+}
+
+// The GUI's report is the same certificate as the command line's: the
+// operator is the login name, the limits those of limits.ini beside the
+// settings file (read when the report is made), the verdict in large
+// letters, and the PDF/A's title names the journal record it reports.
+TEST_F(Records, TheReportIsACertificateAgainstTheBenchsLimits)
+{
+    if (QString(PDFTOTEXT).isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftotext, pdfinfo) missing";
+    const auto run = [](const char* program, const QStringList& args) {
+        QProcess p;
+        p.start(QString::fromUtf8(program), args);
+        p.waitForFinished(30000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    startConnected({"--firmware", "LUMAVEX3 V1.07"});
+    loadExample();
+    upload();
+    ASSERT_EQ(main().text(ctl::UPLOAD_RESULT), "SUCCESS");
+    const QString id = journal().back()["id"].toString();
+
+    QFile limits(QString::fromStdString(LimitsPathBeside(app().places.settingsPath)));
+    ASSERT_TRUE(limits.open(QIODevice::WriteOnly));
+    limits.write("[MODEL 200]\nDRIFT AFTER MAX = 0.3\n");
+    limits.close();
+    const QString pdf = saveTo("certificate.pdf");
+    Fire("CBF_MenuSaveReport");
+    const QString page = run(PDFTOTEXT, {"-raw", "-f", "1", "-l", "1", pdf, "-"});
+    EXPECT_TRUE(page.split('\n').contains("FAIL")) << page.toStdString();
+    for (const QString& text :
+         {QStringLiteral("Operator ") + QString::fromStdString(OperatorName()),
+          QStringLiteral("drift after at most 0.3 %"), QStringLiteral("Checked by"), QStringLiteral("Bench ")})
+        EXPECT_TRUE(page.contains(text)) << text.toStdString() << " not on page 1:\n" << page.toStdString();
+    const QString meta = run("pdfinfo", {"-meta", pdf});
+    EXPECT_TRUE(meta.contains(R"(pdfaid:part="1")") && meta.contains("record " + id)) << meta.toStdString();
+
+    // Limits that cannot be taken: no report, and why.
+    ASSERT_TRUE(limits.open(QIODevice::WriteOnly));
+    limits.write("[MODEL 200]\nDRIFT AFTER MAX = half\n");
+    limits.close();
+    const QString refused = saveTo("refused.pdf");
+    Fire("CBF_MenuSaveReport");
+    EXPECT_FALSE(QFile::exists(refused));
+    ASSERT_FALSE(popups.messages().empty());
+    EXPECT_TRUE(popups.messages().back().text.contains("the acceptance limits"))
+        << popups.messages().back().text.toStdString();
 }
 
 // Measured: the report cited the upload of another file loaded earlier, and a
