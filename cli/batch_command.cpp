@@ -101,6 +101,7 @@ void WriteJson(const BatchSettings& settings, const std::vector<BatchItem>& item
     for (const BatchItem& item : items) {
         json.beginObject();
         json.key("file").value(item.input);
+        json.key("unit_serial").value(item.unitSerial);
         json.key("status").value(item.done ? "done" : "failed");
         if (item.done) {
             json.key("equation_file").value(OutputPath(settings, item.stem, ".equ"));
@@ -134,12 +135,25 @@ int RunBatch(const QStringList& arguments)
 {
     using O = CommonOptions;
     const CommandLine line("batch", arguments,
-                           {&O::model, &O::setPoint, &O::out, &O::degrees, &O::weighting, &O::jobs, &O::json});
+                           {&O::model, &O::setPoint, &O::out, &O::degrees, &O::weighting, &O::jobs, &O::json, &O::unit},
+                           {&O::unit});
     if (line.helpAsked())
         return PrintCommandHelp("batch");
     const std::vector<std::string> files = line.positional();
     if (files.empty())
         line.usage("FILES are missing.");
+    // --unit once per file, in the order of the files: the unit each run is of.
+    const std::vector<std::string> units = line.values(line.opt().unit);
+    if (!units.empty() && units.size() != files.size())
+        line.usage("--unit is given " + std::to_string(units.size()) + " times for " + std::to_string(files.size()) +
+                   " files: give it once per file, in the order of the files.");
+    std::vector<std::string> serials;
+    for (const std::string& unit : units) {
+        Job scratch;
+        if (const Status taken = SetUnitSerial(scratch, unit); !taken)
+            line.usage("--unit \"" + Printable(unit) + "\" is no unit serial number: " + taken.reason() + ".");
+        serials.push_back(scratch.unitSerial);
+    }
     BatchSettings settings;
     settings.model = line.model();
     // Every file is advised: the summary tells the advised degree and whether
@@ -167,6 +181,8 @@ int RunBatch(const QStringList& arguments)
     for (std::size_t i = 0; i < files.size(); ++i) {
         settings.inputs.add(files[i]);
         items[i].input = files[i];
+        if (!serials.empty())
+            items[i].unitSerial = serials[i];
         items[i].stem = std::filesystem::path(files[i]).stem().string();
         if (!stems.insert(items[i].stem).second)
             items[i].error = files[i] + ": its output name " + items[i].stem +

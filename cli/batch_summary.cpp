@@ -46,6 +46,7 @@ std::string Header()
         const std::string ch = ",ch" + std::to_string(k) + "_";
         out += ch + "degree" + ch + "advised_degree" + ch + "swings";
     }
+    out += ",unit_serial";
     out += '\n';
     return out;
 }
@@ -113,6 +114,7 @@ void AppendRow(std::string& out, const BatchItem& item)
         else
             out += ',';
     }
+    AppendCsvField(out, item.unitSerial);
     out += '\n';
 }
 

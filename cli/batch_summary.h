@@ -16,6 +16,7 @@ struct BatchItem {
     bool done = false;
     bool outputFailed = false;  // its output files could not be written (a full disk)
     std::string error;          // why it failed, naming the input file
+    std::string unitSerial;     // the unit the file is of (--unit); empty: not given
     Job job;
 };
 

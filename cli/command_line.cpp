@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include <algorithm>
+
 #include "cli/cli_error.h"
 
 #include <charconv>
@@ -26,7 +28,8 @@ bool ParseWhole(std::string_view text, int low, int high, int& out)
 }  // namespace
 
 CommandLine::CommandLine(std::string_view command, const QStringList& arguments,
-                         std::initializer_list<QCommandLineOption CommonOptions::*> options)
+                         std::initializer_list<QCommandLineOption CommonOptions::*> options,
+                         std::initializer_list<QCommandLineOption CommonOptions::*> repeatable)
     : command_(command)
 {
     parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
@@ -41,6 +44,8 @@ CommandLine::CommandLine(std::string_view command, const QStringList& arguments,
     // counts (--model 200 --model 600): refused, not the last one taken.
     for (QCommandLineOption CommonOptions::*option : options) {
         const QCommandLineOption& o = opts_.*option;
+        if (std::find(repeatable.begin(), repeatable.end(), option) != repeatable.end())
+            continue;
         if (!o.valueName().isEmpty() && parser_.values(o).size() > 1)
             usage(OptionName(o) + " is given more than once.");
         // -o "" names no file; standard output is had by leaving -o out.
@@ -52,6 +57,14 @@ CommandLine::CommandLine(std::string_view command, const QStringList& arguments,
 std::string CommandLine::value(const QCommandLineOption& option) const
 {
     return parser_.value(option).toStdString();
+}
+
+std::vector<std::string> CommandLine::values(const QCommandLineOption& option) const
+{
+    std::vector<std::string> out;
+    for (const QString& v : parser_.values(option))
+        out.push_back(v.toStdString());
+    return out;
 }
 
 std::vector<std::string> CommandLine::positional() const

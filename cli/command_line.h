@@ -45,14 +45,18 @@ struct CommonOptions {
 class CommandLine {
 public:
     // Parses `arguments` (after the command word) with the given options and
-    // --help. Throws on an unknown option or a missing value.
+    // --help. Throws on an unknown option or a missing value, and on an
+    // option given twice unless it is one of `repeatable` (read with values()).
     CommandLine(std::string_view command, const QStringList& arguments,
-                std::initializer_list<QCommandLineOption CommonOptions::*> options);
+                std::initializer_list<QCommandLineOption CommonOptions::*> options,
+                std::initializer_list<QCommandLineOption CommonOptions::*> repeatable = {});
 
     bool helpAsked() const { return parser_.isSet(opts_.help); }
     const CommonOptions& opt() const { return opts_; }
     bool isSet(const QCommandLineOption& option) const { return parser_.isSet(option); }
     std::string value(const QCommandLineOption& option) const;
+    // Every value of an option given more than once, in the order given.
+    std::vector<std::string> values(const QCommandLineOption& option) const;
     std::vector<std::string> positional() const;
 
     // Exactly `count` positional arguments named `what` ("DATAFILE").

@@ -271,7 +271,7 @@ Example:
 
 constexpr std::string_view kBatch = R"(Usage: korvalix-cli batch FILES... --model CODE --setpoint (T | auto) --out DIR
                           [--degrees (D,... | advised)] [--weighting rows|even]
-                          [--jobs N] [--json]
+                          [--jobs N] [--unit SERIAL ...] [--json]
 Fits every data file and computes its CF tables, several files at a time.
 Writes into DIR, per file NAME.dat, NAME.equ (the GUI's equation file) and
 NAME_cf.csv (as cf --csv), and one summary.csv over all files (file, status,
@@ -279,9 +279,9 @@ rows, temperature range, set point, each channel's coefficients, set-point
 value and residuals, rows outside the CF table, each channel's drift before and
 after and suspect CF entries, warnings, error, then the weighting and each
 channel's degree used, advised degree and whether the degree used swings
-outside the measured range, as advise tells them). A file that fails is
-reported with its reason ("failed: FILE: reason" on standard error) and
-skipped; the others are completed. No output replaces an input file.
+outside the measured range, as advise tells them, and the unit serial
+number). A file that fails is reported with its reason ("failed: FILE:
+reason" on standard error) and skipped; the others are completed. No output replaces an input file.
 
 Options:
   --model CODE       sensor model of every file
@@ -291,6 +291,8 @@ Options:
                      file at the degree advise recommends for it
   --weighting rows|even   the weighting of the fit, as for fit
   --jobs N           files worked on at once (default: one per core)
+  --unit SERIAL      the unit a file is of: once per file, in the order of the
+                     files (the summary's unit_serial column)
   --json             per-file results as JSON (schema in cli/README.md)
 
 Exit status: 0 every file done, 64 bad command line, 65 one or more files
@@ -442,15 +444,23 @@ Examples:
 constexpr std::string_view kReport =
     R"(Usage: korvalix-cli report (DATAFILE | --equation FILE) --model CODE --setpoint (T | auto)
                            -o FILE.pdf [--degrees D,...] [--weighting rows|even]
-                           [--firmware TEXT] [--journal FILE] [--json]
-Writes the compensation report as a PDF (two A4 pages), drawn by the same code
-as the GUI's Save report: header with firmware string, model, date and time,
-the file and its SHA-256; the measured data with the fits, the TL curves and
-the CF tables as vector graphs; coefficients, set point, the CF entries the
-sensor receives, and the last upload. Needs no display.
+                           [--unit SERIAL] [--operator NAME] [--bench NAME]
+                           [--limits FILE] [--firmware TEXT] [--journal FILE] [--json]
+Writes the compensation report as a PDF/A-1b (two A4 pages), drawn by the same
+code as the GUI's Save report. Page 1 is the unit's certificate: serial
+number, model, firmware string, bench, operator, date and time, the file and
+its SHA-256, set point, degrees and weighting, the model's acceptance limits,
+each channel's drift before (as found) and after (as left) to 3 significant
+digits, the verdict PASS, FAIL or NO LIMITS in large letters and a line to
+sign; then the measured data with the fits, the TL curves and the CF tables
+as vector graphs. Page 2: coefficients, set point, the CF entries the sensor
+receives. Needs no display.
 
-The firmware string and the last upload come from the newest journal record
-of the same file (the same SHA-256), unless --firmware gives the string.
+The verdict is that an upload of this job would record, against the limits
+of its model (--limits FILE, else limits.ini beside the settings file; none:
+NO LIMITS). The firmware string and the last upload come from the newest
+journal record of the same job, unless --firmware gives the string; that
+record's id is in the PDF's title.
 
 Options:
   --equation FILE    take the coefficients from an equation file
@@ -459,15 +469,19 @@ Options:
   -o, --output FILE  the PDF to write (atomically)
   --degrees D,...    fit degrees, as for fit
   --weighting rows|even   the weighting of the fit, as for fit
+  --unit SERIAL      the unit's serial number (printable, up to 64 characters)
+  --operator NAME    who checks it (default: the login name)
+  --bench NAME       the bench (default as for upload)
+  --limits FILE      the acceptance limits (default: limits.ini beside the settings)
   --firmware TEXT    the firmware string for the header
   --journal FILE     the journal to look the last upload up in
   --json             what went into the report, as JSON (schema in cli/README.md)
 
-Exit status: 0 written, 64 bad command line, 65 bad data or equation file,
-66 missing file, 73 output not written.
+Exit status: 0 written, 64 bad command line, 65 bad data or equation file or
+limits, 66 missing file, 73 output not written.
 
 Example:
-  korvalix-cli report run.dat --model 200 --setpoint 35 -o run_report.pdf
+  korvalix-cli report run.dat --model 200 --setpoint 35 --unit SN-00417 -o run_report.pdf
 )";
 
 constexpr std::string_view kAdvise =

@@ -216,7 +216,8 @@ TEST(CliAdvice, BatchAtAdvisedDegrees)
     ASSERT_GT(errorColumn, 0);
     EXPECT_EQ(header.mid(errorColumn + 1, 4),
               (QList<QByteArray>{"weighting", "ch0_degree", "ch0_advised_degree", "ch0_swings"}));
-    EXPECT_EQ(header.size(), errorColumn + 1 + 1 + 6 * 3);
+    EXPECT_EQ(header.size(), errorColumn + 1 + 1 + 6 * 3 + 1);
+    EXPECT_EQ(header.back(), "unit_serial");
     for (int i = 1; i <= 2; ++i) {
         const QList<QByteArray> row = lines[i].split(',');
         ASSERT_EQ(row.size(), header.size()) << lines[i].toStdString();

@@ -271,6 +271,37 @@ TEST(CliRecords, ReportCertifiesTheUnitAgainstItsModelsLimits)
     EXPECT_FALSE(QFile::exists(none));
 }
 
+// batch names the unit of each file: --unit once per file, in their order,
+// as the summary's last column and in the JSON; a count that does not match
+// the files, or a serial that is none, is refused before anything is written.
+TEST(CliRecords, BatchNamesEachFilesUnit)
+{
+    QTemporaryDir dir;
+    const QString second = dir.filePath("second.dat");
+    ASSERT_TRUE(QFile::copy(kData, second));
+    const QString out = dir.filePath("out");
+    const QStringList batch{"batch", kData, second, "--model", "200", "--setpoint", "35", "--out", out};
+    const CliRun run = RunCli(batch + QStringList{"--unit", "SN-1", "--unit", " SN 2,b ", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QJsonArray files = run.json()["files"].toArray();
+    ASSERT_EQ(files.size(), 2);
+    EXPECT_EQ(files[0].toObject()["unit_serial"].toString(), "SN-1");
+    EXPECT_EQ(files[1].toObject()["unit_serial"].toString(), "SN 2,b");
+    QFile summary(out + "/summary.csv");
+    ASSERT_TRUE(summary.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = summary.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].endsWith(",unit_serial"));
+    EXPECT_TRUE(lines[1].endsWith(",SN-1")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(",\"SN 2,b\"")) << lines[2].toStdString();
+
+    const QString none = dir.filePath("none");
+    const QStringList refused = {"batch", kData, second, "--model", "200", "--setpoint", "35", "--out", none};
+    EXPECT_EQ(RunCli(refused + QStringList{"--unit", "SN-1"}).status, 64);
+    EXPECT_EQ(RunCli(refused + QStringList{"--unit", "SN-1", "--unit", "SN\x01"}).status, 64);
+    EXPECT_FALSE(QFileInfo::exists(none));
+}
+
 // A journal of junk lines lists its records, notes the first 20 skipped
 // lines, counts the rest and says how many more there were.
 TEST(CliRecords, JunkJournalGetsFewNotesAndACount)
