@@ -40,6 +40,7 @@ struct CommonOptions {
     QCommandLineOption operatorName{QStringLiteral("operator"), {}, QStringLiteral("NAME")};
     QCommandLineOption limits{QStringLiteral("limits"), {}, QStringLiteral("FILE")};
     QCommandLineOption acceptFail{QStringLiteral("accept-fail")};
+    QCommandLineOption record{QStringLiteral("record"), {}, QStringLiteral("ID")};
 };
 
 class CommandLine {

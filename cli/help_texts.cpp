@@ -446,6 +446,7 @@ constexpr std::string_view kReport =
                            -o FILE.pdf [--degrees D,...] [--weighting rows|even]
                            [--unit SERIAL] [--operator NAME] [--bench NAME]
                            [--limits FILE] [--firmware TEXT] [--journal FILE] [--json]
+       korvalix-cli report --record ID -o FILE.pdf [--journal FILE] [--limits FILE]
 Writes the compensation report as a PDF/A-1b (two A4 pages), drawn by the same
 code as the GUI's Save report. Page 1 is the unit's certificate: serial
 number, model, firmware string, bench, operator, date and time, the file and
@@ -462,6 +463,11 @@ NO LIMITS). The firmware string and the last upload come from the newest
 journal record of the same job, unless --firmware gives the string; that
 record's id is in the PDF's title.
 
+With --record ID the report is that of the journal record ID, made again from
+the file it names with its model, set point, degrees and weighting, and
+naming its unit, bench, operator and sensor; a file whose bytes no longer
+match the record's SHA-256 is refused with the reason (65).
+
 Options:
   --equation FILE    take the coefficients from an equation file
   --model CODE       sensor model
@@ -474,7 +480,8 @@ Options:
   --bench NAME       the bench (default as for upload)
   --limits FILE      the acceptance limits (default: limits.ini beside the settings)
   --firmware TEXT    the firmware string for the header
-  --journal FILE     the journal to look the last upload up in
+  --record ID        the report of that journal record
+  --journal FILE     the journal to look the last upload (or the record) up in
   --json             what went into the report, as JSON (schema in cli/README.md)
 
 Exit status: 0 written, 64 bad command line, 65 bad data or equation file or

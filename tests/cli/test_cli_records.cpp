@@ -302,6 +302,56 @@ TEST(CliRecords, BatchNamesEachFilesUnit)
     EXPECT_FALSE(QFileInfo::exists(none));
 }
 
+// report --record ID: the report of any journal record, made from its file,
+// naming its unit, operator and sensor and titled with its id; refused with
+// the reason when the file's bytes are no longer those recorded.
+TEST(CliRecords, ReportOfAJournalRecordOrWhyNot)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath("run.dat"), journal = dir.filePath("journal.jsonl");
+    ASSERT_TRUE(QFile::copy(kData, data));
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--firmware", "LUMAVEX3 V3.12"}, true, false)) << sim.error().toStdString();
+    const CliRun upload =
+        RunCli({"upload", data, "--setpoint", "40", "--degrees", "3,4,3", "--unit", "SN-77", "--operator", "Bo Check",
+                "--journal", journal, "--tcp", "127.0.0.1:" + QString::number(sim.tcpPort())});
+    ASSERT_EQ(upload.status, 0) << upload.err.toStdString();
+    const QJsonObject record = JsonLines(journal).back();
+    const QString id = record["id"].toString();
+    const QString pdf = dir.filePath("record.pdf");
+    const CliRun made = RunCli({"report", "--record", id, "--journal", journal, "-o", pdf});
+    ASSERT_EQ(made.status, 0) << made.err.toStdString();
+    QProcess p;
+    p.start("pdftotext", {"-raw", "-f", "1", "-l", "1", pdf, "-"});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        GTEST_SKIP() << "pdftotext (poppler-utils) missing";
+    const QString page = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString& text :
+         {QStringLiteral("Unit serial number SN-77"), QStringLiteral("Operator Bo Check"),
+          QStringLiteral("LUMAVEX3 V3.12"), QStringLiteral("40 °C"), QStringLiteral("degrees CH0 3, CH1 4, CH2 3"),
+          "SUCCESS at " + record["time"].toString()})
+        EXPECT_TRUE(page.contains(text)) << text.toStdString() << " not on page 1:\n" << page.toStdString();
+    QProcess info;
+    info.start("pdfinfo", {"-meta", pdf});
+    info.waitForFinished(30000);
+    EXPECT_TRUE(QString::fromUtf8(info.readAllStandardOutput()).contains("record " + id));
+
+    const QString none = dir.filePath("none.pdf");
+    const CliRun unknown = RunCli({"report", "--record", "no-such-id", "--journal", journal, "-o", none});
+    EXPECT_EQ(unknown.status, 65);
+    EXPECT_TRUE(unknown.err.contains("holds no record")) << unknown.err.toStdString();
+    EXPECT_EQ(RunCli({"report", "--record", id, "--journal", journal, "-o", none, "--setpoint", "35"}).status, 64);
+    QFile changed(data);
+    ASSERT_TRUE(changed.open(QIODevice::Append));
+    changed.write("\n");
+    changed.close();
+    const CliRun stale = RunCli({"report", "--record", id, "--journal", journal, "-o", none});
+    EXPECT_EQ(stale.status, 65);
+    EXPECT_TRUE(stale.err.contains(("its bytes no longer match record \"" + id + "\"").toUtf8()))
+        << stale.err.toStdString();
+    EXPECT_FALSE(QFile::exists(none));
+}
+
 // A journal of junk lines lists its records, notes the first 20 skipped
 // lines, counts the rest and says how many more there were.
 TEST(CliRecords, JunkJournalGetsFewNotesAndACount)
