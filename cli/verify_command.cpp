@@ -24,15 +24,6 @@ namespace korvalix::cli {
 
 namespace {
 
-std::string Percent(double value)
-{
-    if (!std::isfinite(value))
-        return "not known";
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3g %%", value);
-    return text;
-}
-
 }  // namespace
 
 int RunVerify(const QStringList& arguments)
@@ -109,7 +100,7 @@ int RunVerify(const QStringList& arguments)
                                               : "verifies upload " + upload.id) +
                            "\n";
         for (int k = 0; k < job.channels(); ++k)
-            text += "CH" + std::to_string(k) + " drift " + Percent((*record.drift)[k].after) + "\n";
+            text += "CH" + std::to_string(k) + " drift " + ReadablePercent((*record.drift)[k].after) + "\n";
         text += VerdictResultName(verdict.result);
         if (verdict.result == VerdictResult::Fail) {
             std::string lines = VerdictFailureLines(verdict, 64);

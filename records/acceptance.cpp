@@ -38,14 +38,6 @@ Status ReadLimit(const ini::IniFile& file, const std::string& path, const std::s
     return Status::Done();
 }
 
-// Three significant digits, no trailing zeros: 0.612, 12.3, 0.5, 80.
-std::string ShortNumber(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3g", value);
-    return text;
-}
-
 }  // namespace
 
 std::optional<ModelLimits> AcceptanceLimits::of(SensorModelCode model) const
@@ -145,6 +137,20 @@ Verdict JudgeRecord(const JournalRecord& record, const AcceptanceLimits& limits)
     return verdict;
 }
 
+std::string ReadableFigure(double value)
+{
+    if (!std::isfinite(value))
+        return "not known";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3g", value);
+    return text;
+}
+
+std::string ReadablePercent(double value)
+{
+    return std::isfinite(value) ? ReadableFigure(value) + " %" : ReadableFigure(value);
+}
+
 std::string VerdictFailureLines(const Verdict& verdict, int maxLines)
 {
     std::string text;
@@ -164,8 +170,8 @@ std::string VerdictFailureLines(const Verdict& verdict, int maxLines)
         if (!text.empty())
             text += '\n';
         text += "CH" + std::to_string(line.channel) + " " + name + " " +
-                (line.value ? ShortNumber(*line.value) + unit : std::string("not known")) + " (limit " +
-                ShortNumber(line.limit) + unit + ")";
+                (line.value ? ReadableFigure(*line.value) + unit : std::string("not known")) + " (limit " +
+                ReadableFigure(line.limit) + unit + ")";
     }
     if (failing > maxLines)
         text += "\n... and " + std::to_string(failing - maxLines) + " more";

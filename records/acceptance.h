@@ -76,6 +76,11 @@ struct Verdict {
 // drift the run measured.
 Verdict JudgeRecord(const JournalRecord& record, const AcceptanceLimits& limits);
 
+// A figure for reading: three significant digits ("0.612", "12.3", "80"),
+// "not known" when it is not finite; ReadablePercent adds " %".
+std::string ReadableFigure(double value);
+std::string ReadablePercent(double value);
+
 // The figures that fail, one per line, at most `maxLines` (then "... and N
 // more"): "CH1 drift after 0.612 % (limit 0.5 %)".
 std::string VerdictFailureLines(const Verdict& verdict, int maxLines = 8);

@@ -20,15 +20,6 @@ namespace korvalix {
 
 namespace {
 
-QString Percent(double value)
-{
-    if (!std::isfinite(value))
-        return QStringLiteral("not known");
-    char text[32];
-    std::snprintf(text, sizeof text, "%.3g %%", value);
-    return QString::fromLatin1(text);
-}
-
 void Say(const QString& text)
 {
     ui::messagePopup(QStringLiteral("Verify compensation"), text);
@@ -101,9 +92,11 @@ KORVALIX_CALLBACK(CBF_MenuVerify)(const ui::EventInfo& e)
                                    : QStringLiteral("Verifies upload %1.").arg(QString::fromStdString(upload.id)));
     const std::optional<ModelLimits> limits = verdict.limits;
     for (int k = 0; k < run.channels(); ++k) {
-        text += QStringLiteral("CH%1 drift as left %2").arg(k).arg(Percent((*record.drift)[k].after));
+        text += QStringLiteral("CH%1 drift as left %2")
+                    .arg(k)
+                    .arg(QString::fromStdString(ReadablePercent((*record.drift)[k].after)));
         if (limits && limits->driftAfterMax)
-            text += QStringLiteral(" (limit %1)").arg(Percent(*limits->driftAfterMax));
+            text += QStringLiteral(" (limit %1)").arg(QString::fromStdString(ReadablePercent(*limits->driftAfterMax)));
         text += QLatin1Char('\n');
     }
     text += QStringLiteral("\n%1").arg(QString::fromLatin1(VerdictResultName(verdict.result)));
